@@ -1,0 +1,29 @@
+# A thin layer over CMake: the programs land in build/.
+BUILD ?= build
+SANBUILD ?= build-sanitize
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all configure test test-sanitize demo clean
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	@test -f $(SANBUILD)/CMakeCache.txt || cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+	cmake --build $(SANBUILD) -j $(JOBS)
+	ctest --test-dir $(SANBUILD) --output-on-failure -j $(JOBS)
+
+# Every slash in an argument starts an option letter, so lxport runs in
+# the folder that holds the file.
+demo: all
+	@echo '$$ lxport sample.gdb/s/n'
+	@cd examples && ../$(BUILD)/lxport sample.gdb/s/n
+
+clean:
+	rm -rf $(BUILD) $(SANBUILD)

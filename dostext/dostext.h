@@ -1,0 +1,24 @@
+// dostext.h -- reading text files the way DOS writes them, on any host.
+//
+// A carriage return directly before a line feed is part of the line end
+// and is dropped; a Ctrl-Z byte (0x1A) ends the file; every other byte
+// passes unchanged.  Text we write needs no layer: a "\n" written to a
+// stream is the host's own line end.
+#ifndef DOSTEXT_H
+#define DOSTEXT_H
+
+#include <cstdio>
+#include <string>
+
+// Returns the next character of f as DOS text, or EOF at the end of the
+// file, at a Ctrl-Z, or on a read error (tell them apart with ferror).
+int GetDosChar(FILE *f);
+
+// Reads one line of DOS text into *pLine, replacing its content: every
+// character up to and including the next line feed, or up to the end of
+// the file when no line feed follows.  Returns 1 when a line (possibly
+// without its line feed) was read, 0 at the end of the file with nothing
+// read, -1 on a read error.  There is no limit on the length of a line.
+int ReadDosLine(FILE *f, std::string *pLine);
+
+#endif

@@ -1,0 +1,112 @@
+// fields.cpp -- loading the field definitions, choosing the data fields
+// and fixing where a data record's texts begin.
+#include <cstring>
+
+#include "gdbfile.h"
+#include "lxport.h"
+#include "schema.h"
+
+const char *const FldTypes[FldTypeCnt] = {
+    "bytebool ", "wordbool ", "string   ", "phone    ", "number   ",
+    "currency ", "category ", "time     ", "date     ", "radio    ",
+    "note     ", "group    ", "static   ", "multiline", "list     ",
+    "combo    ", "user     "
+};
+
+FieldDef DecodeFieldDef(const uint8_t *p)
+{
+    FieldDef Fld;
+    Fld.Type = p[RecTypeOff];
+    Fld.Status = p[RecStatusOff];
+    Fld.Length = GetLeWord(p + RecLengthOff);
+    Fld.Number = GetLeShort(p + RecNumberOff);
+    Fld.FieldType = static_cast<int8_t>(p[FldTypeOff]);
+    Fld.FieldID = p[FldIdOff];
+    Fld.DataOffset = GetLeShort(p + FldDataOffsetOff);
+    Fld.Flags = p[FldFlagsOff];
+    Fld.Reserved = GetLeShort(p + FldReservedOff);
+    memcpy(Fld.Name, p + FldNameOff, FldNameSize);
+    return Fld;
+}
+
+bool IsTextType(int FieldType)
+{
+    switch (FieldType) {
+    case FtString: case FtPhone: case FtNumber: case FtCurrency:
+    case FtCategory: case FtMultiline: case FtCombo: case FtUser:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bytes a non-Relative field takes in the fixed area.
+static int FieldWidth(int FieldType)
+{
+    switch (FieldType) {
+    case FtByteBool:
+        return 1;
+    case FtDate:
+        return 3;
+    case FtWordBool: case FtTime: case FtRadio: case FtNote:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+static bool IsLiveEntry(const LookupEntry &Entry)
+{
+    return Entry.Size != 0 && !(Entry.Flags & LuStatusOne);
+}
+
+// Slot i holds the i-th live definition in number order: entries of
+// deleted definitions and numbers without a record are passed over.
+void GetFields(Gdb *pDb)
+{
+    int16_t OffsetUsed[MaxFixedOffset + 1] = {};
+    int DefCnt = pDb->Tf[FieldDefRec + 1] - pDb->Tf[FieldDefRec];
+    std::vector<int16_t> Numbers;
+    for (int n = 0; n < DefCnt; n++)
+        if (IsLiveEntry(GetLookupEntry(pDb, TypeEntryIndex(pDb, FieldDefRec, int16_t(n)))))
+            Numbers.push_back(static_cast<int16_t>(n));
+    if (Numbers.empty())
+        Fatal("No field definitions found");
+    pDb->FldCnt = static_cast<int16_t>(Numbers.size());
+    pDb->Fld.resize(Numbers.size());
+    pDb->DataFlds.clear();
+    pDb->DataFldCnt = 0;
+    pDb->FixedSize = 1;
+    std::vector<uint8_t> Rec;
+    for (size_t i = 0; i < Numbers.size(); i++) {
+        Seek2Record(pDb, FieldDefRec, Numbers[i], nullptr);
+        ReadRec(pDb, &Rec, FieldDefSize);
+        Expect(Rec.data(), FieldDefRec);
+        FieldDef *pFld = &pDb->Fld[i];
+        *pFld = DecodeFieldDef(Rec.data());
+        LookupEntry Own = GetLookupEntry(pDb, TypeEntryIndex(pDb, FieldDefRec, pFld->Number));
+        if (pFld->Status == 1 || (Own.Flags & LuStatusOne))
+            continue;
+        pFld->Flags &= static_cast<uint8_t>(~FlagFirstRadio);
+        if (pFld->Flags & FlagNoData)
+            continue;
+        if (pFld->DataOffset < 0 || pFld->DataOffset > MaxFixedOffset)
+            Fatal("too many fixed fields");
+        if (pFld->FieldType == FtRadio) {
+            if (OffsetUsed[pFld->DataOffset])
+                continue;
+            pFld->Flags |= FlagFirstRadio;
+            OffsetUsed[pFld->DataOffset] = 1;
+        }
+        pDb->DataFlds.push_back(pFld);
+        pDb->DataFldCnt++;
+        if (pFld->Flags & FlagRelative)
+            pDb->FixedSize += 2;
+        else if (IsTextType(pFld->FieldType))
+            Fatal("fixed string field");
+        else
+            pDb->FixedSize = static_cast<int16_t>(pDb->FixedSize + FieldWidth(pFld->FieldType));
+    }
+    if (StructOpt)
+        ShowFieldDefs(pDb);
+}

@@ -1,0 +1,205 @@
+// gdbread.cpp -- opening a database, and reading its records by type and
+// number through the lookup table.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "gdbfile.h"
+#include "lxport.h"
+
+const uint8_t FileId[4] = {'h', 'c', 'D', 0};
+
+Gdb *OpenGdb(const char *Name)
+{
+    Gdb *pDb = new (std::nothrow) Gdb;
+    if (!pDb)
+        Fatal("Out of mem for GDB");
+    pDb->f = fopen(Name, "rb");
+    if (!pDb->f)
+        Fatal("Open file failed for %s", Name);
+    CheckSignature(pDb);
+    GetDbHeader(pDb);
+    GetIndex(pDb);
+    GetFields(pDb);
+    if (StructOpt)
+        ShowCategories(pDb);
+    return pDb;
+}
+
+void CloseGdb(Gdb *pDb)
+{
+    fclose(pDb->f);
+    delete pDb;
+}
+
+void CheckSignature(Gdb *pDb)
+{
+    uint8_t Sig[FileIdSize];
+    if (fread(Sig, 1, FileIdSize, pDb->f) != FileIdSize)
+        Fatal("Read signature failed");
+    if (memcmp(Sig, FileId, FileIdSize) != 0)
+        Fatal("Signature mismatch");
+}
+
+void GetDbHeader(Gdb *pDb)
+{
+    std::vector<uint8_t> Hdr;
+    ReadRec(pDb, &Hdr, DbHeaderSize);
+    memcpy(pDb->Hdr, Hdr.data(), DbHeaderSize);
+    Expect(pDb->Hdr, HeaderRec);
+}
+
+// A database with a password has its records of type 2 and above
+// scrambled; exporting or copying them would pass on garbage as data.
+static void CheckPassword(const Gdb *pDb)
+{
+    for (int i = pDb->Tf[PasswordRec]; i < pDb->Tf[PasswordRec + 1]; i++) {
+        LookupEntry Entry = GetLookupEntry(pDb, static_cast<uint16_t>(i));
+        if (Entry.Size != 0 && !(Entry.Flags & LuStatusOne))
+            Fatal("database is password protected");
+    }
+}
+
+void GetIndex(Gdb *pDb)
+{
+    int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
+    if (LookupSeek == 0) {
+        GenIndex(pDb);
+    } else {
+        if (LookupSeek < 0 || fseek(pDb->f, 0, SEEK_END) != 0
+            || LookupSeek >= ftell(pDb->f) || fseek(pDb->f, LookupSeek, SEEK_SET) != 0)
+            Fatal("Seek to lookup failed");
+        if (!ReadRec(pDb, &pDb->LuTab, 0))
+            Fatal("Read record failed");
+        Expect(pDb->LuTab.data(), LookupRec);
+        uint8_t Tf[TfSize];
+        if (fread(Tf, 1, TfSize, pDb->f) != TfSize)
+            Fatal("Read typefirst failed");
+        for (size_t i = 0; i < TfCnt; i++)
+            pDb->Tf[i] = GetLeShort(Tf + 2 * i);
+    }
+    CheckPassword(pDb);
+}
+
+void GenIndex(Gdb *pDb)
+{
+    TypeIndex Types[TfCnt];
+    if (fseek(pDb->f, FileIdSize, SEEK_SET) != 0)
+        Fatal("error seeking past signature");
+    std::vector<uint8_t> Rec;
+    while (!feof(pDb->f)) {
+        long Pos = ftell(pDb->f);
+        if (!ReadRec(pDb, &Rec, 0))
+            continue;
+        if (Pos < 0 || static_cast<unsigned long>(Pos) >= MaxRecordSeek)
+            Fatal("record offset too large for lookup table");
+        AddToIndex(Rec.data(), static_cast<uint32_t>(Pos), Types);
+    }
+    BuildIndex(&pDb->LuTab, pDb->Tf, Types);
+}
+
+int ReadRecHdr(Gdb *pDb, uint8_t *pHdr)
+{
+    if (fread(pHdr, 1, RecHdrSize, pDb->f) == RecHdrSize)
+        return 1;
+    if (feof(pDb->f))
+        return 0;
+    Fatal("Read record header failed.");
+}
+
+bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
+{
+    uint8_t Hdr[RecHdrSize];
+    size_t InHand = 0;
+    if (Size == 0) {
+        if (!ReadRecHdr(pDb, Hdr))
+            return false;
+        Size = GetLeWord(Hdr + RecLengthOff);
+        if (Size < RecHdrSize)
+            Fatal("Bad record length %u", unsigned(Size));
+        InHand = RecHdrSize;
+    }
+    pRec->resize(Size);
+    memcpy(pRec->data(), Hdr, InHand);
+    if (Size > InHand) {
+        size_t Rest = Size - InHand;
+        if (fread(pRec->data() + InHand, 1, Rest, pDb->f) != Rest)
+            Fatal("Read record failed");
+    }
+    return true;
+}
+
+void Expect(const uint8_t *pRec, int16_t Type)
+{
+    int8_t Found = static_cast<int8_t>(pRec[RecTypeOff]);
+    if (Found != Type)
+        Fatal("Expected record type %d, got %d", Type, Found);
+}
+
+uint16_t TypeEntryIndex(const Gdb *pDb, int16_t RecType, int16_t Nbr)
+{
+    return static_cast<uint16_t>(pDb->Tf[RecType & 31] + Nbr);
+}
+
+LookupEntry GetLookupEntry(const Gdb *pDb, uint16_t Index)
+{
+    LookupEntry Entry = {};
+    size_t EntryCnt = (pDb->LuTab.size() - RecHdrSize) / LookupEntrySize;
+    if (Index >= EntryCnt)
+        return Entry;
+    const uint8_t *p = pDb->LuTab.data() + RecHdrSize + size_t(Index) * LookupEntrySize;
+    Entry.Size = GetLeWord(p + LuSizeOff);
+    Entry.Filters = GetLeWord(p + LuFiltersOff);
+    Entry.Flags = p[LuFlagsOff];
+    Entry.Offset = GetLe24(p + LuOffsetOff);
+    return Entry;
+}
+
+void Seek2Record(Gdb *pDb, int16_t RecType, int16_t Nbr, uint16_t *pSize)
+{
+    LookupEntry Entry = GetLookupEntry(pDb, TypeEntryIndex(pDb, RecType, Nbr));
+    if (pSize)
+        *pSize = Entry.Size;
+    fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET);
+}
+
+bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nbr)
+{
+    uint16_t Size;
+    Seek2Record(pDb, RecType, Nbr, &Size);
+    if (Size == 0)
+        return false;
+    if (Size < RecHdrSize)
+        Fatal("Bad record length %u", unsigned(Size));
+    ReadRec(pDb, pRec, Size);
+    Expect(pRec->data(), RecType);
+    return true;
+}
+
+// Prints the names of category record 0, a list of names separated by
+// ';'.  A list without its zero byte ends with the record.
+void ShowCategories(Gdb *pDb)
+{
+    uint16_t Size;
+    Seek2Record(pDb, CategoryRec, 0, &Size);
+    if (Size == 0)
+        return;
+    std::vector<uint8_t> Rec;
+    ReadRec(pDb, &Rec, Size);
+    if (static_cast<int8_t>(Rec[RecTypeOff]) != CategoryRec)
+        return;
+    printf("\nCategories:\n");
+    std::string Name;
+    for (size_t i = RecHdrSize; i <= Rec.size(); i++) {
+        char c = i < Rec.size() ? static_cast<char>(Rec[i]) : 0;
+        if (c == ';' || c == 0) {
+            if (!Name.empty())
+                printf("  %s\n", Name.c_str());
+            Name.clear();
+            if (c == 0)
+                break;
+        } else {
+            Name.push_back(c);
+        }
+    }
+}

@@ -1,0 +1,105 @@
+// main.cpp -- lxport's command line and run sequence.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "export.h"
+#include "gdbfile.h"
+#include "lxport.h"
+
+static void Usage()
+{
+    printf("Usage: LXPORT <in-GDB> [in-CDF out-GDB]\n\n");
+    printf("Version 0.95: Imports and exports comma-delimited ASCII files to and\n");
+    printf("from existing HP 100LX database (*.?DB) files.  If one file name is\n");
+    printf("given then LXPORT can display its structure or export its contents. If\n");
+    printf("three files are given then LXPORT will combine the comma-delimited\n");
+    printf("data in the second with the GDB-formatted data in the first and\n");
+    printf("create the third in GDB format. The new database is not valid until\n");
+    printf("opened by the 100LX database application which rebuilds the file's\n");
+    printf("internal index.  The import and export formats are the same allowing\n");
+    printf("round trips. Notes can not be imported - yet. The double-quotes\n");
+    printf("surrounding fields are optional.  Options can be added to any\n");
+    printf("argument after a slash ('/').  Valid option letters are:\n\n");
+    printf("       opt:           Meaning:\n");
+    printf("       ----  ----------------------------------\n");
+    printf("        S     show structure of database\n");
+    printf("        N     list contents of notes (implies X)\n");
+    printf("        X     export data records, comma delimited\n");
+    printf("              (default when only in-GDB provided)\n\n");
+}
+
+// Takes the option letters out of one argument, from its last slash to
+// its first: each slash becomes the argument's end.
+static void ScanOptions(char *pArg, int16_t *pNoOptLetters)
+{
+    char *pSlash;
+    while ((pSlash = strrchr(pArg, '/')) != nullptr) {
+        char Letter = pSlash[1];
+        if (Letter >= 'A' && Letter <= 'Z')
+            Letter = static_cast<char>(Letter - 'A' + 'a');
+        if (Letter == 'n')
+            NotesOpt = 1;
+        else if (Letter == 's')
+            StructOpt = 1;
+        else if (Letter == 'x')
+            ExportOpt = 1;
+        else {
+            Usage();
+            Fatal("Unknown option letter");
+        }
+        *pNoOptLetters = 0;
+        *pSlash = 0;
+    }
+}
+
+static FILE *OpenOrDie(const char *Name, const char *Mode)
+{
+    FILE *f = fopen(Name, Mode);
+    if (!f)
+        Fatal("Open file failed for %s", Name);
+    return f;
+}
+
+static int RunLxport(int argc, char **argv)
+{
+    int16_t NoOptLetters = 1;
+    if (argc < 2) {
+        Usage();
+        return 1;
+    }
+    ExportOpt = NotesOpt = StructOpt = ImportOpt = 0;
+    for (int i = 1; i < argc; i++)
+        ScanOptions(argv[i], &NoOptLetters);
+    if (NoOptLetters && argc == 2)
+        ExportOpt = 1;
+    Gdb *pDb = OpenGdb(argv[1]);
+    FILE *InCDF = nullptr;
+    FILE *OutGDB = nullptr;
+    if (argc == 4 && argv[2][0] && argv[3][0]) {
+        ImportOpt = 1;
+        InCDF = OpenOrDie(argv[2], "rb");
+        OutGDB = OpenOrDie(argv[3], "wb");
+    }
+    if (NotesOpt)
+        ExportOpt = 1;
+    if (ExportOpt)
+        OutputData(pDb);
+    CloseGdb(pDb);
+    if (ImportOpt) {
+        fclose(InCDF);
+        if (fclose(OutGDB) != 0)
+            Fatal("error closing output file");
+    }
+    CheckStdout();
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    try {
+        return RunLxport(argc, argv);
+    } catch (const std::bad_alloc &) {
+        Fatal("Out of memory");
+    }
+}

@@ -1,0 +1,68 @@
+// report.cpp -- the structure report: one line per field definition.
+#include <cstdio>
+#include <string>
+
+#include "gdbfile.h"
+#include "lxport.h"
+#include "schema.h"
+
+// A name fills at most its 20 bytes, with or without its zero.
+static std::string FieldName(const FieldDef *pFld)
+{
+    size_t n = 0;
+    while (n < FldNameSize && pFld->Name[n])
+        n++;
+    return std::string(pFld->Name, n);
+}
+
+static void ShowFieldLine(int DataFldNum, const FieldDef *pFld)
+{
+    int Type = pFld->FieldType;
+    const char *pTypeName = Type >= 0 && Type < FldTypeCnt ? FldTypes[Type] : "?unknown?";
+    printf("%3d %-20s %s %3d", DataFldNum, FieldName(pFld).c_str(), pTypeName, pFld->DataOffset);
+    switch (Type) {
+    case FtByteBool: case FtWordBool:
+        printf(" Mask=0x%04x ", unsigned(uint16_t(pFld->Reserved)));
+        break;
+    case FtCategory:
+        printf(" CatRec=%-5d", pFld->Reserved);
+        break;
+    case FtRadio:
+        printf(" Value=%-5d", pFld->Reserved);
+        break;
+    default:
+        printf("             ");
+        break;
+    }
+    if (pFld->Flags & FlagReserved)
+        printf(" Reserved");
+    if (pFld->Flags & FlagRelative)
+        printf(" Relative");
+    if (pFld->Flags & FlagNullTitle)
+        printf(" NullTitle");
+    printf("\n");
+}
+
+// A run of radio fields shares one number; the number moves on at the
+// first later field that is neither a radio field nor a group.
+void ShowFieldDefs(const Gdb *pDb)
+{
+    int LastType = -1;
+    int DataFldNum = 1;
+    printf("Fld Name                 Type      Off Reserved     Flags\n");
+    for (const FieldDef &Fld : pDb->Fld) {
+        if (LastType == FtRadio && Fld.FieldType != FtRadio && Fld.FieldType != FtGroup) {
+            DataFldNum++;
+            printf("\n");
+        }
+        if (Fld.Flags & FlagNoData) {
+            if (Fld.FieldType == FtGroup)
+                printf("\n    %-20s group\n", FieldName(&Fld).c_str());
+        } else {
+            ShowFieldLine(DataFldNum, &Fld);
+            if (Fld.FieldType != FtRadio)
+                DataFldNum++;
+        }
+        LastType = Fld.FieldType;
+    }
+}

@@ -1,0 +1,204 @@
+// gdbbuild.cpp -- a small builder of database files for tests and examples.
+#include "gdbbuild.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+static void Put16(uint8_t *p, uint16_t w)
+{
+    p[0] = static_cast<uint8_t>(w);
+    p[1] = static_cast<uint8_t>(w >> 8);
+}
+
+static uint16_t Get16(const uint8_t *p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+Bytes MakeRecord(uint8_t Type, int16_t Number, const Bytes &Body, uint8_t Status)
+{
+    Bytes Rec(6);
+    Rec[0] = Type;
+    Rec[1] = Status;
+    Put16(&Rec[2], static_cast<uint16_t>(6 + Body.size()));
+    Put16(&Rec[4], static_cast<uint16_t>(Number));
+    Rec.insert(Rec.end(), Body.begin(), Body.end());
+    return Rec;
+}
+
+Bytes MakeFieldDef(int16_t Number, const FieldSpec &Spec, uint8_t Status)
+{
+    Bytes Body(7);
+    Body[0] = static_cast<uint8_t>(Spec.FieldType);
+    Body[1] = static_cast<uint8_t>(Number + 1);      // FieldID
+    Put16(&Body[2], static_cast<uint16_t>(Spec.DataOffset));
+    Body[4] = Spec.Flags;
+    Put16(&Body[5], static_cast<uint16_t>(Spec.Reserved));
+    Body.insert(Body.end(), Spec.Name.begin(), Spec.Name.end());
+    Body.push_back(0);
+    return MakeRecord(6, Number, Body, Status);
+}
+
+Bytes MakeCategoryRec(const std::string &List)
+{
+    Bytes Body(List.begin(), List.end());
+    Body.push_back(0);
+    return MakeRecord(5, 0, Body);
+}
+
+Bytes MakeNoteRec(int16_t Number, const std::string &Text)
+{
+    return MakeRecord(9, Number, Bytes(Text.begin(), Text.end()));
+}
+
+DataImage NewData(size_t FixedSize)
+{
+    return DataImage{FixedSize, Bytes(FixedSize, 0)};
+}
+
+void PutByte(DataImage *pData, size_t Off, uint8_t b)
+{
+    pData->Fixed.at(Off) = b;
+}
+
+void PutWord(DataImage *pData, size_t Off, uint16_t w)
+{
+    pData->Fixed.at(Off + 1);
+    Put16(&pData->Fixed[Off], w);
+}
+
+void PutDate(DataImage *pData, size_t Off, uint8_t Year, uint8_t Month, uint8_t Day)
+{
+    PutByte(pData, Off, Year);
+    PutByte(pData, Off + 1, Month);
+    PutByte(pData, Off + 2, Day);
+}
+
+void PutText(DataImage *pData, size_t SlotOff, const std::string &Text)
+{
+    if (Text.empty()) {
+        PutWord(pData, SlotOff, static_cast<uint16_t>(pData->FixedSize - 1));
+        return;
+    }
+    PutWord(pData, SlotOff, static_cast<uint16_t>(pData->Fixed.size()));
+    pData->Fixed.insert(pData->Fixed.end(), Text.begin(), Text.end());
+    pData->Fixed.push_back(0);
+}
+
+Bytes MakeDataRec(int16_t Number, const DataImage &Data, uint8_t Status)
+{
+    return MakeRecord(11, Number, Data.Fixed, Status);
+}
+
+namespace {
+struct Placed {
+    uint8_t Type;
+    int16_t Number;
+    uint16_t Length;
+    uint8_t Status;
+    size_t Offset;
+};
+}
+
+Bytes BuildGdb(const std::vector<Bytes> &Records, const GdbOptions &Opts)
+{
+    Bytes File = {'h', 'c', 'D', 0};
+    Bytes Hdr(19, 0);
+    Put16(&Hdr[0], 0x0102);              // ReleaseVer
+    Hdr[2] = Opts.FileType;
+    Hdr[3] = 0;                          // FileStatus
+    std::vector<Placed> All;
+    All.push_back({0, 0, 25, 0, 4});
+    size_t Offset = 4 + 25;
+    for (const Bytes &Rec : Records) {
+        All.push_back({Rec[0], static_cast<int16_t>(Get16(&Rec[4])), Get16(&Rec[2]), Rec[1], Offset});
+        Offset += Rec.size();
+    }
+    // Entries in type order and, within a type, in number order; numbers
+    // without a record get an all-zero entry.
+    std::vector<Bytes> Entries;
+    int16_t Tf[32] = {};
+    for (int t = 0; t < 32; t++) {
+        Tf[t] = static_cast<int16_t>(Entries.size());
+        if (t == 31)
+            break;
+        int Top = -1;
+        for (const Placed &P : All)
+            if (P.Type == t)
+                Top = std::max(Top, int(P.Number));
+        for (int n = 0; n <= Top; n++) {
+            Bytes E(8, 0);
+            for (const Placed &P : All)
+                if (P.Type == t && P.Number == n) {
+                    Put16(&E[0], P.Length);
+                    Put16(&E[2], t == 0 ? 0xFFFF : 0xFFFE);
+                    E[4] = P.Status == 1 ? 0x80 : 0;
+                    E[5] = static_cast<uint8_t>(P.Offset);
+                    E[6] = static_cast<uint8_t>(P.Offset >> 8);
+                    E[7] = static_cast<uint8_t>(P.Offset >> 16);
+                }
+            Entries.push_back(E);
+        }
+    }
+    int NumRecords = Opts.NumRecords >= 0 ? Opts.NumRecords : int(Entries.size());
+    Put16(&Hdr[6], static_cast<uint16_t>(NumRecords));
+    uint32_t LookupSeek = Opts.WithLookup ? static_cast<uint32_t>(Offset) : 0;
+    for (int i = 0; i < 4; i++)
+        Hdr[8 + i] = static_cast<uint8_t>(LookupSeek >> (8 * i));
+    // LastReconcile: 1995-03-15, minute 600; ViewptHash 0x1234.
+    Hdr[12] = 95;
+    Hdr[13] = 2;
+    Hdr[14] = 14;
+    Put16(&Hdr[15], 600);
+    Put16(&Hdr[17], 0x1234);
+    Bytes HdrRec = MakeRecord(0, 0, Hdr, 0);
+    File.insert(File.end(), HdrRec.begin(), HdrRec.end());
+    for (const Bytes &Rec : Records)
+        File.insert(File.end(), Rec.begin(), Rec.end());
+    if (Opts.WithLookup) {
+        Bytes Body;
+        for (const Bytes &E : Entries)
+            Body.insert(Body.end(), E.begin(), E.end());
+        Bytes Lu = MakeRecord(31, 0, Body, 0);
+        File.insert(File.end(), Lu.begin(), Lu.end());
+        for (int t = 0; t < 32; t++) {
+            File.push_back(static_cast<uint8_t>(Tf[t]));
+            File.push_back(static_cast<uint8_t>(Tf[t] >> 8));
+        }
+    }
+    return File;
+}
+
+size_t LookupSeekOf(const Bytes &Gdb)
+{
+    return Gdb.at(18) | Gdb.at(19) << 8 | Gdb.at(20) << 16 | size_t(Gdb.at(21)) << 24;
+}
+
+void WriteFile(const std::string &Path, const Bytes &Content)
+{
+    FILE *f = fopen(Path.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot create " + Path);
+    fwrite(Content.data(), 1, Content.size(), f);
+    fclose(f);
+}
+
+void WriteFile(const std::string &Path, const std::string &Content)
+{
+    WriteFile(Path, Bytes(Content.begin(), Content.end()));
+}
+
+std::string ReadFile(const std::string &Path)
+{
+    std::string Content;
+    FILE *f = fopen(Path.c_str(), "rb");
+    if (!f)
+        throw std::runtime_error("cannot open " + Path);
+    char Buf[65536];
+    size_t n;
+    while ((n = fread(Buf, 1, sizeof Buf, f)) > 0)
+        Content.append(Buf, n);
+    fclose(f);
+    return Content;
+}

@@ -1,0 +1,61 @@
+// gdbbuild.h -- a small builder of database files for tests and examples,
+// so that every fixture shows in code what it holds.
+#ifndef GDBBUILD_H
+#define GDBBUILD_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// One record, its 6-byte header first; Length is the whole record.
+Bytes MakeRecord(uint8_t Type, int16_t Number, const Bytes &Body, uint8_t Status = 2);
+
+struct FieldSpec {
+    int8_t FieldType;
+    int16_t DataOffset;
+    uint8_t Flags;
+    int16_t Reserved;
+    std::string Name;
+};
+
+// A field definition as the palmtop writes it: 6 + 7 + name + 1 bytes.
+Bytes MakeFieldDef(int16_t Number, const FieldSpec &Spec, uint8_t Status = 2);
+Bytes MakeCategoryRec(const std::string &List);
+Bytes MakeNoteRec(int16_t Number, const std::string &Text);
+
+// The fixed area and texts of a data record under construction.
+struct DataImage {
+    size_t FixedSize;
+    Bytes Fixed;             // FixedSize zero bytes, then the texts
+};
+DataImage NewData(size_t FixedSize);
+void PutByte(DataImage *pData, size_t Off, uint8_t b);
+void PutWord(DataImage *pData, size_t Off, uint16_t w);
+void PutDate(DataImage *pData, size_t Off, uint8_t Year, uint8_t Month, uint8_t Day);
+// Appends Text and its zero and stores its offset in the slot at SlotOff;
+// an empty text points at the shared zero byte at FixedSize - 1.
+void PutText(DataImage *pData, size_t SlotOff, const std::string &Text);
+Bytes MakeDataRec(int16_t Number, const DataImage &Data, uint8_t Status = 2);
+
+struct GdbOptions {
+    bool WithLookup = true;  // lookup table and type-first table at the end
+    int NumRecords = -1;     // header's NumRecords; -1: the lookup entries
+    uint8_t FileType = 'G';
+};
+
+// Signature, header and Records in file order; with a lookup table laid
+// out as the palmtop does (no entry for itself, Tf[31] one past the last
+// entry, Status 0).
+Bytes BuildGdb(const std::vector<Bytes> &Records, const GdbOptions &Opts = GdbOptions());
+
+// Lookup entries and the type-first table of a database built above,
+// for tests that rewrite them.
+size_t LookupSeekOf(const Bytes &Gdb);
+
+void WriteFile(const std::string &Path, const Bytes &Content);
+void WriteFile(const std::string &Path, const std::string &Content);
+std::string ReadFile(const std::string &Path);
+
+#endif

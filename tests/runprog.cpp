@@ -1,0 +1,105 @@
+// runprog.cpp -- running a built program as a process, for end-to-end tests.
+#include "runprog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static std::string Slurp(int Fd)
+{
+    std::string s;
+    char Buf[65536];
+    lseek(Fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = read(Fd, Buf, sizeof Buf)) > 0)
+        s.append(Buf, static_cast<size_t>(n));
+    return s;
+}
+
+static int TempFd()
+{
+    char Name[] = "/tmp/runprog.XXXXXX";
+    int Fd = mkstemp(Name);
+    if (Fd < 0)
+        throw std::runtime_error("mkstemp failed");
+    unlink(Name);
+    return Fd;
+}
+
+RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,
+                     const std::string &OutPath)
+{
+    int OutFd = OutPath.empty() ? TempFd()
+                                : open(OutPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    int ErrFd = TempFd();
+    if (OutFd < 0)
+        throw std::runtime_error("cannot create " + OutPath);
+    fflush(nullptr);
+    pid_t Pid = fork();
+    if (Pid < 0)
+        throw std::runtime_error("fork failed");
+    if (Pid == 0) {
+        int InFd = open("/dev/null", O_RDONLY);
+        dup2(InFd, 0);
+        dup2(OutFd, 1);
+        dup2(ErrFd, 2);
+        if (!Dir.empty() && chdir(Dir.c_str()) != 0)
+            _exit(126);
+        std::vector<char *> Argv;
+        for (const std::string &a : Args)
+            Argv.push_back(const_cast<char *>(a.c_str()));
+        Argv.push_back(nullptr);
+        execv(Argv[0], Argv.data());
+        _exit(127);
+    }
+    int WaitStatus = 0;
+    waitpid(Pid, &WaitStatus, 0);
+    RunResult r;
+    r.Status = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
+    r.Out = OutPath.empty() ? Slurp(OutFd) : "";
+    r.Err = Slurp(ErrFd);
+    close(OutFd);
+    close(ErrFd);
+    return r;
+}
+
+ScratchDir::ScratchDir()
+{
+    const char *pTmp = getenv("TMPDIR");
+    std::string Templ = std::string(pTmp && *pTmp ? pTmp : "/tmp") + "/lxtest.XXXXXX";
+    if (!mkdtemp(&Templ[0]))
+        throw std::runtime_error("mkdtemp failed");
+    Path = Templ;
+}
+
+static int RemoveOne(const char *pPath, const struct stat *, int, struct FTW *)
+{
+    return remove(pPath);
+}
+
+ScratchDir::~ScratchDir()
+{
+    nftw(Path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::vector<std::string> ListDir(const std::string &Dir)
+{
+    std::vector<std::string> Names;
+    DIR *d = opendir(Dir.c_str());
+    if (!d)
+        return Names;
+    while (struct dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            Names.push_back(n);
+    }
+    closedir(d);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}

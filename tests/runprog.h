@@ -1,0 +1,34 @@
+// runprog.h -- running a built program as a process, for end-to-end tests.
+#ifndef RUNPROG_H
+#define RUNPROG_H
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int Status;              // exit status; 128 + signal when killed
+    std::string Out;         // standard output, byte for byte
+    std::string Err;         // standard error, byte for byte
+};
+
+// Runs Args[0] with Args in Dir (the current folder when empty), standard
+// input from /dev/null, and, when OutPath is given, standard output into
+// that file instead of the result.
+RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir = "",
+                     const std::string &OutPath = "");
+
+// A fresh folder under the system's temporary folder, removed with its
+// content when the value goes.
+struct ScratchDir {
+    std::string Path;
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    std::string operator/(const std::string &Name) const { return Path + "/" + Name; }
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> ListDir(const std::string &Dir);
+
+#endif
