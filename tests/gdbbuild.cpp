@@ -202,3 +202,9 @@ std::string ReadFile(const std::string &Path)
     fclose(f);
     return Content;
 }
+
+Bytes ReadBytes(const std::string &Path)
+{
+    std::string Content = ReadFile(Path);
+    return Bytes(Content.begin(), Content.end());
+}

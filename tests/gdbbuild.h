@@ -57,5 +57,6 @@ size_t LookupSeekOf(const Bytes &Gdb);
 void WriteFile(const std::string &Path, const Bytes &Content);
 void WriteFile(const std::string &Path, const std::string &Content);
 std::string ReadFile(const std::string &Path);
+Bytes ReadBytes(const std::string &Path);
 
 #endif

@@ -1,0 +1,35 @@
+// lxtest.cpp -- what the end-to-end tests of lxport share.
+#include "lxtest.h"
+
+const char *const UsageText =
+    "Usage: LXPORT <in-GDB> [in-CDF out-GDB]\n\n"
+    "Version 0.95: Imports and exports comma-delimited ASCII files to and\n"
+    "from existing HP 100LX database (*.?DB) files.  If one file name is\n"
+    "given then LXPORT can display its structure or export its contents. If\n"
+    "three files are given then LXPORT will combine the comma-delimited\n"
+    "data in the second with the GDB-formatted data in the first and\n"
+    "create the third in GDB format. The new database is not valid until\n"
+    "opened by the 100LX database application which rebuilds the file's\n"
+    "internal index.  The import and export formats are the same allowing\n"
+    "round trips. Notes can not be imported - yet. The double-quotes\n"
+    "surrounding fields are optional.  Options can be added to any\n"
+    "argument after a slash ('/').  Valid option letters are:\n\n"
+    "       opt:           Meaning:\n"
+    "       ----  ----------------------------------\n"
+    "        S     show structure of database\n"
+    "        N     list contents of notes (implies X)\n"
+    "        X     export data records, comma delimited\n"
+    "              (default when only in-GDB provided)\n\n";
+
+Bytes NameDb(const std::vector<std::string> &Names, bool WithLookup)
+{
+    std::vector<Bytes> Records = {MakeFieldDef(0, {2, 0, 0x20, 0, "Name"})};
+    for (size_t i = 0; i < Names.size(); i++) {
+        DataImage Data = NewData(3);
+        PutText(&Data, 0, Names[i]);
+        Records.push_back(MakeDataRec(static_cast<int16_t>(i), Data));
+    }
+    GdbOptions Opts;
+    Opts.WithLookup = WithLookup;
+    return BuildGdb(Records, Opts);
+}

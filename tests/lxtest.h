@@ -1,0 +1,31 @@
+// lxtest.h -- what the end-to-end tests of lxport share.
+#ifndef LXTEST_H
+#define LXTEST_H
+
+#include <string>
+#include <vector>
+
+#include "gdbbuild.h"
+#include "runprog.h"
+
+// Runs lxport in Dir with the arguments after the program name.
+inline RunResult RunLxport(const ScratchDir &Dir, const std::vector<std::string> &Args,
+                           const std::string &OutPath = "")
+{
+    std::vector<std::string> Argv = {LXPORT_BIN};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    return RunProgram(Argv, Dir.Path, OutPath);
+}
+
+inline std::string FatalText(const std::string &Message)
+{
+    return "Fatal error: " + Message + "\n";
+}
+
+extern const char *const UsageText;
+
+// A database of one Relative string field "Name" and the given data
+// records' names, with or without a lookup table.
+Bytes NameDb(const std::vector<std::string> &Names, bool WithLookup = true);
+
+#endif

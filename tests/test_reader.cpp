@@ -1,0 +1,235 @@
+// End-to-end: opening a database, and every message a damaged or unusual
+// file can reach on the way.
+#include <gtest/gtest.h>
+
+#include "lxtest.h"
+
+namespace {
+
+void Put16(Bytes *pFile, size_t Off, uint16_t w)
+{
+    pFile->at(Off) = static_cast<uint8_t>(w);
+    pFile->at(Off + 1) = static_cast<uint8_t>(w >> 8);
+}
+
+void Put32(Bytes *pFile, size_t Off, uint32_t v)
+{
+    Put16(pFile, Off, static_cast<uint16_t>(v));
+    Put16(pFile, Off + 2, static_cast<uint16_t>(v >> 16));
+}
+
+// File offsets in a database built by BuildGdb.
+const size_t HdrAt = 4;                 // header record
+const size_t LookupSeekAt = HdrAt + 14;
+const size_t FirstRecAt = 29;
+
+Bytes Truncated(Bytes File, size_t Size)
+{
+    File.resize(Size);
+    return File;
+}
+
+Bytes WithByte(Bytes File, size_t Off, uint8_t b)
+{
+    File.at(Off) = b;
+    return File;
+}
+
+Bytes WithWord(Bytes File, size_t Off, uint16_t w)
+{
+    Put16(&File, Off, w);
+    return File;
+}
+
+Bytes WithLookupSeek(Bytes File, uint32_t Seek)
+{
+    Put32(&File, LookupSeekAt, Seek);
+    return File;
+}
+
+Bytes DbOf(const std::vector<Bytes> &Records, bool WithLookup = true)
+{
+    GdbOptions Opts;
+    Opts.WithLookup = WithLookup;
+    return BuildGdb(Records, Opts);
+}
+
+const Bytes NameFld = MakeFieldDef(0, {2, 0, 0x20, 0, "Name"});
+
+Bytes OneRec(const std::string &Name)
+{
+    DataImage Data = NewData(3);
+    PutText(&Data, 0, Name);
+    return MakeDataRec(0, Data);
+}
+
+struct BadCase {
+    const char *pName;
+    Bytes File;
+    std::string Err;
+};
+
+void PrintTo(const BadCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class BadFile : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFile, EndsWithItsMessage)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "bad.gdb", GetParam().File);
+    RunResult r = RunLxport(Dir, {"bad.gdb"});
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, FatalText(GetParam().Err));
+}
+
+const Bytes Good = NameDb({"Alpha"});
+const Bytes GoodScan = NameDb({"Alpha"}, false);
+const size_t LuAt = LookupSeekOf(Good);
+// The lookup entries of Good: header, field definition, data record.
+const size_t EntryAt = LuAt + 6;
+
+INSTANTIATE_TEST_SUITE_P(Messages, BadFile, ::testing::Values(
+    BadCase{"EmptyFile", {}, "Read signature failed"},
+    BadCase{"OnlySignature", Truncated(Good, 4), "Read record failed"},
+    BadCase{"SignatureLowerCase", WithByte(Good, 2, 'd'), "Signature mismatch"},
+    BadCase{"SignatureNoZero", WithByte(Good, 3, 'x'), "Signature mismatch"},
+    BadCase{"HeaderType3", WithByte(Good, HdrAt, 3), "Expected record type 0, got 3"},
+    BadCase{"HeaderType200", WithByte(Good, HdrAt, 200), "Expected record type 0, got -56"},
+    BadCase{"LookupSeekAtFieldDef", WithLookupSeek(Good, FirstRecAt), "Expected record type 31, got 6"},
+    BadCase{"LookupSeekAtEnd", WithLookupSeek(Good, uint32_t(Good.size())), "Seek to lookup failed"},
+    BadCase{"LookupSeekNegative", WithLookupSeek(Good, 0x80000000u), "Seek to lookup failed"},
+    BadCase{"LookupRecordCut", Truncated(Good, LuAt + 10), "Read record failed"},
+    BadCase{"LookupHeaderCut", Truncated(Good, LuAt + 3), "Read record failed"},
+    BadCase{"LookupLengthBelow6", WithWord(Good, LuAt + 2, 5), "Bad record length 5"},
+    BadCase{"TypeFirstCut", Truncated(Good, Good.size() - 1), "Read typefirst failed"},
+    BadCase{"ScanBodyCut", Truncated(GoodScan, GoodScan.size() - 2), "Read record failed"},
+    BadCase{"ScanLengthBelow6", WithWord(GoodScan, FirstRecAt + 2, 3), "Bad record length 3"},
+    BadCase{"ScanHeaderLengthZero", WithWord(GoodScan, HdrAt + 2, 0), "Bad record length 0"},
+    BadCase{"ScanType32", WithByte(GoodScan, FirstRecAt, 32), "illegal record type"},
+    BadCase{"ScanNegativeNumber", WithWord(GoodScan, FirstRecAt + 4, 0xFFFF), "illegal record number"},
+    BadCase{"ScanNumberPastTable", WithWord(GoodScan, FirstRecAt + 4, 8190),
+            "too many records for lookup table"},
+    BadCase{"NoFieldDefinitions", DbOf({OneRec("Alpha")}), "No field definitions found"},
+    BadCase{"OnlyDeletedFieldDefinition", DbOf({MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}, 1)}),
+            "No field definitions found"},
+    BadCase{"FieldDefEntryAtDataRecord", WithWord(Good, EntryAt + 8 + 5, 0x0000),
+            "Expected record type 6, got 104"},
+    BadCase{"FieldDefCutShort", Truncated(DbOf({NameFld}, false), 29 + 20), "Read record failed"},
+    BadCase{"DataOffset200", DbOf({MakeFieldDef(0, {11, 200, 0x00, 0, "Box"})}), "too many fixed fields"},
+    BadCase{"DataOffsetNegative", DbOf({MakeFieldDef(0, {7, -1, 0x00, 0, "At"})}), "too many fixed fields"},
+    BadCase{"FixedString", DbOf({MakeFieldDef(0, {2, 0, 0x00, 0, "Name"})}), "fixed string field"},
+    BadCase{"Password", DbOf({MakeRecord(1, 0, {1, 2, 3, 4}), NameFld}), "database is password protected"},
+    BadCase{"DataEntryAtFieldDef", WithWord(Good, EntryAt + 16 + 5, FirstRecAt),
+            "Expected record type 11, got 6"},
+    BadCase{"DataEntrySizeBelow6", WithWord(Good, EntryAt + 16, 4), "Bad record length 4"}),
+    [](const ::testing::TestParamInfo<BadCase> &i) { return std::string(i.param.pName); });
+
+struct OkCase {
+    const char *pName;
+    Bytes File;
+    std::string Out;
+};
+
+void PrintTo(const OkCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class OddFile : public ::testing::TestWithParam<OkCase> {};
+
+TEST_P(OddFile, OpensAndExports)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "odd.gdb", GetParam().File);
+    RunResult r = RunLxport(Dir, {"odd.gdb"});
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, GetParam().Out);
+}
+
+Bytes Appended(Bytes File, const Bytes &Tail)
+{
+    File.insert(File.end(), Tail.begin(), Tail.end());
+    return File;
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepted, OddFile, ::testing::Values(
+    OkCase{"ScanEndsInRecordHeader", Appended(GoodScan, {11, 2, 9}), "\"Alpha\"\n"},
+    OkCase{"ScanOfEmptyBodyRecord", Appended(GoodScan, MakeRecord(20, 0, {})), "\"Alpha\"\n"},
+    OkCase{"ScanSkipsLookupRecords", Appended(GoodScan, MakeRecord(31, 0, {})), "\"Alpha\"\n"},
+    // The palmtop keeps a deleted definition's slot with Size 0 and a
+    // scan leaves gaps for missing numbers; live definitions after them
+    // still load.
+    OkCase{"DeletedDefinitionFirst",
+           DbOf({MakeFieldDef(0, {2, 0, 0x20, 0, "Old"}, 1), MakeFieldDef(1, {2, 0, 0x20, 0, "Name"}),
+                 OneRec("Alpha")}), "\"Alpha\"\n"},
+    OkCase{"MissingDefinitionNumber",
+           DbOf({MakeFieldDef(1, {2, 0, 0x20, 0, "Name"}), OneRec("Alpha")}, false), "\"Alpha\"\n"},
+    OkCase{"DeletedPassword",
+           DbOf({MakeRecord(1, 0, {1, 2, 3, 4}, 1), NameFld, OneRec("Alpha")}), "\"Alpha\"\n"},
+    OkCase{"EntryPastTableIsNoRecord", WithWord(Good, Good.size() - 64 + 24, 7), "\"Alpha\"\n"}),
+    [](const ::testing::TestParamInfo<OkCase> &i) { return std::string(i.param.pName); });
+
+// Every prefix of a valid file ends with a message or, where it still
+// holds whole records, with a result: never with a crash.
+TEST(DamagedFile, EveryPrefixEndsCleanly)
+{
+    ScratchDir Dir;
+    for (const Bytes &Whole : {Good, GoodScan}) {
+        for (size_t n = 0; n < Whole.size(); n++) {
+            WriteFile(Dir / "cut.gdb", Truncated(Whole, n));
+            RunResult r = RunLxport(Dir, {"cut.gdb/s/n"});
+            ASSERT_TRUE(r.Status == 0 || r.Status == 255) << "cut at " << n;
+            if (r.Status == 255) {
+                ASSERT_EQ(r.Err.rfind("Fatal error: ", 0), 0u) << "cut at " << n;
+            }
+        }
+    }
+}
+
+TEST(DamagedFile, EveryByteChangedEndsCleanly)
+{
+    ScratchDir Dir;
+    Bytes Sample = ReadBytes(std::string(EXAMPLES_DIR) + "/sample.gdb");
+    for (size_t i = 0; i < Sample.size(); i++) {
+        for (uint8_t b : {uint8_t(0x00), uint8_t(0xFF), uint8_t(Sample[i] ^ 0x80)}) {
+            WriteFile(Dir / "bad.gdb", WithByte(Sample, i, b));
+            RunResult r = RunLxport(Dir, {"bad.gdb/s/n"});
+            ASSERT_TRUE(r.Status == 0 || r.Status == 255) << "byte " << i << " = " << int(b);
+        }
+    }
+}
+
+TEST(Scan, RecordPastSixteenMegabytesIsRefused)
+{
+    // 258 records of 65 535 bytes carry the last past 16 777 216.
+    std::vector<Bytes> Records = {NameFld};
+    for (int i = 0; i < 258; i++)
+        Records.push_back(MakeRecord(20, static_cast<int16_t>(i), Bytes(65535 - 6, 0)));
+    ScratchDir Dir;
+    WriteFile(Dir / "big.gdb", DbOf(Records, false));
+    RunResult r = RunLxport(Dir, {"big.gdb"});
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Err, FatalText("record offset too large for lookup table"));
+}
+
+TEST(Scan, GivesTheSameExportAsTheLookupTable)
+{
+    ScratchDir Dir;
+    Bytes Sample = ReadBytes(std::string(EXAMPLES_DIR) + "/sample.gdb");
+    WriteFile(Dir / "table.gdb", Sample);
+    // The same records with LookupSeek 0 and the table cut off.
+    Bytes Scan = WithLookupSeek(Truncated(Sample, LookupSeekOf(Sample)), 0);
+    WriteFile(Dir / "scan.gdb", Scan);
+    RunResult Table = RunLxport(Dir, {"table.gdb/s/n"});
+    RunResult Scanned = RunLxport(Dir, {"scan.gdb/s/n"});
+    EXPECT_EQ(Table.Status, 0);
+    EXPECT_EQ(Scanned.Status, 0);
+    EXPECT_EQ(Scanned.Out, Table.Out);
+}
+
+} // namespace
