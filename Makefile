@@ -24,6 +24,13 @@ test-sanitize:
 demo: all
 	@echo '$$ lxport sample.gdb/s/n'
 	@cd examples && ../$(BUILD)/lxport sample.gdb/s/n
+	@rm -rf $(BUILD)/demo-notes && mkdir -p $(BUILD)/demo-notes
+	@echo '$$ lxport sample.gdb/n/x > $(BUILD)/demo-notes/sample.cdf'
+	@cd examples && ../$(BUILD)/lxport sample.gdb/n/x > ../$(BUILD)/demo-notes/sample.cdf
+	@echo '$$ cd $(BUILD)/demo-notes && memosplit sample.cdf sample.mdf'
+	@cd $(BUILD)/demo-notes && ../memosplit sample.cdf sample.mdf && echo
+	@cd $(BUILD)/demo-notes && for f in sample.mdf `cat sample.mdf`; do \
+		echo "--- $$f"; cat "$$f"; done
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)

@@ -180,7 +180,9 @@ void WriteFile(const std::string &Path, const Bytes &Content)
     FILE *f = fopen(Path.c_str(), "wb");
     if (!f)
         throw std::runtime_error("cannot create " + Path);
-    fwrite(Content.data(), 1, Content.size(), f);
+    // An empty vector's data() may be null, which fwrite must not get.
+    if (!Content.empty())
+        fwrite(Content.data(), 1, Content.size(), f);
     fclose(f);
 }
 

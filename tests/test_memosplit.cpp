@@ -1,0 +1,322 @@
+// test_memosplit.cpp -- memosplit run as a process in a scratch folder: its
+// status, standard output and standard error, and every file the folder
+// holds afterwards, byte for byte.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "gdbbuild.h"
+#include "runprog.h"
+
+using namespace std::string_literals;
+
+// Name to content of every entry in a folder; a folder or a symbolic link
+// shows as a tag, so that the test never reads through it.
+using FileMap = std::map<std::string, std::string>;
+
+static FileMap ReadDir(const ScratchDir &Dir)
+{
+    FileMap Files;
+    for (const std::string &Name : ListDir(Dir.Path)) {
+        struct stat St;
+        lstat((Dir / Name).c_str(), &St);
+        if (S_ISDIR(St.st_mode))
+            Files[Name] = "<folder>";
+        else if (S_ISLNK(St.st_mode))
+            Files[Name] = "<link>";
+        else
+            Files[Name] = ReadFile(Dir / Name);
+    }
+    return Files;
+}
+
+static RunResult RunSplit(const ScratchDir &Dir, std::vector<std::string> Args,
+                          const std::string &OutPath = "")
+{
+    Args.insert(Args.begin(), MEMOSPLIT_BIN);
+    return RunProgram(Args, Dir.Path, OutPath);
+}
+
+static std::string ShowHeader(const std::string &InName, const std::string &ListName)
+{
+    return "\n*** This is MEMOSPLIT, Version 1.2\n"
+           "*** Input CDF file: " + InName + "\n"
+           "*** Output MDF file: " + ListName + "\n"
+           "*** Output of notes in NOTE[no].NTF";
+}
+
+// The header and the line after which the note numbers follow.
+static std::string ShowStart(const std::string &InName, const std::string &ListName)
+{
+    return ShowHeader(InName, ListName) + "\n\nProcessing note number:\n";
+}
+
+// The progress of a run that starts NoteCnt note files: "1 2 ... ".
+static std::string ShowNumbers(size_t NoteCnt)
+{
+    std::string s;
+    for (size_t i = 1; i <= NoteCnt; i++)
+        s += std::to_string(i) + " ";
+    return s;
+}
+
+static std::string MakeNoteName(size_t No)
+{
+    return "note" + std::to_string(No) + ".ntf";
+}
+
+// The note files and the list file that a run makes from Notes, the
+// content of each note file in order.
+static FileMap ExpectNotes(const std::vector<std::string> &Notes, const std::string &ListName)
+{
+    FileMap Files;
+    Files[ListName] = "";
+    for (size_t i = 0; i < Notes.size(); i++) {
+        Files[MakeNoteName(i + 1)] = Notes[i];
+        Files[ListName] += MakeNoteName(i + 1) + "\n";
+    }
+    return Files;
+}
+
+// Splits Listing, saved as in.txt in Dir, into the list file ListName and
+// expects the status and standard output given, nothing on standard error,
+// and the folder to hold Want besides the listing.
+static void CheckRun(const ScratchDir &Dir, const std::string &Listing, const std::string &ListName,
+                     int Status, const std::string &Out, FileMap Want)
+{
+    WriteFile(Dir / "in.txt", Listing);
+    RunResult r = RunSplit(Dir, {"in.txt", ListName});
+    EXPECT_EQ(r.Status, Status);
+    EXPECT_EQ(r.Out, Out);
+    EXPECT_EQ(r.Err, "");
+    Want["in.txt"] = Listing;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+// A clean run in a fresh folder that makes exactly the note files Notes.
+static void CheckSplit(const std::string &Listing, const std::vector<std::string> &Notes)
+{
+    ScratchDir Dir;
+    CheckRun(Dir, Listing, "list.mdf", 0,
+             ShowStart("in.txt", "list.mdf") + ShowNumbers(Notes.size()),
+             ExpectNotes(Notes, "list.mdf"));
+}
+
+struct SplitCase {
+    const char *Name;
+    std::string Listing;
+    std::vector<std::string> Notes;
+};
+
+static const SplitCase SplitCases[] = {
+    {"RecordsWithAndWithoutNotes",
+     "D \"Ann\",\"\"\nD \"Bob\",\"\"\nN first\nN second\nD \"Cy\",\"\"\n",
+     {"\"Ann\"\n", "\"Bob\"\nfirst\nsecond\n", "\"Cy\"\n"}},
+    {"QuotesKept", "D \"Smith\",\"03/15/95\",\"T\",\"\"\n", {"\"Smith\"\n"}},
+    {"SingleField", "D \"Smith\"\nN a note\n", {"\"Smith\"\na note\n"}},
+    {"CommaInQuotesEndsField", "D \"Smith, John\",\"T\"\n", {"\"Smith\n"}},
+    {"LeadingCommasSkipped", "D ,,\"B\",\"C\"\n", {"\"B\"\n"}},
+    {"OnlyCommas", "D ,,,\n", {"\n"}},
+    {"PerCentCopied", "D \"100%s\"\nN 50%d off %n\n", {"\"100%s\"\n50%d off %n\n"}},
+    {"EmptyNoteLine", "D \"x\"\nN \nN b\n", {"\"x\"\n\nb\n"}},
+    {"NulByteCopied", "D \"a\"\nN x\0y\n"s, {"\"a\"\nx\0y\n"s}},
+    {"ExportWithoutNotes", "\"Smith\",\"T\"\n\"Jones\",\"F\"\n", {}},
+    {"EmptyInput", "", {}},
+    {"LowerCaseKindsDropped", "d \"a\"\nD \"b\"\nn x\nN y\n", {"\"b\"\ny\n"}},
+    {"OtherKindsDropped", "X x\nD \"a\"\nZ z\n N y\nN kept\n", {"\"a\"\nkept\n"}},
+    {"CrLfInput", "D \"a\",\"\"\r\nN one\r\nN x\ry\r\nD \"b\"\r\n",
+     {"\"a\"\none\nx\ry\n", "\"b\"\n"}},
+    {"CtrlZEndsInput", "D \"a\"\r\nN one\r\n\x1A" "D \"b\"\r\n", {"\"a\"\none\n"}},
+    {"LastNoteLineWithoutLineEnd", "D \"a\"\nN tail", {"\"a\"\ntail"}},
+    {"LastDataLineWithoutLineEnd", "D \"a\"\nD \"b\"", {"\"a\"\n", "\"b\"\n"}},
+    {"LongLinesReadWhole",
+     "D \"" + std::string(300, 'a') + "\"\nN " + std::string(1000, 'b') + "\nN end\n",
+     {"\"" + std::string(300, 'a') + "\"\n" + std::string(1000, 'b') + "\nend\n"}},
+    {"NotesBeforeFirstDataDropped", "N lost\nN lost too\nD \"a\"\nN kept\n",
+     {"\"a\"\nkept\n"}},
+    {"EmptyLineDropped", "D \"a\"\n\nN b\n\r\nD \"c\"\n", {"\"a\"\nb\n", "\"c\"\n"}},
+    {"LoneD", "D\nN x\nD\r\n", {"\nx\n", "\n"}},
+    {"LoneN", "D \"a\"\nN\nN b\nN\r\n", {"\"a\"\n\nb\n\n"}},
+    {"KindAndSeparatorOnly", "Dx\nNx\nN b\n", {"\n\nb\n"}},
+    {"EndsAfterNoteKind", "D \"a\"\nN first\nN", {"\"a\"\nfirst\n"}},
+    {"EndsAfterNoteSeparator", "D \"a\"\nN first\nN ", {"\"a\"\nfirst\n"}},
+    {"EndsAfterDataKind", "D \"a\"\nN first\nD", {"\"a\"\nfirst\n", "\n"}},
+    {"EndsAfterDataSeparator", "D \"a\"\nN first\nD ", {"\"a\"\nfirst\n", "\n"}},
+};
+
+// Failure reports name a row instead of dumping its bytes.
+static void PrintTo(const SplitCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+class SplitTable : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTable, MakesNoteFilesAndList)
+{
+    CheckSplit(GetParam().Listing, GetParam().Notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, SplitTable, testing::ValuesIn(SplitCases),
+                         [](const testing::TestParamInfo<SplitCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+TEST(MemoSplit, NamesGrowPast999)
+{
+    std::string Listing;
+    std::vector<std::string> Notes;
+    for (int i = 1; i <= 1001; i++) {
+        Listing += "D \"r" + std::to_string(i) + "\",\"\"\n";
+        Notes.push_back("\"r" + std::to_string(i) + "\"\n");
+    }
+    CheckSplit(Listing, Notes);
+}
+
+TEST(MemoSplit, UsageErrorTouchesNoFile)
+{
+    const std::string Usage =
+        "\n*** This is MEMOSPLIT, Version 1.2\n"
+        "\a\n\nError!\nCall of MEMOSPLIT: MEMOSPLIT <input CDF file> <output MDF file>\n\n"
+        "Are you sure you called MEMOSPLIT with a CDF file as input? MEMOSPLIT doesn't\n"
+        "work with original NDB files, you have to use LXPORT /n /x first!";
+    const std::vector<std::vector<std::string>> ArgLists = {
+        {}, {"in.txt"}, {"in.txt", "list.mdf", "more"}};
+    for (const std::vector<std::string> &Args : ArgLists) {
+        SCOPED_TRACE(Args.size());
+        ScratchDir Dir;
+        WriteFile(Dir / "in.txt", "D \"a\"\n");
+        RunResult r = RunSplit(Dir, Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, Usage);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(ReadDir(Dir), (FileMap{{"in.txt", "D \"a\"\n"}}));
+    }
+}
+
+TEST(MemoSplit, MissingInputLeavesEmptyList)
+{
+    ScratchDir Dir;
+    RunResult r = RunSplit(Dir, {"missing.txt", "list.mdf"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, ShowStart("missing.txt", "list.mdf") + "\n\aError opening input file!\n\n");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadDir(Dir), (FileMap{{"list.mdf", ""}}));
+}
+
+TEST(MemoSplit, OverwritesOlderFiles)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "note1.ntf", "an older and longer note\n");
+    WriteFile(Dir / "list.mdf", "note1.ntf\nnote2.ntf\n");
+    CheckRun(Dir, "D \"a\"\n", "list.mdf", 0, ShowStart("in.txt", "list.mdf") + "1 ",
+             ExpectNotes({"\"a\"\n"}, "list.mdf"));
+}
+
+// The hand-off: lxport's notes listing of a database, saved to a file and
+// split.  A note that ends with its line end gives an empty last line, an
+// empty note a single empty line, a record without a note a file of one line.
+TEST(MemoSplit, SplitsListingOfLxport)
+{
+    const size_t FixedSize = 5;               // 0 name slot, 2 note word
+    std::vector<Bytes> Records = {
+        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
+        MakeFieldDef(1, {10, 2, 0x00, 0, "Note"}),
+        MakeNoteRec(0, "Call at 9%d\r\nBring \"the\" list\r\n"),
+        MakeNoteRec(1, ""),
+    };
+    const char *Names[] = {"Smith, John", "Jones", "Lee"};
+    const uint16_t NoteNos[] = {0, 0xFFFF, 1};
+    for (int16_t i = 0; i < 3; i++) {
+        DataImage Data = NewData(FixedSize);
+        PutText(&Data, 0, Names[i]);
+        PutWord(&Data, 2, NoteNos[i]);
+        Records.push_back(MakeDataRec(i, Data));
+    }
+    ScratchDir Dir;
+    const Bytes Db = BuildGdb(Records);
+    WriteFile(Dir / "db.gdb", Db);
+    RunResult Lx = RunProgram({LXPORT_BIN, "db.gdb/n/x"}, Dir.Path, Dir / "notes.cdf");
+    ASSERT_EQ(Lx.Status, 0) << Lx.Err;
+    const std::string Listing = "D \"Smith, John\",\"\"\nN Call at 9%d\nN Bring \"the\" list\nN \n"
+                                "D \"Jones\",\"\"\n"
+                                "D \"Lee\",\"\"\nN \n";
+    ASSERT_EQ(ReadFile(Dir / "notes.cdf"), Listing);
+
+    RunResult r = RunSplit(Dir, {"notes.cdf", "notes.mdf"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, ShowStart("notes.cdf", "notes.mdf") + "1 2 3 ");
+    EXPECT_EQ(r.Err, "");
+    FileMap Want = ExpectNotes({"\"Smith\nCall at 9%d\nBring \"the\" list\n\n", "\"Jones\"\n",
+                                "\"Lee\"\n\n"},
+                               "notes.mdf");
+    Want["db.gdb"] = std::string(Db.begin(), Db.end());
+    Want["notes.cdf"] = Listing;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+// A file that cannot be made or written stops the run at once with status
+// 1; what was finished before stays, and no later note file is begun.
+TEST(MemoSplit, ListFileCannotBeCreated)
+{
+    ScratchDir Dir;
+    CheckRun(Dir, "D \"a\"\n", "nofolder/list.mdf", 1,
+             ShowHeader("in.txt", "nofolder/list.mdf") +
+                 "\n\aError creating file nofolder/list.mdf!\n\n",
+             {});
+}
+
+TEST(MemoSplit, NoteFileCannotBeCreated)
+{
+    ScratchDir Dir;
+    mkdir((Dir / "note2.ntf").c_str(), 0755);
+    CheckRun(Dir, "D \"a\"\nN x\nD \"b\"\nN y\nD \"c\"\n", "list.mdf", 1,
+             ShowStart("in.txt", "list.mdf") + "1 2 \n\aError creating file note2.ntf!\n\n",
+             {{"list.mdf", "note1.ntf\n"}, {"note1.ntf", "\"a\"\nx\n"}, {"note2.ntf", "<folder>"}});
+}
+
+// /dev/full takes every open and refuses every write.
+static bool HaveDevFull()
+{
+    return access("/dev/full", W_OK) == 0;
+}
+
+TEST(MemoSplit, NoteFileCannotBeWritten)
+{
+    if (!HaveDevFull())
+        GTEST_SKIP() << "no /dev/full";
+    ScratchDir Dir;
+    ASSERT_EQ(symlink("/dev/full", (Dir / "note1.ntf").c_str()), 0);
+    CheckRun(Dir, "D \"a\"\nN x\nD \"b\"\n", "list.mdf", 1,
+             ShowStart("in.txt", "list.mdf") + "1 \n\aError creating file note1.ntf!\n\n",
+             {{"list.mdf", ""}, {"note1.ntf", "<link>"}});
+}
+
+TEST(MemoSplit, ListFileCannotBeWritten)
+{
+    if (!HaveDevFull())
+        GTEST_SKIP() << "no /dev/full";
+    ScratchDir Dir;
+    CheckRun(Dir, "D \"a\"\nD \"b\"\n", "/dev/full", 1,
+             ShowStart("in.txt", "/dev/full") + "1 2 \n\aError creating file /dev/full!\n\n",
+             {{"note1.ntf", "\"a\"\n"}, {"note2.ntf", "\"b\"\n"}});
+}
+
+TEST(MemoSplit, StandardOutputCannotBeWritten)
+{
+    if (!HaveDevFull())
+        GTEST_SKIP() << "no /dev/full";
+    ScratchDir Dir;
+    WriteFile(Dir / "in.txt", "D \"a\"\n");
+    RunResult r = RunSplit(Dir, {"in.txt", "list.mdf"}, "/dev/full");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "memosplit: cannot write standard output\n");
+    EXPECT_EQ(ReadDir(Dir), (FileMap{{"in.txt", "D \"a\"\n"},
+                                     {"list.mdf", "note1.ntf\n"},
+                                     {"note1.ntf", "\"a\"\n"}}));
+}
