@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 #include "dostext.h"
 
@@ -98,11 +99,22 @@ static void WriteListName(FILE *pNote, const std::string &NoteName, FILE *pList,
     WriteOrFail(pList, NoteName + "\n", ListName);
 }
 
+// True when both names lead to one file, under any name or link.
+static bool IsSameFile(const char *pName1, const char *pName2)
+{
+    struct stat St1, St2;
+    return stat(pName1, &St1) == 0 && stat(pName2, &St2) == 0 && St1.st_dev == St2.st_dev
+           && St1.st_ino == St2.st_ino;
+}
+
 // Runs the conversion; an input that cannot be opened leaves the list
 // file empty and is no failure of the run.
 static void SplitNotes(const char *pInName, const char *pListName)
 {
     const std::string ListName = pListName;
+    // Creating the list file would empty the listing before it is read.
+    if (IsSameFile(pInName, pListName))
+        FailCreate(ListName);
     FILE *pList = CreateOrFail(ListName);
     printf("\n\nProcessing note number:\n");
     FILE *pIn = fopen(pInName, "rb");

@@ -271,6 +271,19 @@ TEST(MemoSplit, ListFileCannotBeCreated)
              {});
 }
 
+// Creating the list file over the listing would empty it before it is read.
+TEST(MemoSplit, ListFileThatIsTheListingIsRefused)
+{
+    ScratchDir Dir;
+    const std::string Listing = "D \"a\"\nN x\n";
+    CheckRun(Dir, Listing, "in.txt", 1,
+             ShowHeader("in.txt", "in.txt") + "\n\aError creating file in.txt!\n\n", {});
+    ASSERT_EQ(link((Dir / "in.txt").c_str(), (Dir / "same.mdf").c_str()), 0);
+    CheckRun(Dir, Listing, "same.mdf", 1,
+             ShowHeader("in.txt", "same.mdf") + "\n\aError creating file same.mdf!\n\n",
+             {{"same.mdf", Listing}});
+}
+
 TEST(MemoSplit, NoteFileCannotBeCreated)
 {
     ScratchDir Dir;
