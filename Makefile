@@ -1,9 +1,12 @@
 # A thin layer over CMake: the programs land in build/.
 BUILD ?= build
 SANBUILD ?= build-sanitize
+FUZZBUILD ?= build-fuzz
+BEBUILD ?= build-s390x
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure test test-sanitize demo clean
+.PHONY: all configure test test-sanitize fuzz-build fuzz fuzz-seeds test-bigendian demo clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -19,6 +22,33 @@ test-sanitize:
 	cmake --build $(SANBUILD) -j $(JOBS)
 	ctest --test-dir $(SANBUILD) --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets, built with clang; make fuzz runs each for
+# FUZZ_SECONDS and fails on any finding.
+fuzz-build:
+	@.ci/install-tools fuzz
+	@cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DFUZZ=ON >/dev/null
+	cmake --build $(FUZZBUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run $(FUZZBUILD) $(FUZZ_SECONDS)
+
+# Rewrites the committed seed inputs of the fuzz targets.
+fuzz-seeds: fuzz-build
+	@mkdir -p fuzz/seeds/gdb fuzz/seeds/import fuzz/seeds/memosplit
+	$(FUZZBUILD)/mkseeds fuzz/seeds
+
+# The programs and the whole suite cross-built for s390x, a big-endian
+# machine, and run under qemu-user; the tests start the programs through
+# the emulator as well.
+test-bigendian:
+	@.ci/install-tools s390x
+	@cmake -S . -B $(BEBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/s390x.cmake >/dev/null
+	cmake --build $(BEBUILD) -j $(JOBS)
+	LXTEST_WRAPPER=$$(command -v qemu-s390x || command -v qemu-s390x-static) \
+		ctest --test-dir $(BEBUILD) --output-on-failure -j $(JOBS)
+
 # Every slash in an argument starts an option letter, so lxport runs in
 # the folder that holds the file.
 demo: all
@@ -33,4 +63,4 @@ demo: all
 		echo "--- $$f"; cat "$$f"; done
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(BEBUILD)

@@ -1,6 +1,7 @@
 // gdbread.cpp -- opening a database, and reading its records by type and
 // number through the lookup table.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -11,24 +12,27 @@ const uint8_t FileId[4] = {'h', 'c', 'D', 0};
 
 Gdb *OpenGdb(const char *Name)
 {
-    Gdb *pDb = new (std::nothrow) Gdb;
+    // Released again when a check below ends the run (a fuzz build's
+    // Fatal unwinds through here).
+    std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(new (std::nothrow) Gdb, CloseGdb);
     if (!pDb)
         Fatal("Out of mem for GDB");
     pDb->f = fopen(Name, "rb");
     if (!pDb->f)
         Fatal("Open file failed for %s", Name);
-    CheckSignature(pDb);
-    GetDbHeader(pDb);
-    GetIndex(pDb);
-    GetFields(pDb);
+    CheckSignature(pDb.get());
+    GetDbHeader(pDb.get());
+    GetIndex(pDb.get());
+    GetFields(pDb.get());
     if (StructOpt)
-        ShowCategories(pDb);
-    return pDb;
+        ShowCategories(pDb.get());
+    return pDb.release();
 }
 
 void CloseGdb(Gdb *pDb)
 {
-    fclose(pDb->f);
+    if (pDb->f)
+        fclose(pDb->f);
     delete pDb;
 }
 

@@ -12,8 +12,12 @@ extern int16_t ExportOpt;   // X: export the data records
 extern int16_t ImportOpt;   // three file names: import
 
 // Writes "Fatal error: ", the formatted message and a line end on
-// standard error and ends the program with status 255.
+// standard error and ends the program with status 255.  Built with
+// LXPORT_FATAL_THROWS (the fuzz targets, which run the program many times
+// in one process) it throws FatalExit instead, so the run unwinds and the
+// caller goes on.
 [[noreturn]] void Fatal(const char *Fmt, ...) __attribute__((format(printf, 1, 2)));
+struct FatalExit {};
 
 // Lowers the letters A to Z of pString in place; every other byte stays.
 void StrLower(char *pString);

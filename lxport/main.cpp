@@ -1,6 +1,7 @@
 // main.cpp -- lxport's command line and run sequence.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "export.h"
@@ -61,6 +62,11 @@ static FILE *OpenOrDie(const char *Name, const char *Mode)
     return f;
 }
 
+static void CloseStream(FILE *f)
+{
+    fclose(f);
+}
+
 static int RunLxport(int argc, char **argv)
 {
     int16_t NoOptLetters = 1;
@@ -73,22 +79,24 @@ static int RunLxport(int argc, char **argv)
         ScanOptions(argv[i], &NoOptLetters);
     if (NoOptLetters && argc == 2)
         ExportOpt = 1;
-    Gdb *pDb = OpenGdb(argv[1]);
-    FILE *InCDF = nullptr;
-    FILE *OutGDB = nullptr;
+    // The database and the streams are closed on every way out of the
+    // run, also when a fuzz build's Fatal unwinds through here.
+    std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(argv[1]), CloseGdb);
+    std::unique_ptr<FILE, void (*)(FILE *)> InCDF(nullptr, CloseStream);
+    std::unique_ptr<FILE, void (*)(FILE *)> OutGDB(nullptr, CloseStream);
     if (argc == 4 && argv[2][0] && argv[3][0]) {
         ImportOpt = 1;
-        InCDF = OpenOrDie(argv[2], "rb");
-        OutGDB = OpenOrDie(argv[3], "wb");
+        InCDF.reset(OpenOrDie(argv[2], "rb"));
+        OutGDB.reset(OpenOrDie(argv[3], "wb"));
     }
     if (NotesOpt)
         ExportOpt = 1;
     if (ExportOpt)
-        OutputData(pDb);
-    CloseGdb(pDb);
+        OutputData(pDb.get());
+    pDb.reset();
     if (ImportOpt) {
-        fclose(InCDF);
-        if (fclose(OutGDB) != 0)
+        InCDF.reset();
+        if (fclose(OutGDB.release()) != 0)
             Fatal("error closing output file");
     }
     CheckStdout();

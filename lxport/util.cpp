@@ -18,7 +18,11 @@ void Fatal(const char *Fmt, ...)
     vfprintf(stderr, Fmt, Args);
     fputs("\n", stderr);
     va_end(Args);
+#ifdef LXPORT_FATAL_THROWS
+    throw FatalExit{};
+#else
     exit(255);
+#endif
 }
 
 void StrLower(char *pString)

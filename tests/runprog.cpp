@@ -52,6 +52,9 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
         if (!Dir.empty() && chdir(Dir.c_str()) != 0)
             _exit(126);
         std::vector<char *> Argv;
+        const char *pWrapper = getenv("LXTEST_WRAPPER");
+        if (pWrapper && *pWrapper)
+            Argv.push_back(const_cast<char *>(pWrapper));
         for (const std::string &a : Args)
             Argv.push_back(const_cast<char *>(a.c_str()));
         Argv.push_back(nullptr);

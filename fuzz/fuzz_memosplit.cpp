@@ -1,0 +1,49 @@
+// fuzz_memosplit.cpp -- fuzz target: the bytes are a notes listing, which
+// memosplit splits into note files and a list file in the scratch folder.
+// Each run must end with status 0, leave the listing as it was, and list
+// one note file for every line that begins with "D".
+#include <cstring>
+
+#include "fuzzkit.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    MuteStdout();
+    return 0;
+}
+
+// The data lines of a listing read as DOS text: lines begin after a line
+// feed, and a Ctrl-Z ends the text.
+static size_t CountDataLines(const uint8_t *pData, size_t Size)
+{
+    if (Size == 0)
+        return 0;
+    const void *pCtrlZ = memchr(pData, 0x1A, Size);
+    size_t End = pCtrlZ ? static_cast<size_t>(static_cast<const uint8_t *>(pCtrlZ) - pData) : Size;
+    size_t Cnt = 0;
+    for (size_t i = 0; i < End; i++)
+        if (pData[i] == 'D' && (i == 0 || pData[i - 1] == '\n'))
+            Cnt++;
+    return Cnt;
+}
+
+static size_t CountLines(const std::string &Text)
+{
+    size_t Cnt = 0;
+    for (char c : Text)
+        Cnt += c == '\n';
+    return Cnt;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
+{
+    EnterScratchDir();
+    WriteBytes("in.txt", pData, Size);
+    int Status = RunMain(MemosplitMain, "memosplit", {"in.txt", "list.mdf"});
+    Require(Status == 0, "memosplit ended with another status");
+    RequireUnchanged("in.txt", pData, Size);
+    Require(CountLines(ReadBytes("list.mdf")) == CountDataLines(pData, Size),
+            "the list file does not name one note file per data line");
+    LeaveScratchDir();
+    return 0;
+}

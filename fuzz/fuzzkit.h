@@ -1,0 +1,40 @@
+// fuzzkit.h -- what the fuzz targets share: a scratch folder to run the
+// programs in, their entry points, and the checks that turn a wrong
+// outcome into a finding.
+#ifndef FUZZKIT_H
+#define FUZZKIT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The programs' own main functions, compiled under these names.
+int LxportMain(int argc, char **argv);
+int MemosplitMain(int argc, char **argv);
+
+// Sends standard output, which the programs write a lot to, to /dev/null.
+void MuteStdout();
+
+// The programs read and write their files in the current folder, so each
+// run takes place in a scratch folder of its own process, made under
+// $TMPDIR (or /tmp) on the first call; LeaveScratchDir returns to where
+// the process started, where libFuzzer keeps its files.
+void EnterScratchDir();
+void LeaveScratchDir();
+
+void WriteBytes(const std::string &Name, const uint8_t *pData, size_t Size);
+std::string ReadBytes(const std::string &Name);
+
+// Runs a program's Main as pName with Args after the name and returns its
+// exit status: 255 when the run ended through Fatal.
+int RunMain(int (*Main)(int, char **), const char *pName, const std::vector<std::string> &Args);
+
+// A finding: says what went wrong on standard error and aborts, so that
+// libFuzzer keeps the input.
+void Require(bool Ok, const char *pWhat);
+
+// The file Name still holds exactly Size bytes at pData.
+void RequireUnchanged(const std::string &Name, const uint8_t *pData, size_t Size);
+
+#endif

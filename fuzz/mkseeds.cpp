@@ -1,0 +1,56 @@
+// mkseeds.cpp -- writes the fuzz targets' seed inputs into the folders
+// gdb/, import/ and memosplit/ of the folder named:
+//
+//   mkseeds fuzz/seeds
+#include <cstdio>
+#include <string>
+
+#include "everytype.h"
+#include "gdbbuild.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: mkseeds folder\n");
+        return 1;
+    }
+    const std::string Dir = argv[1];
+
+    GdbOptions Scan;
+    Scan.WithLookup = false;
+    WriteFile(Dir + "/gdb/everytype.gdb", EveryTypeDb());
+    WriteFile(Dir + "/gdb/everytype-scan.gdb", EveryTypeDb(Scan));
+    // A deleted definition, a deleted password, a record of Status 1 and
+    // two data records under one number.
+    DataImage Alpha = NewData(3);
+    PutText(&Alpha, 0, "Alpha");
+    DataImage Bravo = NewData(3);
+    PutText(&Bravo, 0, "Bravo");
+    WriteFile(Dir + "/gdb/deleted.gdb",
+              BuildGdb({MakeRecord(1, 0, {1, 2, 3, 4}, 1),
+                        MakeFieldDef(0, {2, 0, 0x20, 0, "Old"}, 1),
+                        MakeFieldDef(1, {2, 0, 0x20, 0, "Name"}), MakeDataRec(0, Alpha),
+                        MakeDataRec(1, Bravo, 1), MakeDataRec(1, Alpha)},
+                       Scan));
+
+    WriteFile(Dir + "/import/everytype.cdf",
+              std::string("\"T\",\"yes\",\"Smith, John\",\"555-1234\",\"12\",\"3.50\","
+                          "\"Work;Travel\",\"12:30\",\"03/15/95\",\"2\",\"\","
+                          "<CRLF>,\"\",\"blue\",<USER>\n"
+                          "F,n,Jones,,,,home;;Red,00:00,15.03.95,-1,x,a,b,c,d\r\n"
+                          "\"\",\"\",\"\"\n"));
+    WriteFile(Dir + "/import/export.cdf",
+              std::string("\"T\",\"T\",\"Smith, John\",\"555-1234\",\"12\",\"3.50\",\"Work\","
+                          "\"12:30\",\"03/15/95\",\"2\",\"\",<CRLF>,<UNKNOWN 14>,\"blue\",<USER>\n"
+                          "\"F\",\"F\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",<CRLF>,"
+                          "<UNKNOWN 14>,\"\",<USER>\n"));
+    WriteFile(Dir + "/import/short.cdf", std::string("Alpha\n  \nBravo\n"));
+
+    WriteFile(Dir + "/memosplit/notes.txt",
+              std::string("D \"Smith, John\",\"T\",\"\"\nN first line\nN second line\n"
+                          "D \"Jones\",\"F\",\"\"\n"));
+    WriteFile(Dir + "/memosplit/dos.txt",
+              std::string("D \"a\"\r\nN one\r\nN x\ry\r\n\r\nD\r\nN\r\n\x1A" "D \"b\"\r\n"));
+    WriteFile(Dir + "/memosplit/plain.txt", std::string("\"Smith\",\"T\"\n\"Jones\",\"F\"\n"));
+    return 0;
+}

@@ -1,0 +1,3 @@
+Alpha
+  
+Bravo

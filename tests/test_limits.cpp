@@ -1,0 +1,111 @@
+// End-to-end: the largest database the format can describe, about 16 MB
+// in 8 190 records, and one record or one byte past its limits.
+#include <gtest/gtest.h>
+
+#include "lxtest.h"
+
+namespace {
+
+const Bytes NameFld = MakeFieldDef(0, {2, 0, 0x20, 0, "Name"});
+const size_t FirstDataAt = 29 + 18;     // after the header and NameFld
+
+// The text of data record i, padded to TextLen characters.
+std::string BigText(int i, size_t TextLen)
+{
+    std::string Text = std::to_string(i);
+    Text.resize(TextLen, '.');
+    return Text;
+}
+
+// A database of NameFld and DataCnt data records of RecLength bytes each.
+Bytes BigDb(int DataCnt, size_t RecLength, bool WithLookup)
+{
+    std::vector<Bytes> Records = {NameFld};
+    for (int i = 0; i < DataCnt; i++) {
+        DataImage Data = NewData(3);
+        PutText(&Data, 0, BigText(i, RecLength - 6 - 3 - 1));
+        Records.push_back(MakeDataRec(static_cast<int16_t>(i), Data));
+    }
+    GdbOptions Opts;
+    Opts.WithLookup = WithLookup;
+    return BuildGdb(Records, Opts);
+}
+
+// The header, the field definition and 8 188 data records are the 8 190
+// records a lookup table can index besides its own entry; at 2 049 bytes
+// each the last one starts just below 16 MB (24-bit offsets).
+const int MaxDataCnt = 8188;
+const size_t MaxRecLength = 2049;
+
+TEST(Limits, LargestDatabaseOpensAndExports)
+{
+    static_assert(FirstDataAt + (MaxDataCnt - 1) * MaxRecLength < (1u << 24), "last record");
+    static_assert(FirstDataAt + MaxDataCnt * MaxRecLength > (1u << 24) - MaxRecLength, "16 MB");
+    std::string Want;
+    for (int i = 0; i < MaxDataCnt; i++)
+        Want += "\"" + BigText(i, MaxRecLength - 10) + "\"\n";
+    for (bool WithLookup : {true, false}) {
+        SCOPED_TRACE(WithLookup ? "lookup table" : "scan");
+        ScratchDir Dir;
+        WriteFile(Dir / "big.gdb", BigDb(MaxDataCnt, MaxRecLength, WithLookup));
+        RunResult r = RunLxport(Dir, {"big.gdb"}, Dir / "out.cdf");
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_TRUE(ReadFile(Dir / "out.cdf") == Want);
+    }
+}
+
+TEST(Limits, OneRecordPastTheTableIsRefused)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "big.gdb", BigDb(MaxDataCnt + 1, 12, false));
+    RunResult r = RunLxport(Dir, {"big.gdb"});
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, FatalText("too many records for lookup table"));
+}
+
+// NameFld, records of type 20 that fill the file up to Offset, and a data
+// record there; no lookup table, so the scan meets every record.
+Bytes DbWithDataAt(size_t Offset)
+{
+    std::vector<Bytes> Records = {NameFld};
+    size_t Gap = Offset - FirstDataAt;
+    size_t FillCnt = (Gap + 65534) / 65535;
+    for (size_t i = 0; i < FillCnt; i++) {
+        size_t Size = Gap / (FillCnt - i);
+        Records.push_back(MakeRecord(20, static_cast<int16_t>(i), Bytes(Size - 6, 0)));
+        Gap -= Size;
+    }
+    DataImage Data = NewData(3);
+    PutText(&Data, 0, "Alpha");
+    Records.push_back(MakeDataRec(0, Data));
+    GdbOptions Opts;
+    Opts.WithLookup = false;
+    return BuildGdb(Records, Opts);
+}
+
+TEST(Limits, RecordsStartBelowSixteenMegabytes)
+{
+    struct {
+        size_t Offset;
+        int Status;
+        std::string Out, Err;
+    } const Cases[] = {
+        {(1u << 24) - 1, 0, "\"Alpha\"\n", ""},
+        {1u << 24, 255, "", FatalText("record offset too large for lookup table")},
+    };
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.Offset);
+        ScratchDir Dir;
+        Bytes File = DbWithDataAt(c.Offset);
+        ASSERT_EQ(File[c.Offset], 11);
+        WriteFile(Dir / "big.gdb", File);
+        RunResult r = RunLxport(Dir, {"big.gdb"});
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(r.Out, c.Out);
+        EXPECT_EQ(r.Err, c.Err);
+    }
+}
+
+} // namespace
