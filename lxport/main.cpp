@@ -66,6 +66,7 @@ static int RunLxport(int argc, char **argv)
     int16_t NoOptLetters = 1;
     if (argc < 2) {
         Usage();
+        CheckStdout();
         return 1;
     }
     ExportOpt = NotesOpt = StructOpt = ImportOpt = 0;
@@ -78,6 +79,7 @@ static int RunLxport(int argc, char **argv)
     FILE *OutGDB = nullptr;
     if (argc == 4 && argv[2][0] && argv[3][0]) {
         ImportOpt = 1;
+        // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
         InCDF = OpenOrDie(argv[2], "rb");
         OutGDB = OpenOrDie(argv[3], "wb");
     }
