@@ -95,6 +95,10 @@ void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB)
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
     PutLeLong(NewHdr + HdrLookupSeekOff, 0);
+    // The records still in the stream's buffer are written here; a full
+    // disk shows only now.
+    if (fflush(OutGDB) != 0)
+        Fatal("Write of new database record failed");
     if (fseek(OutGDB, FileIdSize, SEEK_SET) != 0)
         Fatal("Seek failed");
     if (fwrite(NewHdr, DbHeaderSize, 1, OutGDB) != 1)

@@ -9,19 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "gdbbuild.h"
-#include "runprog.h"
+#include "lxtest.h"
 #include "schema.h"
 
 namespace {
 
 const std::vector<std::string> ImportArgs = {"src.gdb", "in.cdf", "out.gdb"};
-
-Bytes LoadFile(const std::string &Path)
-{
-    std::string Content = ReadFile(Path);
-    return Bytes(Content.begin(), Content.end());
-}
 
 bool FileExists(const std::string &Path)
 {
@@ -45,9 +38,9 @@ ImportResult RunImport(const Bytes &Source, const std::string &Cdf,
     Argv.insert(Argv.end(), Args.begin(), Args.end());
     ImportResult r;
     r.Run = RunProgram(Argv, Dir.Path);
-    EXPECT_EQ(LoadFile(Dir / "src.gdb"), Source) << "the source database changed";
+    EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Source) << "the source database changed";
     if (FileExists(Dir / "out.gdb"))
-        r.New = LoadFile(Dir / "out.gdb");
+        r.New = ReadBytes(Dir / "out.gdb");
     return r;
 }
 
@@ -88,11 +81,6 @@ std::vector<Bytes> Join(std::vector<Bytes> First, const std::vector<Bytes> &Then
 {
     First.insert(First.end(), Then.begin(), Then.end());
     return First;
-}
-
-std::string FatalText(const std::string &Msg)
-{
-    return "Fatal error: " + Msg + "\n";
 }
 
 // An exported line of texts, each between double quotes.
@@ -721,7 +709,7 @@ TEST(ImportOutput, AnInputUnderAnyNameIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(r.Status, 255);
         EXPECT_EQ(r.Err,
                   FatalText(std::string("output file ") + c.OutArg + " is also an input file"));
-        EXPECT_EQ(LoadFile(Dir / "src.gdb"), Src);
+        EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Src);
         EXPECT_EQ(ReadFile(Dir / "in.cdf"), AddrCdf);
         EXPECT_EQ(ListDir(Dir.Path), Before);
     }
@@ -737,7 +725,7 @@ TEST(ImportOutput, AFullDeviceIsAFailureNotASuccess)
     ASSERT_EQ(symlink("/dev/full", (Dir / "out.gdb").c_str()), 0);
     RunResult r = RunProgram({LXPORT_BIN, "src.gdb", "in.cdf", "out.gdb"}, Dir.Path);
     EXPECT_EQ(r.Status, 255);
-    EXPECT_EQ(r.Err.rfind("Fatal error: ", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err, "Fatal error: Write of new database record failed\n");
 }
 
 // ---------------------------------------------------------------------
@@ -810,7 +798,7 @@ void CheckOwnExportImported(const std::string &Path, const std::string &Name)
     RunInto(Dir.Path, {Name}, "own.cdf");
     RunInto(Dir.Path, {Name, "own.cdf", "new.gdb"}, "import.out");
     const std::string Lines = ReadFile(Dir / "own.cdf");
-    const Bytes Src = LoadFile(Path), New = LoadFile(Dir / "new.gdb");
+    const Bytes Src = ReadBytes(Path), New = ReadBytes(Dir / "new.gdb");
     const int LineCnt = int(std::count(Lines.begin(), Lines.end(), '\n'));
 
     Bytes Header(Src.begin(), Src.begin() + 29);
