@@ -3,9 +3,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 
 #include "export.h"
 #include "gdbfile.h"
+#include "import.h"
 #include "lxport.h"
 
 static void Usage()
@@ -62,6 +64,20 @@ static FILE *OpenOrDie(const char *Name, const char *Mode)
     return f;
 }
 
+// The new file is created empty before anything is read, so it must be
+// neither input under another name nor through a link.
+static void CheckOutputName(FILE *InGDB, FILE *InCDF, const char *OutName)
+{
+    struct stat Out;
+    if (stat(OutName, &Out) != 0)
+        return;
+    for (FILE *f : {InGDB, InCDF}) {
+        struct stat In;
+        if (fstat(fileno(f), &In) == 0 && In.st_dev == Out.st_dev && In.st_ino == Out.st_ino)
+            Fatal("output file %s is also an input file", OutName);
+    }
+}
+
 static void CloseStream(FILE *f)
 {
     fclose(f);
@@ -72,6 +88,7 @@ static int RunLxport(int argc, char **argv)
     int16_t NoOptLetters = 1;
     if (argc < 2) {
         Usage();
+        CheckStdout();
         return 1;
     }
     ExportOpt = NotesOpt = StructOpt = ImportOpt = 0;
@@ -86,13 +103,17 @@ static int RunLxport(int argc, char **argv)
     std::unique_ptr<FILE, void (*)(FILE *)> OutGDB(nullptr, CloseStream);
     if (argc == 4 && argv[2][0] && argv[3][0]) {
         ImportOpt = 1;
+        // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
         InCDF.reset(OpenOrDie(argv[2], "rb"));
+        CheckOutputName(pDb->f, InCDF.get(), argv[3]);
         OutGDB.reset(OpenOrDie(argv[3], "wb"));
     }
     if (NotesOpt)
         ExportOpt = 1;
     if (ExportOpt)
         OutputData(pDb.get());
+    if (ImportOpt)
+        ImportData(pDb.get(), InCDF.get(), OutGDB.get());
     pDb.reset();
     if (ImportOpt) {
         InCDF.reset();
