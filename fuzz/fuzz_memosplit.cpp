@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
     int Status = RunMain(MemosplitMain, "memosplit", {"in.txt", "list.mdf"});
     Require(Status == 0, "memosplit ended with another status");
     RequireUnchanged("in.txt", pData, Size);
-    Require(CountLines(ReadBytes("list.mdf")) == CountDataLines(pData, Size),
+    Require(CountLines(ReadFile("list.mdf")) == CountDataLines(pData, Size),
             "the list file does not name one note file per data line");
     LeaveScratchDir();
     return 0;

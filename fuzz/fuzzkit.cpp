@@ -43,19 +43,6 @@ void WriteBytes(const std::string &Name, const uint8_t *pData, size_t Size)
     Require(fclose(f) == 0, "cannot close an input file");
 }
 
-std::string ReadBytes(const std::string &Name)
-{
-    std::string Content;
-    FILE *f = fopen(Name.c_str(), "rb");
-    Require(f != nullptr, "cannot open a file the run should have left");
-    char Buf[4096];
-    size_t n;
-    while ((n = fread(Buf, 1, sizeof Buf, f)) > 0)
-        Content.append(Buf, n);
-    fclose(f);
-    return Content;
-}
-
 // Calls Main with its own copies of the arguments: lxport cuts its
 // arguments at their option letters.
 int RunMain(int (*Main)(int, char **), const char *pName, const std::vector<std::string> &Args)
@@ -83,7 +70,7 @@ void Require(bool Ok, const char *pWhat)
 
 void RequireUnchanged(const std::string &Name, const uint8_t *pData, size_t Size)
 {
-    std::string Now = ReadBytes(Name);
+    std::string Now = ReadFile(Name);
     Require(Now.size() == Size && (Size == 0 || memcmp(Now.data(), pData, Size) == 0),
             "an input file was changed");
 }

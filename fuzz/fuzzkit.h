@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "gdbbuild.h"
+
 // The programs' own main functions, compiled under these names.
 int LxportMain(int argc, char **argv);
 int MemosplitMain(int argc, char **argv);
@@ -24,7 +26,6 @@ void EnterScratchDir();
 void LeaveScratchDir();
 
 void WriteBytes(const std::string &Name, const uint8_t *pData, size_t Size);
-std::string ReadBytes(const std::string &Name);
 
 // Runs a program's Main as pName with Args after the name and returns its
 // exit status: 255 when the run ended through Fatal.

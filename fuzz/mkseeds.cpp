@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "everytype.h"
+#include "fuzzfixtures.h"
 #include "gdbbuild.h"
 
 int main(int argc, char **argv)

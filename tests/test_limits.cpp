@@ -55,6 +55,31 @@ TEST(Limits, LargestDatabaseOpensAndExports)
     }
 }
 
+// An import into the largest database but one record gives the largest
+// database, which opens again; a second record has no room.
+TEST(Limits, ImportFillsTheLargestDatabase)
+{
+    const std::string Line = BigText(MaxDataCnt - 1, MaxRecLength - 10) + "\n";
+    ScratchDir Dir;
+    WriteFile(Dir / "big.gdb", BigDb(MaxDataCnt - 1, MaxRecLength, true));
+    WriteFile(Dir / "in.cdf", Line);
+    RunResult r = RunLxport(Dir, {"big.gdb", "in.cdf", "out.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    RunResult Again = RunLxport(Dir, {"out.gdb"}, Dir / "out.cdf");
+    EXPECT_EQ(Again.Status, 0);
+    EXPECT_EQ(Again.Err, "");
+    std::string Want;
+    for (int i = 0; i < MaxDataCnt; i++)
+        Want += "\"" + BigText(i, MaxRecLength - 10) + "\"\n";
+    EXPECT_TRUE(ReadFile(Dir / "out.cdf") == Want);
+
+    WriteFile(Dir / "in.cdf", Line + Line);
+    r = RunLxport(Dir, {"big.gdb", "in.cdf", "out.gdb"});
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Err, FatalText("new database too large for lookup table"));
+}
+
 TEST(Limits, OneRecordPastTheTableIsRefused)
 {
     ScratchDir Dir;

@@ -1,5 +1,7 @@
-// everytype.cpp -- a small database with a field of every type.
-#include "everytype.h"
+// fuzzfixtures.cpp -- the fixed inputs of the fuzz targets.
+#include "fuzzfixtures.h"
+
+const std::string ImportIntoLines = "\"\"\n\"Work;New\"\n";
 
 Bytes EveryTypeDb(const GdbOptions &Opts)
 {

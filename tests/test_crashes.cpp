@@ -1,0 +1,111 @@
+// End-to-end: every input that ever made a program crash, hang, trip a
+// sanitizer or fail a fuzz target's check, run again the way its fuzz
+// target ran it, with the outcome it must have.  The inputs lie under
+// tests/crashes/, one folder per target: gdb/ database files, import/
+// comma-delimited files, memosplit/ notes listings.
+#include <gtest/gtest.h>
+
+#include "fuzzfixtures.h"
+#include "lxtest.h"
+
+namespace {
+
+// How the fuzz targets run an input.
+enum RunKind {
+    Report,      // gdb/: lxport in.gdb/s/n
+    ImportInto,  // gdb/: lxport in.gdb in.cdf out.gdb, with ImportIntoLines
+    ImportFrom,  // import/: lxport src.gdb in.cdf out.gdb, with EveryTypeDb
+    Split        // memosplit/: memosplit in.txt list.mdf
+};
+
+struct CrashCase {
+    const char *pFile;       // under tests/crashes/
+    RunKind Kind;
+    int Status;
+    std::string Err;
+};
+
+void PrintTo(const CrashCase &c, std::ostream *os)
+{
+    *os << c.pFile;
+}
+
+const CrashCase Cases[] = {
+    // The source's type-first table counts fewer data records than none:
+    // the new records were numbered below zero, which no scan accepts.
+    {"gdb/data-numbers-below-zero.gdb", ImportInto, 255, FatalText("illegal record number")},
+};
+
+// Lays out the input and the files beside it as the target did, and runs
+// the program; *pInName is the input's name in Dir.
+RunResult Replay(const ScratchDir &Dir, const CrashCase &c, const Bytes &Input,
+                 std::string *pInName)
+{
+    switch (c.Kind) {
+    case Report:
+        *pInName = "in.gdb";
+        WriteFile(Dir / *pInName, Input);
+        return RunLxport(Dir, {"in.gdb/s/n"});
+    case ImportInto:
+        *pInName = "in.gdb";
+        WriteFile(Dir / *pInName, Input);
+        WriteFile(Dir / "in.cdf", ImportIntoLines);
+        return RunLxport(Dir, {"in.gdb", "in.cdf", "out.gdb"});
+    case ImportFrom:
+        *pInName = "in.cdf";
+        WriteFile(Dir / *pInName, Input);
+        WriteFile(Dir / "src.gdb", EveryTypeDb());
+        return RunLxport(Dir, {"src.gdb", "in.cdf", "out.gdb"});
+    case Split:
+        *pInName = "in.txt";
+        WriteFile(Dir / *pInName, Input);
+        return RunProgram({MEMOSPLIT_BIN, "in.txt", "list.mdf"}, Dir.Path);
+    }
+    throw std::logic_error("unknown run kind");
+}
+
+class Crash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(Crash, EndsWithItsOutcome)
+{
+    const CrashCase &c = GetParam();
+    Bytes Input = ReadBytes(std::string(CRASHES_DIR) + "/" + c.pFile);
+    ScratchDir Dir;
+    std::string InName;
+    RunResult r = Replay(Dir, c, Input, &InName);
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_TRUE(ReadBytes(Dir / InName) == Input) << "the input was changed";
+    if (c.Kind == ImportFrom) {
+        EXPECT_TRUE(ReadBytes(Dir / "src.gdb") == EveryTypeDb()) << "the source was changed";
+        if (r.Status == 0) {
+            RunResult Again = RunLxport(Dir, {"out.gdb/s/n"});
+            EXPECT_EQ(Again.Status, 0);
+            EXPECT_EQ(Again.Err, "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Crash, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<CrashCase> &i) {
+                             std::string Name = i.param.pFile;
+                             for (char &ch : Name)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return Name + "_" + std::to_string(i.index);
+                         });
+
+TEST(CrashCorpus, EveryInputIsReplayed)
+{
+    for (const char *pTarget : {"gdb", "import", "memosplit"}) {
+        for (const std::string &Name : ListDir(std::string(CRASHES_DIR) + "/" + pTarget)) {
+            std::string File = std::string(pTarget) + "/" + Name;
+            bool Found = false;
+            for (const CrashCase &c : Cases)
+                Found = Found || File == c.pFile;
+            EXPECT_TRUE(Found) << File << " has no expected outcome";
+        }
+    }
+}
+
+} // namespace
