@@ -6,7 +6,10 @@ Reading: csv.reader (encoding cp850) takes lxport's export of the sample,
 of a database of texts and of the files the palmtop wrote with one row per
 record and the values as stored.  Writing: files that csv.writer writes
 with QUOTE_ALL and with QUOTE_MINIMAL import into the same database file,
-byte for byte, as lxport's own export; a doubled double quote is refused.
+byte for byte, as lxport's own export.  The doubled double quote that csv
+writers give a text holding a double quote is refused in the last value of
+a line and cuts the text short before a further value, as the manual's
+BUGS say.
 lxport runs in a scratch folder with bare names, since it takes every
 slash of an argument as an option letter.
 """
@@ -127,6 +130,66 @@ class ReadByCsv(Scratch):
                 lines = self.read_bytes(cdf).split(b"\n")
                 self.assertEqual(lines.pop(), b"")
                 self.assertEqual(rows, [split_exported_line(l) for l in lines])
+
+
+class ImportFromCsv(Scratch):
+    """What csv.writer writes imports into the same file as the export."""
+
+    def check_same_import(self, db):
+        own = self.export(db, "own.cdf")
+        rows = read_csv(self.path(own))
+        write_csv(self.path("all.cdf"), rows, csv.QUOTE_ALL)
+        write_csv(self.path("minimal.cdf"), rows, csv.QUOTE_MINIMAL)
+        self.lxport(db, own, "from-own.gdb")
+        want = self.read_bytes("from-own.gdb")
+        for cdf in ["all.cdf", "minimal.cdf"]:
+            out = "from-" + cdf.replace(".cdf", ".gdb")
+            self.lxport(db, cdf, out)
+            self.assertEqual(self.read_bytes(out), want, cdf)
+        # The new file holds the records twice: the source's, then the new.
+        self.assertEqual(read_csv(self.path(self.export("from-own.gdb", "twice.cdf"))),
+                         rows + rows)
+        return rows
+
+    def test_sample(self):
+        self.check_same_import(self.copy_in(os.path.join(EXAMPLES_DIR, "sample.gdb")))
+
+    def test_texts(self):
+        rows = self.check_same_import(self.text_db(TEXT_ROWS))
+        self.assertEqual(rows, TEXT_ROWS)
+
+    def test_real_files(self):
+        if not os.path.isdir(REALDATA_DIR):
+            self.skipTest("no " + REALDATA_DIR)
+        for name in REAL_FILES:
+            with self.subTest(name):
+                self.check_same_import(self.copy_in(os.path.join(REALDATA_DIR, name), "real.gdb"))
+
+    def test_doubled_double_quote(self):
+        """The form csv writers give a text that holds a double quote."""
+        db = self.text_db([["x"]])
+        for quoting in [csv.QUOTE_ALL, csv.QUOTE_MINIMAL]:
+            with self.subTest(quoting=quoting):
+                # As the last value of its line it is refused...
+                write_csv(self.path("last.cdf"), [["ok"], ["a", "", "", "", 'say "hi"']], quoting)
+                self.lxport(db, "last.cdf", "out.gdb", status=255,
+                            err=b"Fatal error: missing comma between fields in line 2\n")
+                # ...before a further value the text ends at the first quote.
+                write_csv(self.path("inner.cdf"), [['say "hi"', "2"]], quoting)
+                self.lxport(db, "inner.cdf", "out.gdb")
+                self.assertEqual(read_csv(self.path(self.export("out.gdb", "out.cdf")))[1],
+                                 ["say ", "2", "", "", ""])
+
+    def test_unquoted_blanks_at_the_end_of_a_line_are_lost(self):
+        db = self.text_db([["x"]])
+        rows = [["a", "", "", "", "ends in blanks  "]]
+        write_csv(self.path("minimal.cdf"), rows, csv.QUOTE_MINIMAL)
+        write_csv(self.path("all.cdf"), rows, csv.QUOTE_ALL)
+        self.lxport(db, "minimal.cdf", "minimal.gdb")
+        self.lxport(db, "all.cdf", "all.gdb")
+        self.assertEqual(read_csv(self.path(self.export("minimal.gdb", "m.cdf")))[1],
+                         ["a", "", "", "", "ends in blanks"])
+        self.assertEqual(read_csv(self.path(self.export("all.gdb", "a.cdf")))[1], rows[0])
 
 
 if __name__ == "__main__":

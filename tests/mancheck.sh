@@ -39,11 +39,12 @@ check_messages() {
     done
 }
 
-# lxport: every fatal message and every warning.
+# lxport: every fatal message, also those chosen by a condition or handed
+# to the writer of the new file, and every warning.
 {
-    grep -ho 'Fatal("[^"]*"' "$src"/lxport/*.cpp | sed 's/^Fatal("//; s/"$//'
-    grep -ho '"Warning: [^"]*"' "$src"/lxport/*.cpp | sed 's/^"//; s/"$//'
-} | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
+    grep -hoE 'Fatal\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"' "$src"/lxport/*.cpp
+    grep -ho '"Warning: [^"]*"' "$src"/lxport/*.cpp
+} | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"
 # memosplit: its error texts and the usage error.
 {
