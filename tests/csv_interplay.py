@@ -7,9 +7,7 @@ of a database of texts and of the files the palmtop wrote with one row per
 record and the values as stored.  Writing: files that csv.writer writes
 with QUOTE_ALL and with QUOTE_MINIMAL import into the same database file,
 byte for byte, as lxport's own export.  The doubled double quote that csv
-writers give a text holding a double quote is refused in the last value of
-a line and cuts the text short before a further value, as the manual's
-BUGS say.
+writers give a text holding a double quote is refused wherever it stands.
 lxport runs in a scratch folder with bare names, since it takes every
 slash of an argument as an option letter.
 """
@@ -170,15 +168,14 @@ class ImportFromCsv(Scratch):
         db = self.text_db([["x"]])
         for quoting in [csv.QUOTE_ALL, csv.QUOTE_MINIMAL]:
             with self.subTest(quoting=quoting):
-                # As the last value of its line it is refused...
+                # It is refused, as the last value of its line...
                 write_csv(self.path("last.cdf"), [["ok"], ["a", "", "", "", 'say "hi"']], quoting)
                 self.lxport(db, "last.cdf", "out.gdb", status=255,
                             err=b"Fatal error: missing comma between fields in line 2\n")
-                # ...before a further value the text ends at the first quote.
+                # ...and before a further value, rather than cut short.
                 write_csv(self.path("inner.cdf"), [['say "hi"', "2"]], quoting)
-                self.lxport(db, "inner.cdf", "out.gdb")
-                self.assertEqual(read_csv(self.path(self.export("out.gdb", "out.cdf")))[1],
-                                 ["say ", "2", "", "", ""])
+                self.lxport(db, "inner.cdf", "out.gdb", status=255,
+                            err=b"Fatal error: missing comma between fields in line 1\n")
 
     def test_unquoted_blanks_at_the_end_of_a_line_are_lost(self):
         db = self.text_db([["x"]])
