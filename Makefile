@@ -5,8 +5,10 @@ FUZZBUILD ?= build-fuzz
 BEBUILD ?= build-s390x
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all configure test test-sanitize fuzz-build fuzz fuzz-seeds test-bigendian demo clean
+.PHONY: all configure test test-sanitize fuzz-build fuzz fuzz-seeds test-bigendian install package \
+	demo clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -48,6 +50,15 @@ test-bigendian:
 	cmake --build $(BEBUILD) -j $(JOBS)
 	LXTEST_WRAPPER=$$(command -v qemu-s390x || command -v qemu-s390x-static) \
 		ctest --test-dir $(BEBUILD) --output-on-failure -j $(JOBS)
+
+# The programs into $(DESTDIR)$(PREFIX)/bin, the manual pages into
+# $(DESTDIR)$(PREFIX)/share/man/man1.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same content under /usr, in $(BUILD).
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 # Every slash in an argument starts an option letter, so lxport runs in
 # the folder that holds the file.

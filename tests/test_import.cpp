@@ -304,6 +304,11 @@ TEST(ImportLines, MalformedQuotingEndsTheProgramNamingTheLine)
         {"no comma after a closing quote", "\"abc\"xyz\n",
          "missing comma between fields in line 1"},
         {"a doubled quote is no quote", "\"ab\"\"cd\"\n", "missing comma between fields in line 1"},
+        // Dropping what follows the first quote would lose part of the text.
+        {"a doubled quote before a comma", "\"say \"\"hi\"\"\",2\n",
+         "missing comma between fields in line 1"},
+        {"a quoted stretch before a comma", "\"abc\" \"def\",2\n",
+         "missing comma between fields in line 1"},
         {"a surplus column is still split", "a,b,c,\"d\n", "missing closing quote in line 1"},
     };
     for (const RefusedCase &c : Cases) {
