@@ -21,6 +21,8 @@ import tempfile
 import unittest
 
 LXPORT, MKTEXTDB, EXAMPLES_DIR, REALDATA_DIR = sys.argv[1:5]
+# An emulator that runs the built programs, for a build for another machine.
+WRAPPER = [os.environ["LXTEST_WRAPPER"]] if os.environ.get("LXTEST_WRAPPER") else []
 
 # Texts of the database that mktextdb builds: Name, Phone, Amount, Group
 # (a category field) and Remark.  None holds a double quote.
@@ -79,7 +81,7 @@ class Scratch(unittest.TestCase):
         return os.path.join(self.dir, name)
 
     def lxport(self, *args, status=0, err=b""):
-        r = subprocess.run([LXPORT, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
+        r = subprocess.run([*WRAPPER, LXPORT, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
                            capture_output=True)
         self.assertEqual((r.returncode, r.stderr), (status, err), args)
         return r.stdout
@@ -94,7 +96,7 @@ class Scratch(unittest.TestCase):
                         for row in rows)
         with open(self.path("rows"), "wb") as f:
             f.write(data)
-        subprocess.run([MKTEXTDB, self.path(name), self.path("rows")], check=True)
+        subprocess.run([*WRAPPER, MKTEXTDB, self.path(name), self.path("rows")], check=True)
         return name
 
     def copy_in(self, src, name=None):
