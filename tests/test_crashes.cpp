@@ -33,7 +33,8 @@ void PrintTo(const CrashCase &c, std::ostream *os)
 const CrashCase Cases[] = {
     // The source's type-first table counts fewer data records than none:
     // the new records were numbered below zero, which no scan accepts.
-    {"gdb/data-numbers-below-zero.gdb", ImportInto, 255, FatalText("illegal record number")},
+    {"gdb/data-numbers-below-zero.gdb", ImportInto, 255,
+     FatalText("new database too large for lookup table")},
 };
 
 // Lays out the input and the files beside it as the target did, and runs

@@ -663,6 +663,23 @@ TEST(ImportLimits, NoMoreRecordsThanTheReopenedLookupTableHolds)
     EXPECT_EQ(Full.New, BuildGdb(Written, Provisional));
 }
 
+// New records are numbered after the source's data-record entries; a
+// type-first table whose count of them is negative would number them
+// 0xFFFF on, which no reopened table can describe.
+TEST(ImportLimits, RecordNumbersPastTheTableAreRefused)
+{
+    Bytes Src = BuildGdb(FieldDefs({OneString}));
+    size_t TfAt = Src.size() - 64;
+    Src[TfAt + 2 * 11] = static_cast<uint8_t>(Src[TfAt + 2 * 12] + 1);
+    ImportResult r = RunImport(Src, "a\nb\n");
+    EXPECT_EQ(r.Run.Status, 255);
+    EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
+    GdbOptions Provisional;
+    Provisional.WithLookup = false;
+    Provisional.NumRecords = NumRecordsOf(Src);
+    EXPECT_EQ(r.New, BuildGdb(FieldDefs({OneString}), Provisional));
+}
+
 // Records of 65 010 bytes: the first one that would start at 16 MB or
 // beyond is refused before it is written.
 TEST(ImportLimits, NoRecordStartsWhereALookupEntryCannotPoint)
