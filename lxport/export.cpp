@@ -20,7 +20,7 @@ void OutputData(Gdb *pDb)
             continue;
         ShowDataFields(pDb, Dat);
         if (ferror(stdout))
-            CheckStdout();
+            Fatal("error writing standard output");
     }
 }
 

@@ -1,6 +1,7 @@
 // fields.cpp -- loading the field definitions, choosing the data fields
 // and fixing where a data record's texts begin.
 #include <cstring>
+#include <new>
 
 #include "gdbfile.h"
 #include "lxport.h"
@@ -73,7 +74,16 @@ void GetFields(Gdb *pDb)
     if (Numbers.empty())
         Fatal("No field definitions found");
     pDb->FldCnt = static_cast<int16_t>(Numbers.size());
-    pDb->Fld.resize(Numbers.size());
+    try {
+        pDb->Fld.resize(Numbers.size());
+    } catch (const std::bad_alloc &) {
+        Fatal("Out of memory for fielddef table");
+    }
+    try {
+        pDb->DataFlds.reserve(Numbers.size());
+    } catch (const std::bad_alloc &) {
+        Fatal("Out of memory for data field table");
+    }
     pDb->DataFlds.clear();
     pDb->DataFldCnt = 0;
     pDb->FixedSize = 1;

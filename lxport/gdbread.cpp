@@ -89,10 +89,15 @@ void GenIndex(Gdb *pDb)
     std::vector<uint8_t> Rec;
     while (!feof(pDb->f)) {
         long Pos = ftell(pDb->f);
+        if (Pos < 0 || static_cast<unsigned long>(Pos) >= MaxRecordSeek) {
+            // Past what an entry can describe; a cut header still ends the file.
+            uint8_t Hdr[RecHdrSize];
+            if (ReadRecHdr(pDb, Hdr))
+                Fatal("record offset too large for lookup table");
+            continue;
+        }
         if (!ReadRec(pDb, &Rec, 0))
             continue;
-        if (Pos < 0 || static_cast<unsigned long>(Pos) >= MaxRecordSeek)
-            Fatal("record offset too large for lookup table");
         AddToIndex(Rec.data(), static_cast<uint32_t>(Pos), Types);
     }
     BuildIndex(&pDb->LuTab, pDb->Tf, Types);
@@ -119,7 +124,11 @@ bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
             Fatal("Bad record length %u", unsigned(Size));
         InHand = RecHdrSize;
     }
-    pRec->resize(Size);
+    try {
+        pRec->resize(Size);
+    } catch (const std::bad_alloc &) {
+        Fatal("Out of memory");
+    }
     memcpy(pRec->data(), Hdr, InHand);
     if (Size > InHand) {
         size_t Rest = Size - InHand;
@@ -138,7 +147,7 @@ void Expect(const uint8_t *pRec, int16_t Type)
 
 uint16_t TypeEntryIndex(const Gdb *pDb, int16_t RecType, int16_t Nbr)
 {
-    return static_cast<uint16_t>(pDb->Tf[RecType & 31] + Nbr);
+    return static_cast<uint16_t>(pDb->Tf[RecType] + Nbr);
 }
 
 LookupEntry GetLookupEntry(const Gdb *pDb, uint16_t Index)
@@ -184,6 +193,8 @@ void ShowCategories(Gdb *pDb)
     Seek2Record(pDb, CategoryRec, 0, &Size);
     if (Size == 0)
         return;
+    if (Size < RecHdrSize)
+        Fatal("Bad record length %u", unsigned(Size));
     std::vector<uint8_t> Rec;
     ReadRec(pDb, &Rec, Size);
     if (static_cast<int8_t>(Rec[RecTypeOff]) != CategoryRec)

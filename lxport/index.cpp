@@ -1,6 +1,7 @@
 // index.cpp -- building a lookup table and its type-first table from the
 // headers of a file's records, for a database that has no table.
 #include <cstring>
+#include <new>
 
 #include "gdbfile.h"
 #include "lxport.h"
@@ -26,7 +27,12 @@ void AddToIndex(const uint8_t *pHdr, uint32_t Offset, TypeIndex *pTypeIndex)
     TypeIndex *pIdx = &pTypeIndex[Type];
     if (Number >= pIdx->MaxRecs) {
         int32_t NewMaxRecs = Number + IndexGrowth;
-        pIdx->Lookup.resize(size_t(NewMaxRecs) * LookupEntrySize, 0);
+        try {
+            pIdx->Lookup.resize(size_t(NewMaxRecs) * LookupEntrySize, 0);
+        } catch (const std::bad_alloc &) {
+            Fatal(pIdx->MaxRecs == 0 ? "not enough memory to start index"
+                                     : "not enough memory to add to index");
+        }
         pIdx->MaxRecs = NewMaxRecs;
     }
     if (Number + 1 > pIdx->TrueSize)
@@ -47,7 +53,11 @@ void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex
         Fatal("too many records for lookup table");
     uint16_t LookupSize = static_cast<uint16_t>(LookupEntries * LookupEntrySize + RecHdrSize);
     // Zero-filled, so the table's own last entry is all zero bytes.
-    pLuTab->assign(LookupSize, 0);
+    try {
+        pLuTab->assign(LookupSize, 0);
+    } catch (const std::bad_alloc &) {
+        Fatal("not enough memory to build index");
+    }
     uint8_t *pEntries = pLuTab->data() + RecHdrSize;
     int16_t TypeFirst = 0;
     for (size_t i = 0; i < LookupRec; i++) {

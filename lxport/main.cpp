@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 #include "export.h"
 #include "gdbfile.h"
+#include "import.h"
 #include "lxport.h"
 
 static void Usage()
@@ -61,11 +63,26 @@ static FILE *OpenOrDie(const char *Name, const char *Mode)
     return f;
 }
 
+// The new file is created empty before anything is read, so it must be
+// neither input under another name nor through a link.
+static void CheckOutputName(FILE *InGDB, FILE *InCDF, const char *OutName)
+{
+    struct stat Out;
+    if (stat(OutName, &Out) != 0)
+        return;
+    for (FILE *f : {InGDB, InCDF}) {
+        struct stat In;
+        if (fstat(fileno(f), &In) == 0 && In.st_dev == Out.st_dev && In.st_ino == Out.st_ino)
+            Fatal("output file %s is also an input file", OutName);
+    }
+}
+
 static int RunLxport(int argc, char **argv)
 {
     int16_t NoOptLetters = 1;
     if (argc < 2) {
         Usage();
+        CheckStdout();
         return 1;
     }
     ExportOpt = NotesOpt = StructOpt = ImportOpt = 0;
@@ -78,13 +95,17 @@ static int RunLxport(int argc, char **argv)
     FILE *OutGDB = nullptr;
     if (argc == 4 && argv[2][0] && argv[3][0]) {
         ImportOpt = 1;
+        // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
         InCDF = OpenOrDie(argv[2], "rb");
+        CheckOutputName(pDb->f, InCDF, argv[3]);
         OutGDB = OpenOrDie(argv[3], "wb");
     }
     if (NotesOpt)
         ExportOpt = 1;
     if (ExportOpt)
         OutputData(pDb);
+    if (ImportOpt)
+        ImportData(pDb, InCDF, OutGDB);
     CloseGdb(pDb);
     if (ImportOpt) {
         fclose(InCDF);

@@ -146,12 +146,12 @@ Bytes BuildGdb(const std::vector<Bytes> &Records, const GdbOptions &Opts)
     uint32_t LookupSeek = Opts.WithLookup ? static_cast<uint32_t>(Offset) : 0;
     for (int i = 0; i < 4; i++)
         Hdr[8 + i] = static_cast<uint8_t>(LookupSeek >> (8 * i));
-    // LastReconcile: 1995-03-15, minute 600; ViewptHash 0x1234.
+    // LastReconcile: 1995-03-15, minute 600.
     Hdr[12] = 95;
     Hdr[13] = 2;
     Hdr[14] = 14;
     Put16(&Hdr[15], 600);
-    Put16(&Hdr[17], 0x1234);
+    Put16(&Hdr[17], Opts.ViewptHash);
     Bytes HdrRec = MakeRecord(0, 0, Hdr, 0);
     File.insert(File.end(), HdrRec.begin(), HdrRec.end());
     for (const Bytes &Rec : Records)

@@ -43,6 +43,7 @@ struct GdbOptions {
     bool WithLookup = true;  // lookup table and type-first table at the end
     int NumRecords = -1;     // header's NumRecords; -1: the lookup entries
     uint8_t FileType = 'G';
+    uint16_t ViewptHash = 0x1234;
 };
 
 // Signature, header and Records in file order; with a lookup table laid

@@ -78,9 +78,12 @@ TEST(CmdLine, FailedWriteToStandardOutputIsFatal)
 {
     ScratchDir Dir;
     WriteFile(Dir / "data.gdb", NameDb({"Alpha", "Bravo"}));
-    RunResult r = RunLxport(Dir, {"data.gdb"}, "/dev/full");
-    EXPECT_EQ(r.Status, 255);
-    EXPECT_EQ(r.Err, FatalText("error writing standard output"));
+    for (const std::vector<std::string> &Args :
+         {std::vector<std::string>{"data.gdb"}, {"data.gdb/s"}, {}}) {
+        RunResult r = RunLxport(Dir, Args, "/dev/full");
+        EXPECT_EQ(r.Status, 255);
+        EXPECT_EQ(r.Err, FatalText("error writing standard output"));
+    }
 }
 
 } // namespace

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, BadFile, ::testing::Values(
     BadCase{"NoFieldDefinitions", DbOf({OneRec("Alpha")}), "No field definitions found"},
     BadCase{"OnlyDeletedFieldDefinition", DbOf({MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}, 1)}),
             "No field definitions found"},
-    BadCase{"FieldDefEntryAtDataRecord", WithWord(Good, EntryAt + 8 + 5, 0x0000),
+    BadCase{"FieldDefEntryAtSignature", WithWord(Good, EntryAt + 8 + 5, 0x0000),
             "Expected record type 6, got 104"},
     BadCase{"FieldDefCutShort", Truncated(DbOf({NameFld}, false), 29 + 20), "Read record failed"},
     BadCase{"DataOffset200", DbOf({MakeFieldDef(0, {11, 200, 0x00, 0, "Box"})}), "too many fixed fields"},
@@ -174,6 +174,15 @@ INSTANTIATE_TEST_SUITE_P(Accepted, OddFile, ::testing::Values(
     OkCase{"EntryPastTableIsNoRecord", WithWord(Good, Good.size() - 64 + 24, 7), "\"Alpha\"\n"}),
     [](const ::testing::TestParamInfo<OkCase> &i) { return std::string(i.param.pName); });
 
+// A result and nothing on standard error, or one fatal message.
+bool EndedCleanly(const RunResult &r)
+{
+    if (r.Status == 0)
+        return r.Err.empty();
+    return r.Status == 255 && r.Err.rfind("Fatal error: ", 0) == 0
+           && r.Err.find('\n') == r.Err.size() - 1;
+}
+
 // Every prefix of a valid file ends with a message or, where it still
 // holds whole records, with a result: never with a crash.
 TEST(DamagedFile, EveryPrefixEndsCleanly)
@@ -183,10 +192,7 @@ TEST(DamagedFile, EveryPrefixEndsCleanly)
         for (size_t n = 0; n < Whole.size(); n++) {
             WriteFile(Dir / "cut.gdb", Truncated(Whole, n));
             RunResult r = RunLxport(Dir, {"cut.gdb/s/n"});
-            ASSERT_TRUE(r.Status == 0 || r.Status == 255) << "cut at " << n;
-            if (r.Status == 255) {
-                ASSERT_EQ(r.Err.rfind("Fatal error: ", 0), 0u) << "cut at " << n;
-            }
+            ASSERT_TRUE(EndedCleanly(r)) << "cut at " << n << ": " << r.Status << " " << r.Err;
         }
     }
 }
@@ -199,22 +205,34 @@ TEST(DamagedFile, EveryByteChangedEndsCleanly)
         for (uint8_t b : {uint8_t(0x00), uint8_t(0xFF), uint8_t(Sample[i] ^ 0x80)}) {
             WriteFile(Dir / "bad.gdb", WithByte(Sample, i, b));
             RunResult r = RunLxport(Dir, {"bad.gdb/s/n"});
-            ASSERT_TRUE(r.Status == 0 || r.Status == 255) << "byte " << i << " = " << int(b);
+            ASSERT_TRUE(EndedCleanly(r)) << "byte " << i << " = " << int(b) << ": " << r.Err;
         }
     }
 }
 
 TEST(Scan, RecordPastSixteenMegabytesIsRefused)
 {
-    // 258 records of 65 535 bytes carry the last past 16 777 216.
+    // 258 records of 65 535 bytes carry the last past 16 777 216; it is
+    // refused by its place alone, before its body (cut short here) is read.
     std::vector<Bytes> Records = {NameFld};
     for (int i = 0; i < 258; i++)
         Records.push_back(MakeRecord(20, static_cast<int16_t>(i), Bytes(65535 - 6, 0)));
     ScratchDir Dir;
-    WriteFile(Dir / "big.gdb", DbOf(Records, false));
+    WriteFile(Dir / "big.gdb", Truncated(DbOf(Records, false), 29 + 14 + 257 * 65535 + 10));
     RunResult r = RunLxport(Dir, {"big.gdb"});
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Err, FatalText("record offset too large for lookup table"));
+}
+
+TEST(Categories, EntryBelowSixBytesIsABadLength)
+{
+    ScratchDir Dir;
+    Bytes File = DbOf({MakeCategoryRec("Home"), NameFld});
+    Put16(&File, LookupSeekOf(File) + 6 + 8, 3);    // the category entry's Size
+    WriteFile(Dir / "db.gdb", File);
+    RunResult r = RunLxport(Dir, {"db.gdb/s"});
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Err, FatalText("Bad record length 3"));
 }
 
 TEST(Scan, GivesTheSameExportAsTheLookupTable)

@@ -1,0 +1,93 @@
+// catmerge.cpp -- the names an imported category text uses join the
+// database's category list, compared without regard to case.
+#include <cstring>
+#include <new>
+
+#include "import.h"
+#include "lxport.h"
+
+static const size_t MaxCatField = 128;   // longer category texts are not merged
+static const size_t MaxCatList = 256;    // the list never grows beyond this
+static const size_t MaxRecLength = 0xFFFF;
+
+// The list text of a category record: up to its zero byte, or up to the
+// record's end when the zero is missing.
+static size_t GetCatListLen(const std::vector<uint8_t> &Rec)
+{
+    const uint8_t *pText = Rec.data() + RecHdrSize;
+    const void *pZero = memchr(pText, 0, Rec.size() - RecHdrSize);
+    return pZero ? size_t(static_cast<const uint8_t *>(pZero) - pText) : Rec.size() - RecHdrSize;
+}
+
+static std::string GetLowerCase(const std::string &Text)
+{
+    std::string Lower = Text;
+    StrLower(&Lower[0]);
+    return Lower;
+}
+
+// How many bytes the record grows by when Name is appended to a list of
+// ListLen characters: the name, a semicolon unless the list is empty, and
+// the zero byte when the record had none.
+static size_t GetCatGrowth(const std::vector<uint8_t> &Rec, size_t ListLen,
+                           const std::string &Name)
+{
+    bool HasZero = RecHdrSize + ListLen < Rec.size();
+    return Name.size() + (ListLen ? 1 : 0) + (HasZero ? 0 : 1);
+}
+
+// Appends Name to the list, which then ends with a zero byte within the
+// record; Length grows with the block.
+static void AppendCategory(std::vector<uint8_t> *pCatRec, size_t ListLen, const std::string &Name)
+{
+    size_t NewLength = pCatRec->size() + GetCatGrowth(*pCatRec, ListLen, Name);
+    try {
+        pCatRec->resize(NewLength, 0);
+    } catch (const std::bad_alloc &) {
+        Fatal("Out of memory adding category");
+    }
+    uint8_t *p = pCatRec->data() + RecHdrSize + ListLen;
+    if (ListLen)
+        *p++ = ';';
+    memcpy(p, Name.data(), Name.size());
+    p[Name.size()] = 0;
+    PutLeWord(pCatRec->data() + RecLengthOff, static_cast<uint16_t>(NewLength));
+}
+
+void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec)
+{
+    // Without a category record there is no list to extend.
+    if (pCatRec->empty())
+        return;
+    const std::string &CatFld = pFieldData->Str;
+    if (CatFld.size() > MaxCatField) {
+        fprintf(stderr, "Warning: category too long: %s ignored.\n", CatFld.c_str());
+        return;
+    }
+    size_t ListLen = GetCatListLen(*pCatRec);
+    // CatRec is the list between semicolons, lower-cased: a name is listed
+    // when it stands here whole between two of them.
+    const char *pList = reinterpret_cast<const char *>(pCatRec->data() + RecHdrSize);
+    std::string CatRec = GetLowerCase(";" + std::string(pList, ListLen) + ";");
+    size_t Start = 0;
+    while (Start <= CatFld.size()) {
+        size_t End = CatFld.find(';', Start);
+        if (End == std::string::npos)
+            End = CatFld.size();
+        std::string Name = CatFld.substr(Start, End - Start);
+        Start = End + 1;
+        if (Name.empty())
+            continue;
+        std::string OneCat = GetLowerCase(";" + Name + ";");
+        if (CatRec.find(OneCat) != std::string::npos)
+            continue;
+        if (ListLen + Name.size() + 1 > MaxCatList
+            || pCatRec->size() + GetCatGrowth(*pCatRec, ListLen, Name) > MaxRecLength) {
+            fprintf(stderr, "Warning: too many new categories, %s ignored.\n", Name.c_str());
+            continue;
+        }
+        AppendCategory(pCatRec, ListLen, Name);
+        ListLen += Name.size() + (ListLen ? 1 : 0);
+        CatRec.append(OneCat, 1, std::string::npos);
+    }
+}

@@ -1,0 +1,64 @@
+// import.h -- comma-delimited lines become data records of a new database
+// file that also carries the source's records and its merged category list.
+#ifndef IMPORT_H
+#define IMPORT_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gdbfile.h"
+
+// One field's value while a record is imported; the field's type says
+// which member holds it.
+struct FieldData {
+    int16_t boolean = 0;     // bytebool, wordbool: 1 true, 0 false
+    uint16_t word = 0;       // time (minutes, 0x8000 none), radio, note (0xFFFF none)
+    uint8_t date[3] = {};    // year, month - 1, day - 1; 0xFF three times: none
+    std::string Str;         // the text types; empty stands for no text
+};
+
+// The new database file while it is written.  A file with no lookup table
+// is opened again by a scan, whose table has one entry for every type and
+// number up to each type's highest number, and one for itself; the counts
+// here let every record be refused that such a table could not describe.
+struct GdbOut {
+    FILE *f = nullptr;
+    uint32_t Offset = 0;                 // where the next record starts
+    int32_t TrueSize[LookupRec] = {};    // per type: highest number + 1
+    int32_t EntryCnt = 1;                // the table's own entry
+};
+
+// Reads the next line of InFile and fills DataFldCnt values of pDataArray
+// from it.  Returns 1 for a record, 0 at the end of the data: the end of
+// the file or a line that is blank once trailing spaces are gone.
+int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, FieldData *pDataArray);
+
+// The stored value of one field text; an empty or null Token gives the
+// field's default.  A text that is no valid value ends the program.
+void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
+                uint16_t InpRecNum);
+// The value that stands for none; group, static and list fields get nothing.
+void DefaultData(const FieldDef *pFld, FieldData *pFieldData);
+
+// Adds the names of a category text that the held category record lacks.
+// pCatRec holds the whole record, or is empty when there is none; the
+// text itself is never changed.
+void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec);
+
+// Appends one data record numbered RecNo; the texts of pDataArray are
+// released once copied.
+void WriteRecord(const Gdb *pDb, GdbOut *pOut, uint16_t RecNo, FieldData *pDataArray,
+                 std::vector<uint8_t> *pCatRec);
+// Appends Length bytes of pRec, a whole record, unless the new file's
+// lookup table could not describe it; pFailMsg reports a short write.
+void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg);
+
+// Writes the signature, a provisional header and every source record up
+// to the lookup table; the category record is held back in *pCatRec.
+void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec);
+// Writes the complete new database to OutGDB.
+void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB);
+
+#endif

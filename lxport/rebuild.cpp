@@ -1,0 +1,106 @@
+// rebuild.cpp -- the new database file: signature, header, the source's
+// records, one new data record per input line, the merged category record,
+// and the header rewritten with the final count.  The file has no lookup
+// table; it is opened again by a scan.
+#include <cstring>
+#include <new>
+
+#include "import.h"
+#include "lxport.h"
+
+// Counts the record about to start at pOut's offset into the table that
+// the reopened file's scan will build, and refuses it when that table
+// could not describe it.  A negative number names no entry.
+static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
+{
+    uint8_t Type = pHdr[RecTypeOff];
+    int16_t Number = GetLeShort(pHdr + RecNumberOff);
+    int32_t Grown = 0;
+    if (Type < LookupRec && Number >= 0 && Number + 1 > pOut->TrueSize[Type])
+        Grown = Number + 1 - pOut->TrueSize[Type];
+    if (pOut->EntryCnt + Grown > MaxLookupEntries || pOut->Offset >= MaxRecordSeek)
+        Fatal("new database too large for lookup table");
+    if (Grown) {
+        pOut->TrueSize[Type] += Grown;
+        pOut->EntryCnt += Grown;
+    }
+}
+
+void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg)
+{
+    CountNewRecord(pOut, pRec);
+    if (fwrite(pRec, Length, 1, pOut->f) != 1)
+        Fatal("%s", pFailMsg);
+    pOut->Offset += static_cast<uint32_t>(Length);
+}
+
+// Records are copied from the first byte after the header up to the first
+// lookup table record or the end of the file, whatever the header's
+// NumRecords says: the palmtop counts lookup entries there, not records.
+void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec)
+{
+    pCatRec->clear();
+    if (fwrite(FileId, FileIdSize, 1, pOut->f) != 1)
+        Fatal("Write of new database signature failed");
+    pOut->Offset = FileIdSize;
+    uint8_t NewHdr[DbHeaderSize];
+    memcpy(NewHdr, pDb->Hdr, DbHeaderSize);
+    PutLeLong(NewHdr + HdrLookupSeekOff, 0);
+    WriteNewRecord(pOut, NewHdr, DbHeaderSize, "Write of new database header failed(1)");
+    if (fseek(pDb->f, FirstRecordSeek, SEEK_SET) != 0)
+        Fatal("Seek failed");
+    std::vector<uint8_t> Rec;
+    while (ReadRec(pDb, &Rec, 0)) {
+        uint8_t Type = Rec[RecTypeOff];
+        if (Type == LookupRec)
+            break;
+        if (Type > LookupRec)
+            Fatal("illegal record type");
+        // Only the last category record read reaches the new file.
+        if (Type == CategoryRec) {
+            pCatRec->swap(Rec);
+            continue;
+        }
+        WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
+    }
+}
+
+void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB)
+{
+    GdbOut Out;
+    Out.f = OutGDB;
+    std::vector<uint8_t> CatRec;
+    uint16_t InpRecNum = 1;
+    CopyGDB(pDb, &Out, &CatRec);
+    uint16_t DataRecNo = static_cast<uint16_t>(pDb->Tf[DataRec + 1] - pDb->Tf[DataRec]);
+    std::vector<FieldData> DataArray;
+    try {
+        DataArray.resize(size_t(pDb->DataFldCnt));
+    } catch (const std::bad_alloc &) {
+        Fatal("Out of memory for field data array");
+    }
+    uint8_t NewHdr[DbHeaderSize];
+    memcpy(NewHdr, pDb->Hdr, DbHeaderSize);
+    PutLeWord(NewHdr + HdrViewptHashOff, 0);
+    for (;;) {
+        int16_t Got = ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
+        InpRecNum++;
+        if (!Got)
+            break;
+        WriteRecord(pDb, &Out, DataRecNo, DataArray.data(), &CatRec);
+        DataRecNo++;
+        PutLeWord(NewHdr + HdrNumRecordsOff,
+                  static_cast<uint16_t>(GetLeWord(NewHdr + HdrNumRecordsOff) + 1));
+    }
+    if (!CatRec.empty())
+        WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
+    PutLeLong(NewHdr + HdrLookupSeekOff, 0);
+    // The records still in the stream's buffer are written here; a full
+    // disk shows only now.
+    if (fflush(OutGDB) != 0)
+        Fatal("Write of new database record failed");
+    if (fseek(OutGDB, FileIdSize, SEEK_SET) != 0)
+        Fatal("Seek failed");
+    if (fwrite(NewHdr, DbHeaderSize, 1, OutGDB) != 1)
+        Fatal("Write of new database header failed(2)");
+}

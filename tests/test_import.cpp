@@ -1,0 +1,872 @@
+// test_import.cpp -- lxport with three file names, run as a process: the
+// new database file byte for byte, standard error, and the exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "lxtest.h"
+#include "schema.h"
+
+namespace {
+
+const std::vector<std::string> ImportArgs = {"src.gdb", "in.cdf", "out.gdb"};
+
+bool FileExists(const std::string &Path)
+{
+    return access(Path.c_str(), F_OK) == 0;
+}
+
+struct ImportResult {
+    RunResult Run;
+    Bytes New;               // out.gdb as the run left it; empty when not made
+};
+
+// Runs lxport in a scratch folder holding Source as src.gdb and Cdf as
+// in.cdf.  Whatever the run does, the source must come out unchanged.
+ImportResult RunImport(const Bytes &Source, const std::string &Cdf,
+                       const std::vector<std::string> &Args = ImportArgs)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "src.gdb", Source);
+    WriteFile(Dir / "in.cdf", Cdf);
+    std::vector<std::string> Argv = {LXPORT_BIN};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    ImportResult r;
+    r.Run = RunProgram(Argv, Dir.Path);
+    EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Source) << "the source database changed";
+    if (FileExists(Dir / "out.gdb"))
+        r.New = ReadBytes(Dir / "out.gdb");
+    return r;
+}
+
+// The export of a database, as lxport writes it given only its name.
+RunResult ExportDb(const Bytes &Db)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", Db);
+    return RunProgram({LXPORT_BIN, "db.gdb"}, Dir.Path);
+}
+
+int NumRecordsOf(const Bytes &Gdb)
+{
+    return Gdb.at(16) | Gdb.at(17) << 8;
+}
+
+// The file the import must write: Records after the header, no lookup
+// table, NumRecords as given and ViewptHash 0.
+Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords)
+{
+    GdbOptions Opts;
+    Opts.WithLookup = false;
+    Opts.NumRecords = NumRecords;
+    Opts.ViewptHash = 0;
+    return BuildGdb(Records, Opts);
+}
+
+// Field definitions numbered 0, 1, ... in the order given.
+std::vector<Bytes> FieldDefs(const std::vector<FieldSpec> &Specs)
+{
+    std::vector<Bytes> Defs;
+    for (size_t i = 0; i < Specs.size(); i++)
+        Defs.push_back(MakeFieldDef(static_cast<int16_t>(i), Specs[i]));
+    return Defs;
+}
+
+std::vector<Bytes> Join(std::vector<Bytes> First, const std::vector<Bytes> &Then)
+{
+    First.insert(First.end(), Then.begin(), Then.end());
+    return First;
+}
+
+// An exported line of texts, each between double quotes.
+std::string QuotedLine(const std::vector<std::string> &Texts)
+{
+    std::string Line;
+    for (size_t i = 0; i < Texts.size(); i++)
+        Line += (i ? ",\"" : "\"") + Texts[i] + "\"";
+    return Line + "\n";
+}
+
+// ---------------------------------------------------------------------
+// An address list: Name (string) at 0, Cat (category) at 2, Since (date)
+// at 4, At (time) at 7; FixedSize 10.
+
+const size_t AddrFixedSize = 10;
+
+std::vector<Bytes> AddrFields()
+{
+    return FieldDefs({{FtString, 0, FlagRelative, 0, "Name"},
+                      {FtCategory, 2, FlagRelative, 0, "Cat"},
+                      {FtDate, 4, 0, 0, "Since"},
+                      {FtTime, 7, 0, 0, "At"}});
+}
+
+struct DateBytes {
+    uint8_t Year, Month, Day;
+};
+const DateBytes NoDate = {0xFF, 0xFF, 0xFF};
+
+Bytes AddrRec(int16_t Number, const std::string &Name, const std::string &Cat, DateBytes Since,
+              uint16_t At)
+{
+    DataImage Data = NewData(AddrFixedSize);
+    PutText(&Data, 0, Name);
+    PutText(&Data, 2, Cat);
+    PutDate(&Data, 4, Since.Year, Since.Month, Since.Day);
+    PutWord(&Data, 7, At);
+    return MakeDataRec(Number, Data);
+}
+
+// Laid out as the palmtop writes a file: the category list ahead of the
+// field definitions, data records numbered 0 and 2 (so three data-record
+// entries), a note, and a viewpoint table as the last record before the
+// lookup table.
+std::vector<Bytes> AddrBody()
+{
+    return Join(AddrFields(), {AddrRec(0, "Brown", "Home", {90, 0, 0}, 60),
+                               MakeNoteRec(0, "call back"),
+                               AddrRec(2, "Green", "", NoDate, 0x8000),
+                               MakeRecord(10, 0, {1, 2, 3, 4})});
+}
+
+Bytes AddrSource()
+{
+    return BuildGdb(Join({MakeCategoryRec("Home;Work")}, AddrBody()));
+}
+
+const std::string AddrCdf = "\"Smith\",\"Work\",\"03/15/95\",\"09:30\"\r\n"
+                            "Jones,work;Travel,,\r\n";
+
+// What importing AddrCdf into AddrSource writes.
+Bytes AddrImported()
+{
+    return NewFileOf(Join(AddrBody(), {AddrRec(3, "Smith", "Work", {95, 2, 14}, 570),
+                                       AddrRec(4, "Jones", "work;Travel", NoDate, 0x8000),
+                                       MakeCategoryRec("Home;Work;Travel")}),
+                     NumRecordsOf(AddrSource()) + 2);
+}
+
+TEST(ImportFile, HoldsTheSourceRecordsTheNewRecordsAndTheMergedCategoriesLast)
+{
+    ImportResult r = RunImport(AddrSource(), AddrCdf);
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.Run.Out, "");
+    EXPECT_EQ(r.Run.Err, "");
+    EXPECT_EQ(r.New, AddrImported());
+}
+
+TEST(ImportFile, OpensAgainAndExportsTheImportedRecordsAfterTheSourceOnes)
+{
+    RunResult Before = ExportDb(AddrSource());
+    RunResult After = ExportDb(RunImport(AddrSource(), AddrCdf).New);
+    EXPECT_EQ(After.Status, 0);
+    EXPECT_EQ(After.Err, "");
+    EXPECT_EQ(After.Out, Before.Out + QuotedLine({"Smith", "Work", "03/15/95", "09:30"})
+                             + QuotedLine({"Jones", "work;Travel", "", ""}));
+}
+
+TEST(ImportFile, ExportInTheSameRunLeavesTheNewFileAsWithout)
+{
+    ImportResult r = RunImport(AddrSource(), AddrCdf, {"src.gdb/x", "in.cdf", "out.gdb"});
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.Run.Out, ExportDb(AddrSource()).Out);
+    EXPECT_EQ(r.New, AddrImported());
+}
+
+// ---------------------------------------------------------------------
+// What is copied from the source, with an input that adds no record.
+
+struct CopyCase {
+    const char *Name;
+    std::vector<Bytes> Source;
+    GdbOptions Opts;
+    std::string Cdf;
+    std::vector<Bytes> Expected;   // the records after the header
+};
+
+GdbOptions WithNumRecords(int NumRecords)
+{
+    GdbOptions Opts;
+    Opts.NumRecords = NumRecords;
+    return Opts;
+}
+
+GdbOptions WithoutLookup()
+{
+    GdbOptions Opts;
+    Opts.WithLookup = false;
+    return Opts;
+}
+
+TEST(ImportCopy, TakesEveryRecordUpToTheLookupTableAndMovesTheCategoryRecordLast)
+{
+    const Bytes Cat = MakeCategoryRec("Home;Work");
+    const std::vector<CopyCase> Cases = {
+        {"empty input", Join({Cat}, AddrBody()), {}, "", Join(AddrBody(), {Cat})},
+        {"blank first line", Join({Cat}, AddrBody()), {}, "   \nSmith\n", Join(AddrBody(), {Cat})},
+        {"NumRecords below the record count", Join({Cat}, AddrBody()), WithNumRecords(3), "",
+         Join(AddrBody(), {Cat})},
+        {"NumRecords 0", AddrBody(), WithNumRecords(0), "", AddrBody()},
+        {"no lookup table: up to the end", Join({Cat}, AddrBody()), WithoutLookup(), "",
+         Join(AddrBody(), {Cat})},
+        {"two category records: the last", Join({MakeCategoryRec("Old")}, Join(AddrBody(), {Cat})),
+         {}, "", Join(AddrBody(), {Cat})},
+        {"no category record", AddrBody(), {}, "", AddrBody()},
+    };
+    for (const CopyCase &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes Source = BuildGdb(c.Source, c.Opts);
+        ImportResult r = RunImport(Source, c.Cdf);
+        EXPECT_EQ(r.Run.Status, 0);
+        EXPECT_EQ(r.Run.Err, "");
+        EXPECT_EQ(r.New, NewFileOf(c.Expected, NumRecordsOf(Source)));
+    }
+}
+
+TEST(ImportCopy, RecordOfAnIllegalTypeEndsTheCopy)
+{
+    ImportResult r = RunImport(BuildGdb(Join(AddrFields(), {MakeRecord(40, 0, {1})})), "");
+    EXPECT_EQ(r.Run.Status, 255);
+    EXPECT_EQ(r.Run.Err, FatalText("illegal record type"));
+}
+
+// ---------------------------------------------------------------------
+// Lines and columns, seen through the export of the new file: three
+// string fields, so every line comes back as three quoted texts.
+
+std::vector<Bytes> ThreeStrings()
+{
+    return FieldDefs({{FtString, 0, FlagRelative, 0, "A"},
+                      {FtString, 2, FlagRelative, 0, "B"},
+                      {FtString, 4, FlagRelative, 0, "C"}});
+}
+
+struct LinesCase {
+    const char *Name;
+    std::string Cdf;
+    std::string Exported;
+};
+
+TEST(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
+{
+    const std::string Long(70000, 'x');
+    const std::string Ab = QuotedLine({"a", "b", ""});
+    const std::string AbCd = Ab + QuotedLine({"c", "d", ""});
+    const std::vector<LinesCase> Cases = {
+        {"quoted text holds a comma", "\"Smith, John\",\"03/15/95\"\n",
+         QuotedLine({"Smith, John", "03/15/95", ""})},
+        {"spaces before the next quote are skipped", "\"Smith, John\",  \"03/15/95\"\n",
+         QuotedLine({"Smith, John", "03/15/95", ""})},
+        {"plain texts keep their spaces", "abc, def\n", QuotedLine({"abc", " def", ""})},
+        {"a quote inside a plain text", "abc, \"def\"\n", QuotedLine({"abc", " \"def\"", ""})},
+        {"text after a closing quote is ignored", "\"abc\"xyz,2\n", QuotedLine({"abc", "2", ""})},
+        {"empty columns", "a,,c\n\"\",b\n", QuotedLine({"a", "", "c"}) + QuotedLine({"", "b", ""})},
+        {"trailing spaces go at the line end only", "abc   ,x   \n",
+         QuotedLine({"abc   ", "x", ""})},
+        {"a tab at the end and a lone carriage return stay", "a,b\t\nc\rd\n",
+         QuotedLine({"a", "b\t", ""}) + QuotedLine({"c\rd", "", ""})},
+        {"surplus columns are dropped", "a,b,c,d,\"e,f\"\n", QuotedLine({"a", "b", "c"})},
+        {"a NUL byte ends its text", std::string("ab\0cd,e\n", 8), QuotedLine({"ab", "e", ""})},
+        {"line feeds", "a,b\nc,d\n", AbCd},
+        {"carriage return and line feed", "a,b\r\nc,d\r\n", AbCd},
+        {"last line without a line feed", "a,b\nc,d", AbCd},
+        {"Ctrl-Z ends the file", "a,b\r\nc,d\r\n\x1a" "e,f\r\n", AbCd},
+        {"Ctrl-Z ends a last line", "a,b\nc,d\x1a", AbCd},
+        {"a blank line ends the import", "a,b\nc,d\n  \ne,f\n", AbCd},
+        {"an empty first line imports nothing", "\na,b\n", ""},
+        {"a line longer than 65 535 bytes is one line", "a,b,c," + Long + "\nc,d\n",
+         QuotedLine({"a", "b", "c"}) + QuotedLine({"c", "d", ""})},
+    };
+    for (const LinesCase &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        ImportResult r = RunImport(BuildGdb(ThreeStrings()), c.Cdf);
+        EXPECT_EQ(r.Run.Status, 0);
+        EXPECT_EQ(r.Run.Err, "");
+        EXPECT_EQ(ExportDb(r.New).Out, c.Exported);
+    }
+}
+
+struct RefusedCase {
+    const char *Name;
+    std::string Cdf;
+    std::string Err;
+};
+
+TEST(ImportLines, MalformedQuotingEndsTheProgramNamingTheLine)
+{
+    const std::vector<RefusedCase> Cases = {
+        {"no closing quote", "a\nb\n\"abc\n", "missing closing quote in line 3"},
+        {"no comma after a closing quote", "\"abc\"xyz\n",
+         "missing comma between fields in line 1"},
+        {"a doubled quote is no quote", "\"ab\"\"cd\"\n", "missing comma between fields in line 1"},
+        {"a surplus column is still split", "a,b,c,\"d\n", "missing closing quote in line 1"},
+    };
+    for (const RefusedCase &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        ImportResult r = RunImport(BuildGdb(ThreeStrings()), c.Cdf);
+        EXPECT_EQ(r.Run.Status, 255);
+        EXPECT_EQ(r.Run.Err, FatalText(c.Err));
+    }
+}
+
+// ---------------------------------------------------------------------
+// Values: one field at position 0; a first line "" gives record 0 its
+// defaults, and the text under test on line 2 becomes record 1.
+
+Bytes FixedWord(uint16_t w)
+{
+    DataImage Data = NewData(3);
+    PutWord(&Data, 0, w);
+    return Data.Fixed;
+}
+
+Bytes FixedDate(uint8_t Year, uint8_t Month, uint8_t Day)
+{
+    DataImage Data = NewData(4);
+    PutDate(&Data, 0, Year, Month, Day);
+    return Data.Fixed;
+}
+
+Bytes FixedText(const std::string &Text)
+{
+    DataImage Data = NewData(3);
+    PutText(&Data, 0, Text);
+    return Data.Fixed;
+}
+
+struct ValueCase {
+    const char *Text;
+    FieldSpec Fld;
+    Bytes Fixed;             // the data part of record 1, when accepted
+    std::string Err;         // the message, when refused
+};
+
+const FieldSpec Time = {FtTime, 0, 0, 0, "T"};
+const FieldSpec Date = {FtDate, 0, 0, 0, "D"};
+const FieldSpec Flag = {FtByteBool, 0, 0, 0x01, "F"};
+const FieldSpec WordFlag = {FtWordBool, 0, 0, int16_t(0x8000), "W"};
+const FieldSpec Radio = {FtRadio, 0, 0, 1, "R"};
+const FieldSpec Note = {FtNote, 0, 0, 0, "N"};
+const FieldSpec Multiline = {FtMultiline, 0, FlagRelative, 0, "M"};
+const FieldSpec Group = {FtGroup, 0, 0, 0, "G"};
+
+TEST(ImportValues, EachTypeTakesItsFormsAndRefusesTheRest)
+{
+    const std::vector<ValueCase> Cases = {
+        {"12:30", Time, FixedWord(750), ""},
+        {"00:00", Time, FixedWord(0), ""},
+        {"23:59", Time, FixedWord(1439), ""},
+        {"", Time, FixedWord(0x8000), ""},
+        {"24:00", Time, {}, "invalid time 24:00 in record 2"},
+        {"12:60", Time, {}, "invalid time 12:60 in record 2"},
+        {"9:30", Time, {}, "invalid time 9:30 in record 2"},
+        {"09.30", Time, {}, "invalid time 09.30 in record 2"},
+        {" 09:30", Time, {}, "invalid time  09:30 in record 2"},
+        {"03/15/95", Date, FixedDate(95, 2, 14), ""},
+        {"15.03.95", Date, FixedDate(95, 2, 14), ""},
+        {"02/31/95", Date, FixedDate(95, 1, 30), ""},
+        {"12/31/99", Date, FixedDate(99, 11, 30), ""},
+        {"01.01.00", Date, FixedDate(0, 0, 0), ""},
+        {"", Date, FixedDate(0xFF, 0xFF, 0xFF), ""},
+        {"13/01/95", Date, {}, "invalid date 13/01/95 in record 2"},
+        {"01/32/95", Date, {}, "invalid date 01/32/95 in record 2"},
+        {"01.13.95", Date, {}, "invalid date 01.13.95 in record 2"},
+        {"00/15/95", Date, {}, "invalid date 00/15/95 in record 2"},
+        {"03/00/95", Date, {}, "invalid date 03/00/95 in record 2"},
+        {"00.03.95", Date, {}, "invalid date 00.03.95 in record 2"},
+        {"03.15/95", Date, {}, "invalid date 03.15/95 in record 2"},
+        {"3/15/95", Date, {}, "invalid date 3/15/95 in record 2"},
+        {"03/15/1995", Date, {}, "invalid date 03/15/1995 in record 2"},
+        {"03-15-95", Date, {}, "invalid date 03-15-95 in record 2"},
+        {"T", Flag, {0x01, 0}, ""},
+        {"yes", Flag, {0x01, 0}, ""},
+        {"t", Flag, {0x01, 0}, ""},
+        {"F", Flag, {0x00, 0}, ""},
+        {"1", Flag, {0x00, 0}, ""},
+        {" T", Flag, {0x00, 0}, ""},
+        {"Y", WordFlag, {0x00, 0x80, 0}, ""},
+        {"3", Radio, FixedWord(3), ""},
+        {"x", Radio, FixedWord(0), ""},
+        {"-1", Radio, FixedWord(0xFFFF), ""},
+        {" \t+12 and more", Radio, FixedWord(12), ""},
+        {"65539", Radio, FixedWord(3), ""},
+        {"", Radio, FixedWord(0), ""},
+        {"see me", Note, FixedWord(0xFFFF), ""},
+        {" ", Multiline, FixedText(" "), ""},
+        {"<CRLF>", Multiline, FixedText("<CRLF>"), ""},
+        {"abc", Group, {0}, ""},
+    };
+    for (const ValueCase &c : Cases) {
+        SCOPED_TRACE(std::string(FldTypes[c.Fld.FieldType]) + " \"" + c.Text + "\"");
+        std::vector<Bytes> Fields = FieldDefs({c.Fld});
+        ImportResult r = RunImport(BuildGdb(Fields), "\"\"\n\"" + std::string(c.Text) + "\"\n");
+        if (c.Err.empty()) {
+            EXPECT_EQ(r.Run.Status, 0);
+            EXPECT_EQ(r.Run.Err, "");
+            ASSERT_GE(r.New.size(), c.Fixed.size() + 6);
+            EXPECT_EQ(Bytes(r.New.end() - long(c.Fixed.size() + 6), r.New.end()),
+                      MakeRecord(11, 1, c.Fixed));
+        } else {
+            EXPECT_EQ(r.Run.Status, 255);
+            EXPECT_EQ(r.Run.Err, FatalText(c.Err));
+        }
+    }
+}
+
+TEST(ImportValues, LeftmostFaultyColumnDecides)
+{
+    std::vector<Bytes> Fields = FieldDefs({Time, {FtDate, 2, 0, 0, "D"}});
+    ImportResult r = RunImport(BuildGdb(Fields), "\"25:00\",\"13/13/13\"\n");
+    EXPECT_EQ(r.Run.Err, FatalText("invalid time 25:00 in record 1"));
+}
+
+// ---------------------------------------------------------------------
+// Categories: one category field; each text on a line of its own.
+
+struct MergeCase {
+    const char *Name;
+    Bytes Cat;                        // the source's category record, or none
+    std::vector<std::string> Texts;
+    Bytes Merged;                     // the category record at the end, or none
+    std::string Err;
+};
+
+// A category record whose text has no zero byte within its Length.
+Bytes UnendedCategoryRec(const std::string &List)
+{
+    return MakeRecord(5, 0, Bytes(List.begin(), List.end()));
+}
+
+// A category record of Length bytes whose text is List, zero bytes after.
+Bytes PaddedCategoryRec(const std::string &List, size_t Length)
+{
+    Bytes Body(List.begin(), List.end());
+    Body.resize(Length - 6, 0);
+    return MakeRecord(5, 0, Body);
+}
+
+TEST(ImportCategories, NewNamesJoinTheListWithinItsLimits)
+{
+    const std::string Long129(129, 'a'), Long128(128, 'a');
+    const std::string List250(250, 'x'), List260(260, 'x');
+    const std::vector<MergeCase> Cases = {
+        {"listed name in other case", MakeCategoryRec("Work;Home"), {"home"},
+         MakeCategoryRec("Work;Home"), ""},
+        {"new name appended", MakeCategoryRec("Work;Home"), {"Travel;work"},
+         MakeCategoryRec("Work;Home;Travel"), ""},
+        {"first name of an empty list", MakeCategoryRec(""), {"Red"}, MakeCategoryRec("Red"), ""},
+        {"a name twice in one text", MakeCategoryRec(""), {"Red;red"}, MakeCategoryRec("Red"), ""},
+        {"a name added is known later", MakeCategoryRec(""), {"Red", "RED"},
+         MakeCategoryRec("Red"), ""},
+        {"empty names are skipped", MakeCategoryRec("Work"), {";;Blue;;", ";;;"},
+         MakeCategoryRec("Work;Blue"), ""},
+        {"a space belongs to the name", MakeCategoryRec("Work"), {" Work"},
+         MakeCategoryRec("Work; Work"), ""},
+        {"names match whole", MakeCategoryRec("Workshop;Home"), {"Work;shop;Hom"},
+         MakeCategoryRec("Workshop;Home;Work;shop;Hom"), ""},
+        {"a text of 128 characters", MakeCategoryRec(""), {Long128}, MakeCategoryRec(Long128), ""},
+        {"a text of 129 characters", MakeCategoryRec("Work"), {Long129}, MakeCategoryRec("Work"),
+         "Warning: category too long: " + Long129 + " ignored.\n"},
+        {"the list would pass 256", MakeCategoryRec(List250), {"Holiday;Tax"},
+         MakeCategoryRec(List250 + ";Tax"), "Warning: too many new categories, Holiday ignored.\n"},
+        {"the list reaches 256", MakeCategoryRec(List250), {"Tax12"},
+         MakeCategoryRec(List250 + ";Tax12"), ""},
+        {"a list already past 256", MakeCategoryRec(List260 + ";Travel"), {"TRAVEL;Home"},
+         MakeCategoryRec(List260 + ";Travel"),
+         "Warning: too many new categories, Home ignored.\n"},
+        {"a list without its zero byte, unchanged", UnendedCategoryRec("Work"), {"work"},
+         UnendedCategoryRec("Work"), ""},
+        {"a list without its zero byte gets one", UnendedCategoryRec("Work"), {"Home"},
+         MakeCategoryRec("Work;Home"), ""},
+        {"a record that Length cannot describe grown", PaddedCategoryRec("Work", 65531),
+         {"Home", "Hom"}, PaddedCategoryRec("Work;Hom", 65535),
+         "Warning: too many new categories, Home ignored.\n"},
+        {"no category record: none is made", {}, {"Red"}, {}, ""},
+    };
+    const std::vector<Bytes> Fields = FieldDefs({{FtCategory, 0, FlagRelative, 0, "Cat"}});
+    for (const MergeCase &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<Bytes> Source = Fields, Expected = Fields;
+        if (!c.Cat.empty())
+            Source.push_back(c.Cat);
+        std::string Cdf;
+        for (size_t i = 0; i < c.Texts.size(); i++) {
+            Cdf += "\"" + c.Texts[i] + "\"\n";
+            DataImage Data = NewData(3);
+            PutText(&Data, 0, c.Texts[i]);
+            Expected.push_back(MakeDataRec(int16_t(i), Data));
+        }
+        if (!c.Merged.empty())
+            Expected.push_back(c.Merged);
+        Bytes Src = BuildGdb(Source);
+        ImportResult r = RunImport(Src, Cdf);
+        EXPECT_EQ(r.Run.Status, 0);
+        EXPECT_EQ(r.Run.Err, c.Err);
+        EXPECT_EQ(r.New, NewFileOf(Expected, NumRecordsOf(Src) + int(c.Texts.size())));
+    }
+}
+
+// ---------------------------------------------------------------------
+// Record layout: the data parts of the records that lines give.
+
+struct LayoutCase {
+    const char *Name;
+    std::vector<FieldSpec> Specs;
+    std::string Cdf;
+    std::vector<Bytes> Fixed;        // the data part of each new record
+};
+
+// Texts put in the order given, into a fixed area of FixedSize bytes.
+Bytes FixedTexts(size_t FixedSize, const std::vector<std::pair<size_t, std::string>> &SlotTexts)
+{
+    DataImage Data = NewData(FixedSize);
+    for (const auto &Slot : SlotTexts)
+        PutText(&Data, Slot.first, Slot.second);
+    return Data.Fixed;
+}
+
+// A string at 0, wordbools at 2 to 196, a bytebool at 198 and a date at
+// 199: FixedSize 203, more than a record starts with room for.
+std::vector<FieldSpec> WideSpecs()
+{
+    std::vector<FieldSpec> Specs = {{FtString, 0, FlagRelative, 0, "S"}};
+    for (int16_t Off = 2; Off <= 196; Off += 2)
+        Specs.push_back({FtWordBool, Off, 0, 1, "W"});
+    Specs.push_back({FtByteBool, 198, 0, 1, "B"});
+    Specs.push_back({FtDate, 199, 0, 0, "D"});
+    return Specs;
+}
+
+Bytes WideFixed()
+{
+    DataImage Data = NewData(203);
+    PutDate(&Data, 199, 0xFF, 0xFF, 0xFF);
+    PutText(&Data, 0, "abc");
+    return Data.Fixed;
+}
+
+TEST(ImportLayout, FixedAreaThenTextsInColumnOrder)
+{
+    const FieldSpec S0 = {FtString, 0, FlagRelative, 0, "S0"};
+    const FieldSpec S2 = {FtString, 2, FlagRelative, 0, "S2"};
+    const FieldSpec S4 = {FtString, 4, FlagRelative, 0, "S4"};
+    const std::string A150(150, 'a'), B50(50, 'b'), Longest(0xFFFF - 6 - 3 - 1, 'x');
+    std::vector<FieldSpec> TwoTextsEightFlags = {S0, S2};
+    for (int16_t Off = 4; Off < 20; Off += 2)
+        TwoTextsEightFlags.push_back({FtWordBool, Off, 0, 1, "W"});
+    const std::vector<LayoutCase> Cases = {
+        {"empty texts share the byte before the texts", {S0, S2, S4}, ",abc,\n",
+         {FixedTexts(7, {{0, ""}, {2, "abc"}, {4, ""}})}},
+        {"texts in column order, not position order", {S2, S0}, "first,second\n",
+         {FixedTexts(5, {{2, "first"}, {0, "second"}})}},
+        {"group, static and list fields store nothing",
+         {{FtGroup, 0, 0, 0, "G"}, {FtStatic, 0, 0, 0, "S"}, {FtList, 0, 0, 0, "L"}}, "a,b,c\n",
+         {{0}}},
+        {"growth past 200 bytes", TwoTextsEightFlags, A150 + "," + B50 + "\n",
+         {FixedTexts(21, {{0, A150}, {2, B50}})}},
+        {"a fixed area over 200 bytes", WideSpecs(), "abc\n", {WideFixed()}},
+        {"the longest record", {S0}, Longest + "\n", {FixedTexts(3, {{0, Longest}})}},
+        {"bytebools share a byte", {{FtByteBool, 0, 0, 0x01, "A"}, {FtByteBool, 0, 0, 0x04, "B"}},
+         "T,F\nT,T\nF,T\n", {{0x01, 0, 0}, {0x05, 0, 0}, {0x04, 0, 0}}},
+        {"wordbools share a word",
+         {{FtWordBool, 0, 0, 0x0100, "A"}, {FtWordBool, 0, 0, 0x0001, "B"}},
+         "T,F\nT,T\nF,T\n", {{0x00, 0x01, 0, 0, 0}, {0x01, 0x01, 0, 0, 0}, {0x01, 0x00, 0, 0, 0}}},
+        {"every fixed type in its slot",
+         {{FtTime, 0, 0, 0, "T"}, {FtDate, 2, 0, 0, "D"}, {FtRadio, 5, 0, 1, "R"},
+          {FtNote, 7, 0, 0, "N"}},
+         "12:30,03/15/95,2,x\n", {{0xEE, 0x02, 95, 2, 14, 0x02, 0x00, 0xFF, 0xFF, 0}}},
+    };
+    for (const LayoutCase &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<Bytes> Fields = FieldDefs(c.Specs), Expected = Fields;
+        for (size_t i = 0; i < c.Fixed.size(); i++)
+            Expected.push_back(MakeRecord(11, int16_t(i), c.Fixed[i]));
+        Bytes Src = BuildGdb(Fields);
+        ImportResult r = RunImport(Src, c.Cdf);
+        EXPECT_EQ(r.Run.Status, 0);
+        EXPECT_EQ(r.Run.Err, "");
+        EXPECT_EQ(r.New, NewFileOf(Expected, NumRecordsOf(Src) + int(c.Fixed.size())));
+    }
+}
+
+struct UnwritableCase {
+    const char *Name;
+    std::vector<FieldSpec> Specs;
+    std::string Cdf;
+    std::string Err;
+};
+
+TEST(ImportLayout, RecordsThatCannotBeWrittenEndTheProgram)
+{
+    const std::vector<UnwritableCase> Cases = {
+        {"a Relative time field", {{FtTime, 0, FlagRelative, 0, "T"}}, "12:00\n",
+         "relative non-string"},
+        {"a date over the shared empty text", {{FtDate, 1, 0, 0, "D"}}, "\"\"\n",
+         "field outside fixed area"},
+        {"a date past the record buffer", {{FtDate, 199, 0, 0, "D"}}, "\"\"\n",
+         "field outside fixed area"},
+        {"a text one byte too long", {{FtString, 0, FlagRelative, 0, "S"}},
+         std::string(0xFFFF - 6 - 3, 'x') + "\n", "new record too long"},
+    };
+    for (const UnwritableCase &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        ImportResult r = RunImport(BuildGdb(FieldDefs(c.Specs)), c.Cdf);
+        EXPECT_EQ(r.Run.Status, 255);
+        EXPECT_EQ(r.Run.Err, FatalText(c.Err));
+    }
+}
+
+// ---------------------------------------------------------------------
+// The new file must stay within what a lookup table can describe when it
+// is opened again.
+
+const FieldSpec OneString = {FtString, 0, FlagRelative, 0, "S"};
+
+// Opened again, the file needs entries for the header, the field
+// definition, data records 0 to 8185 and the table itself: 8 189.  Two
+// more data records fill the table's 8 191 entries; a third is refused
+// before it is written.
+TEST(ImportLimits, NoMoreRecordsThanTheReopenedLookupTableHolds)
+{
+    std::vector<Bytes> Fields = FieldDefs({OneString});
+    Bytes Last = MakeDataRec(8185, NewData(3));
+    Bytes Src = BuildGdb(Join(Fields, {Last}));
+    DataImage A = NewData(3), B = NewData(3);
+    PutText(&A, 0, "a");
+    PutText(&B, 0, "b");
+    std::vector<Bytes> Written = Join(Fields, {Last, MakeDataRec(8186, A), MakeDataRec(8187, B)});
+
+    ImportResult Fits = RunImport(Src, "a\nb\n");
+    EXPECT_EQ(Fits.Run.Status, 0);
+    EXPECT_EQ(Fits.New, NewFileOf(Written, NumRecordsOf(Src) + 2));
+    RunResult Reopened = ExportDb(Fits.New);
+    EXPECT_EQ(Reopened.Status, 0);
+    EXPECT_EQ(Reopened.Out, QuotedLine({""}) + QuotedLine({"a"}) + QuotedLine({"b"}));
+
+    ImportResult Full = RunImport(Src, "a\nb\nc\n");
+    EXPECT_EQ(Full.Run.Status, 255);
+    EXPECT_EQ(Full.Run.Err, FatalText("new database too large for lookup table"));
+    // The header is still the provisional one: the source's.
+    GdbOptions Provisional;
+    Provisional.WithLookup = false;
+    Provisional.NumRecords = NumRecordsOf(Src);
+    EXPECT_EQ(Full.New, BuildGdb(Written, Provisional));
+}
+
+// Records of 65 010 bytes: the first one that would start at 16 MB or
+// beyond is refused before it is written.
+TEST(ImportLimits, NoRecordStartsWhereALookupEntryCannotPoint)
+{
+    const size_t TextSize = 65000, RecSize = 6 + 3 + TextSize + 1;
+    const size_t Limit = size_t(1) << 24;
+    Bytes Src = BuildGdb(FieldDefs({OneString}));
+    size_t Start = 29 + MakeFieldDef(0, OneString).size();
+    size_t Fitting = (Limit - Start + RecSize - 1) / RecSize;
+    std::string Cdf;
+    for (size_t i = 0; i <= Fitting; i++)
+        Cdf += std::string(TextSize, 'x') + "\n";
+    ImportResult r = RunImport(Src, Cdf);
+    EXPECT_EQ(r.Run.Status, 255);
+    EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
+    EXPECT_EQ(r.New.size(), Start + Fitting * RecSize);
+}
+
+// ---------------------------------------------------------------------
+// The output must not be one of the inputs: creating it would empty it.
+
+TEST(ImportOutput, AnInputUnderAnyNameIsRefusedBeforeAnythingIsWritten)
+{
+    struct OutputCase {
+        const char *Name;
+        const char *OutArg;
+        const char *LinkTo;          // out.gdb is made a link to this
+        bool Hard;
+    };
+    const std::vector<OutputCase> Cases = {
+        {"the source's own name", "src.gdb", nullptr, false},
+        {"the input's own name", "in.cdf", nullptr, false},
+        {"a hard link to the source", "out.gdb", "src.gdb", true},
+        {"a symbolic link to the input", "out.gdb", "in.cdf", false},
+    };
+    const Bytes Src = AddrSource();
+    for (const OutputCase &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir Dir;
+        WriteFile(Dir / "src.gdb", Src);
+        WriteFile(Dir / "in.cdf", AddrCdf);
+        if (c.LinkTo) {
+            std::string Target = c.Hard ? Dir / c.LinkTo : c.LinkTo;
+            ASSERT_EQ(c.Hard ? link(Target.c_str(), (Dir / "out.gdb").c_str())
+                             : symlink(Target.c_str(), (Dir / "out.gdb").c_str()), 0);
+        }
+        std::vector<std::string> Before = ListDir(Dir.Path);
+        RunResult r = RunProgram({LXPORT_BIN, "src.gdb", "in.cdf", c.OutArg}, Dir.Path);
+        EXPECT_EQ(r.Status, 255);
+        EXPECT_EQ(r.Err,
+                  FatalText(std::string("output file ") + c.OutArg + " is also an input file"));
+        EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Src);
+        EXPECT_EQ(ReadFile(Dir / "in.cdf"), AddrCdf);
+        EXPECT_EQ(ListDir(Dir.Path), Before);
+    }
+}
+
+TEST(ImportOutput, AFullDeviceIsAFailureNotASuccess)
+{
+    if (!FileExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ScratchDir Dir;
+    WriteFile(Dir / "src.gdb", AddrSource());
+    WriteFile(Dir / "in.cdf", AddrCdf);
+    ASSERT_EQ(symlink("/dev/full", (Dir / "out.gdb").c_str()), 0);
+    RunResult r = RunProgram({LXPORT_BIN, "src.gdb", "in.cdf", "out.gdb"}, Dir.Path);
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Err, "Fatal error: Write of new database record failed\n");
+}
+
+// ---------------------------------------------------------------------
+// A damaged source may be refused, never crash the import.
+
+TEST(ImportDamage, EveryFlippedByteOfTheSourceEndsInAResultOrAMessage)
+{
+    std::vector<Bytes> Records = Join({MakeCategoryRec("Home")}, AddrFields());
+    Records.push_back(AddrRec(0, "Brown", "Home", {90, 0, 0}, 60));
+    const Bytes Good = BuildGdb(Records);
+    for (size_t i = 0; i < Good.size(); i++) {
+        SCOPED_TRACE("byte " + std::to_string(i));
+        Bytes Bad = Good;
+        Bad[i] ^= 0xFF;
+        ImportResult r = RunImport(Bad, AddrCdf);
+        EXPECT_TRUE(r.Run.Status == 0 || r.Run.Status == 255) << r.Run.Status;
+        EXPECT_TRUE(r.Run.Err.empty() || r.Run.Err.rfind("Fatal error: ", 0) == 0
+                    || r.Run.Err.rfind("Warning: ", 0) == 0) << r.Run.Err;
+    }
+}
+
+// ---------------------------------------------------------------------
+// Round trips: a database's own export imported into it.
+
+// The records of a database file from byte 29 on, up to its lookup table
+// or its end.
+std::vector<Bytes> RecordsOf(const Bytes &File)
+{
+    std::vector<Bytes> Records;
+    size_t Pos = 29;
+    while (File.size() - Pos >= 6 && File[Pos] != 31) {
+        size_t Length = File[Pos + 2] | File[Pos + 3] << 8;
+        if (Length < 6 || Length > File.size() - Pos)
+            break;
+        Records.emplace_back(File.begin() + long(Pos), File.begin() + long(Pos + Length));
+        Pos += Length;
+    }
+    return Records;
+}
+
+// Entry Type of the type-first table behind a file's lookup table.
+int TypeFirstOf(const Bytes &File, int Type)
+{
+    size_t Lookup = LookupSeekOf(File);
+    size_t At = Lookup + (File.at(Lookup + 2) | File.at(Lookup + 3) << 8) + 2 * size_t(Type);
+    return int16_t(File.at(At) | File.at(At + 1) << 8);
+}
+
+// Runs lxport Args in Dir with standard output into the file OutName.
+void RunInto(const std::string &Dir, const std::vector<std::string> &Args,
+             const std::string &OutName)
+{
+    std::vector<std::string> Argv = {LXPORT_BIN};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    RunResult r = RunProgram(Argv, Dir, Dir + "/" + OutName);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Err, "");
+}
+
+// Imports the export of Path into it: the new file has the source's header
+// but for the count, the lookup position and the hash; every source record
+// but the category record and the lookup table, byte for byte and in
+// order; a data record per line, numbered after the source's; and the
+// category record last.  It exports the source's lines twice, and three
+// times once its own export is imported into it.
+void CheckOwnExportImported(const std::string &Path, const std::string &Name)
+{
+    ScratchDir Dir;
+    ASSERT_EQ(symlink(Path.c_str(), (Dir / Name).c_str()), 0);
+    RunInto(Dir.Path, {Name}, "own.cdf");
+    RunInto(Dir.Path, {Name, "own.cdf", "new.gdb"}, "import.out");
+    const std::string Lines = ReadFile(Dir / "own.cdf");
+    const Bytes Src = ReadBytes(Path), New = ReadBytes(Dir / "new.gdb");
+    const int LineCnt = int(std::count(Lines.begin(), Lines.end(), '\n'));
+
+    Bytes Header(Src.begin(), Src.begin() + 29);
+    int NumRecords = NumRecordsOf(Src) + LineCnt;
+    Header[16] = uint8_t(NumRecords);
+    Header[17] = uint8_t(NumRecords >> 8);
+    std::fill(Header.begin() + 18, Header.begin() + 22, 0);
+    std::fill(Header.begin() + 27, Header.begin() + 29, 0);
+    EXPECT_EQ(Bytes(New.begin(), New.begin() + 29), Header);
+
+    std::vector<Bytes> Expected, Cats;
+    for (const Bytes &Rec : RecordsOf(Src))
+        (Rec[0] == 5 ? Cats : Expected).push_back(Rec);
+    std::vector<Bytes> Got = RecordsOf(New);
+    ASSERT_EQ(Got.size(), Expected.size() + size_t(LineCnt) + Cats.size());
+    EXPECT_EQ(std::vector<Bytes>(Got.begin(), Got.begin() + long(Expected.size())), Expected);
+    int DataRecNo = TypeFirstOf(Src, 12) - TypeFirstOf(Src, 11);
+    for (int i = 0; i < LineCnt; i++) {
+        const Bytes &Rec = Got[Expected.size() + size_t(i)];
+        EXPECT_EQ(Rec[0], 11);
+        EXPECT_EQ(Rec[4] | Rec[5] << 8, DataRecNo + i);
+    }
+    if (!Cats.empty()) {
+        EXPECT_EQ(Got.back(), Cats.back());
+    }
+    size_t Total = 29;
+    for (const Bytes &Rec : Got)
+        Total += Rec.size();
+    EXPECT_EQ(Total, New.size()) << "bytes after the last record";
+
+    RunInto(Dir.Path, {"new.gdb"}, "new.cdf");
+    EXPECT_EQ(ReadFile(Dir / "new.cdf"), Lines + Lines);
+    RunInto(Dir.Path, {"new.gdb", "new.cdf", "third.gdb"}, "import.out");
+    RunInto(Dir.Path, {"third.gdb"}, "third.cdf");
+    EXPECT_EQ(ReadFile(Dir / "third.cdf"), Lines + Lines + Lines + Lines);
+}
+
+TEST(ImportRoundTrip, TheSampleTakesItsOwnExport)
+{
+    CheckOwnExportImported(EXAMPLES_DIR "/sample.gdb", "sample.gdb");
+}
+
+bool HaveRealData()
+{
+    return FileExists(REALDATA_DIR "/TEST.GDB");
+}
+
+TEST(ImportRoundTrip, FilesThePalmtopWroteTakeTheirOwnExport)
+{
+    if (!HaveRealData())
+        GTEST_SKIP() << "no " REALDATA_DIR;
+    for (const char *Name : {"TEST.GDB", "SMS.SDB", "RADIO.GDB", "LEER.NDB"}) {
+        SCOPED_TRACE(Name);
+        CheckOwnExportImported(std::string(REALDATA_DIR "/") + Name, Name);
+    }
+}
+
+TEST(ImportRoundTrip, TheAppointmentBookIsRefusedBeforeAnythingIsCreated)
+{
+    if (!HaveRealData())
+        GTEST_SKIP() << "no " REALDATA_DIR;
+    ScratchDir Dir;
+    ASSERT_EQ(symlink(REALDATA_DIR "/APPT.ADB", (Dir / "APPT.ADB").c_str()), 0);
+    WriteFile(Dir / "in.cdf", AddrCdf);
+    RunResult r = RunProgram({LXPORT_BIN, "APPT.ADB", "in.cdf", "out.gdb"}, Dir.Path);
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Err, FatalText("fixed string field"));
+    EXPECT_FALSE(FileExists(Dir / "out.gdb"));
+}
+
+}  // namespace
