@@ -3,7 +3,7 @@ BUILD ?= build
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure test test-sanitize demo clean
+.PHONY: all configure test test-sanitize demo bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -31,6 +31,12 @@ demo: all
 	@cd $(BUILD)/demo-notes && ../memosplit sample.cdf sample.mdf && echo
 	@cd $(BUILD)/demo-notes && for f in sample.mdf `cat sample.mdf`; do \
 		echo "--- $$f"; cat "$$f"; done
+
+# Times every operation on generated databases of three sizes against cat
+# of the same bytes, RUNS times each; see bench/bench.py.
+RUNS ?= 7
+bench: all
+	python3 bench/bench.py $(BUILD) $(RUNS)
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)

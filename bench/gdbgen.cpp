@@ -12,8 +12,8 @@
 //                   data records: what NAME.cdf is imported into
 //   NAME.cdf        what "lxport NAME.gdb/x" writes
 //   NAME-notes.cdf  what "lxport NAME.gdb/n" writes, memosplit's input
-// 5 440 records make the largest database the format has room for: 8 182 of
-// the 8 191 lookup entries and a file just under 16 MB.
+// 5 440 records fill the format nearly to its limits: 8 182 of the 8 191
+// lookup entries, and a file just under 16 MB.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -104,9 +104,11 @@ std::string MakeProse(size_t Len)
 
 std::string MakePhone()
 {
+    unsigned Area = 200 + GetRandom(800);
+    unsigned Exchange = GetRandom(1000);
+    unsigned Line = GetRandom(10000);
     char Buf[32];
-    snprintf(Buf, sizeof Buf, "(%03u) %03u-%04u", 200 + GetRandom(800), GetRandom(1000),
-             GetRandom(10000));
+    snprintf(Buf, sizeof Buf, "(%03u) %03u-%04u", Area, Exchange, Line);
     return Buf;
 }
 
@@ -148,10 +150,14 @@ struct Record {
 Record MakeValues(bool Maximal, uint16_t NoteNum)
 {
     Record r;
-    r.Texts[0] = std::string(PickOne(LastNames)) + (GetRandom(3) ? ", " : " ") + PickOne(FirstNames);
+    // One draw per statement: the order of a call's arguments is open.
+    r.Texts[0] = PickOne(LastNames);
+    r.Texts[0] += GetRandom(3) ? ", " : " ";
+    r.Texts[0] += PickOne(FirstNames);
     r.Texts[1] = GetRandom(6) ? MakePhone() : "";
     r.Texts[2] = std::to_string(GetRandom(500));
-    r.Texts[3] = std::to_string(GetRandom(2000)) + "." + std::to_string(10 + GetRandom(90));
+    r.Texts[3] = std::to_string(GetRandom(2000)) + ".";
+    r.Texts[3] += std::to_string(10 + GetRandom(90));
     r.Texts[4] = GetRandom(4) ? PickOne(Categories) : "";
     r.Texts[5] = MakeProse(GetRandom(120));
     r.Texts[6] = PickOne(Sources);
@@ -196,7 +202,7 @@ Bytes EncodeRecord(int16_t Number, const Record &r)
     return MakeDataRec(Number, Data);
 }
 
-std::string Quote(const std::string &Text)
+std::string QuoteText(const std::string &Text)
 {
     return "\"" + Text + "\"";
 }
@@ -207,7 +213,7 @@ std::string FormatLine(const Record &r)
     char Buf[32];
     std::string Line;
     for (size_t i = 0; i < 5; i++)
-        Line += Quote(r.Texts[i]) + ",";
+        Line += QuoteText(r.Texts[i]) + ",";
     Line += r.Member ? "\"T\"," : "\"F\",";
     Line += r.Paid ? "\"T\"," : "\"F\",";
     if (r.Time >= 1440)
@@ -222,8 +228,8 @@ std::string FormatLine(const Record &r)
         snprintf(Buf, sizeof Buf, "\"%02d/%02d/%02d\",", r.Month + 1, r.Day + 1, r.Year);
         Line += Buf;
     }
-    Line += Quote(std::to_string(r.Radio)) + ",";
-    Line += "\"\",<CRLF>," + Quote(r.Texts[6]) + ",<USER>";
+    Line += QuoteText(std::to_string(r.Radio)) + ",";
+    Line += "\"\",<CRLF>," + QuoteText(r.Texts[6]) + ",<USER>";
     return Line;
 }
 
