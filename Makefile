@@ -2,8 +2,9 @@
 BUILD ?= build
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all configure test test-sanitize demo bench clean
+.PHONY: all configure test test-sanitize install package demo bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -18,6 +19,15 @@ test-sanitize:
 	@cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
 	ctest --test-dir $(SANBUILD) --output-on-failure -j $(JOBS)
+
+# The programs into $(DESTDIR)$(PREFIX)/bin, the manual pages into
+# $(DESTDIR)$(PREFIX)/share/man/man1.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same content under /usr, in $(BUILD).
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 # Every slash in an argument starts an option letter, so lxport runs in
 # the folder that holds the file.

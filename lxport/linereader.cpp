@@ -33,7 +33,9 @@ static void TrimLine(std::string *pLine)
 
 // Takes the quoted text that starts at Pos.  Whatever stands between the
 // closing quote and the next comma is ignored, and so are spaces after
-// that comma.  Returns where the next text starts.
+// that comma; but a double quote there is the rest of a text that holds
+// one (csv writers double it), which would be lost without a word, so it
+// is refused like a missing comma.  Returns where the next text starts.
 static size_t GetQuotedText(const std::string &Line, size_t Pos, uint16_t InpRecNum,
                             std::string *pText)
 {
@@ -44,7 +46,7 @@ static size_t GetQuotedText(const std::string &Line, size_t Pos, uint16_t InpRec
     if (Close + 1 == Line.size())
         return Line.size();
     size_t Comma = Line.find(',', Close + 1);
-    if (Comma == std::string::npos)
+    if (Comma == std::string::npos || Line.find('"', Close + 1) < Comma)
         Fatal("missing comma between fields in line %d", InpRecNum);
     Pos = Comma + 1;
     while (Pos < Line.size() && Line[Pos] == ' ')

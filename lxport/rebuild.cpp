@@ -10,13 +10,14 @@
 
 // Counts the record about to start at pOut's offset into the table that
 // the reopened file's scan will build, and refuses it when that table
-// could not describe it.  A negative number names no entry.
+// could not describe it.  The number is taken unsigned: a negative one,
+// which no entry can stand for, is as far past the table as it gets.
 static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
 {
     uint8_t Type = pHdr[RecTypeOff];
-    int16_t Number = GetLeShort(pHdr + RecNumberOff);
+    int32_t Number = GetLeWord(pHdr + RecNumberOff);
     int32_t Grown = 0;
-    if (Type < LookupRec && Number >= 0 && Number + 1 > pOut->TrueSize[Type])
+    if (Type < LookupRec && Number + 1 > pOut->TrueSize[Type])
         Grown = Number + 1 - pOut->TrueSize[Type];
     if (pOut->EntryCnt + Grown > MaxLookupEntries || pOut->Offset >= MaxRecordSeek)
         Fatal("new database too large for lookup table");

@@ -304,6 +304,11 @@ TEST(ImportLines, MalformedQuotingEndsTheProgramNamingTheLine)
         {"no comma after a closing quote", "\"abc\"xyz\n",
          "missing comma between fields in line 1"},
         {"a doubled quote is no quote", "\"ab\"\"cd\"\n", "missing comma between fields in line 1"},
+        // Dropping what follows the first quote would lose part of the text.
+        {"a doubled quote before a comma", "\"say \"\"hi\"\"\",2\n",
+         "missing comma between fields in line 1"},
+        {"a quoted stretch before a comma", "\"abc\" \"def\",2\n",
+         "missing comma between fields in line 1"},
         {"a surplus column is still split", "a,b,c,\"d\n", "missing closing quote in line 1"},
     };
     for (const RefusedCase &c : Cases) {
@@ -656,6 +661,23 @@ TEST(ImportLimits, NoMoreRecordsThanTheReopenedLookupTableHolds)
     Provisional.WithLookup = false;
     Provisional.NumRecords = NumRecordsOf(Src);
     EXPECT_EQ(Full.New, BuildGdb(Written, Provisional));
+}
+
+// New records are numbered after the source's data-record entries; a
+// type-first table whose count of them is negative would number them
+// 0xFFFF on, which no reopened table can describe.
+TEST(ImportLimits, RecordNumbersPastTheTableAreRefused)
+{
+    Bytes Src = BuildGdb(FieldDefs({OneString}));
+    size_t TfAt = Src.size() - 64;
+    Src[TfAt + 2 * 11] = static_cast<uint8_t>(Src[TfAt + 2 * 12] + 1);
+    ImportResult r = RunImport(Src, "a\nb\n");
+    EXPECT_EQ(r.Run.Status, 255);
+    EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
+    GdbOptions Provisional;
+    Provisional.WithLookup = false;
+    Provisional.NumRecords = NumRecordsOf(Src);
+    EXPECT_EQ(r.New, BuildGdb(FieldDefs({OneString}), Provisional));
 }
 
 // Records of 65 010 bytes: the first one that would start at 16 MB or

@@ -1,0 +1,56 @@
+#!/bin/sh
+# The manual pages render without a warning, and the DIAGNOSTICS of each
+# name every message its program can give.
+#
+#   mancheck.sh SOURCE-DIR
+#
+# Exits 77, which ctest counts as skipped, when groff is not installed.
+src=$1
+command -v groff >/dev/null 2>&1 || { echo "groff not found"; exit 77; }
+status=0
+
+for page in "$src"/man/lxport.1 "$src"/man/memosplit.1; do
+    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || status=1
+    if [ -n "$warnings" ]; then
+        printf '%s: groff warns:\n%s\n' "$page" "$warnings"
+        status=1
+    fi
+done
+
+# Prints the DIAGNOSTICS section of page $1.
+diagnostics() {
+    sed -n '/^\.SH DIAGNOSTICS/,/^\.SH /p' "$1"
+}
+
+# Checks that every literal piece of each message read on standard input
+# (one printf format a line) stands in the DIAGNOSTICS of page $1.
+check_messages() {
+    section=$(diagnostics "$1")
+    while IFS= read -r format; do
+        pieces=$(printf '%s\n' "$format" | sed 's/\\a//g; s/\\n/\n/g; s/%[-0-9]*[a-z]/\n/g')
+        missing=$(printf '%s\n' "$pieces" | while IFS= read -r piece; do
+            [ -z "$piece" ] && continue
+            printf '%s\n' "$section" | grep -qF -- "$piece" || echo "$piece"
+        done)
+        if [ -n "$missing" ]; then
+            printf '%s: DIAGNOSTICS lack the message "%s"\n' "$1" "$format"
+            status=1
+        fi
+    done
+}
+
+# lxport: every fatal message, also those chosen by a condition or handed
+# to the writer of the new file, and every warning.
+{
+    grep -hoE 'Fatal\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"' "$src"/lxport/*.cpp
+    grep -ho '"Warning: [^"]*"' "$src"/lxport/*.cpp
+} | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
+check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"
+# memosplit: its error texts and the usage error.
+{
+    grep -ho '"[^"]*Error[^"]*"' "$src"/memosplit/memosplit.cpp | sed 's/^"//; s/"$//'
+    grep -ho '"memosplit: [^"]*"' "$src"/memosplit/memosplit.cpp | sed 's/^"//; s/"$//'
+} | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
+check_messages "$src"/man/memosplit.1 < "${TMPDIR:-/tmp}/mancheck.$$"
+rm -f "${TMPDIR:-/tmp}/mancheck.$$"
+exit $status

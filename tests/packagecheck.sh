@@ -1,0 +1,91 @@
+#!/bin/sh
+# Installs the built tree under a scratch DESTDIR, builds its Debian
+# package with cpack, unpacks the package into a scratch root and runs
+# both programs from there on the sample database: they must give what
+# the built programs give, and the pages must be the source's.
+#
+#   packagecheck.sh BUILD-DIR SOURCE-DIR WORK-DIR CPACK VERSION
+#
+# Exits 77, which ctest counts as skipped, when a Debian tool that
+# packaging needs is not installed.
+build=$1 src=$2 work=$3 cpack=$4 version=$5
+for tool in dpkg-deb dpkg-shlibdeps file gzip; do
+    command -v $tool >/dev/null 2>&1 || { echo "$tool not found"; exit 77; }
+done
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+# Runs a command with its output into $work/log, shown when it fails.
+logged() {
+    "$@" > "$work/log" 2>&1 || { cat "$work/log"; fail "$*"; }
+}
+# The files under folder $1, as paths from it, sorted.
+list_files() {
+    (cd "$1" && find . -type f | sort)
+}
+rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
+
+# cmake --install, as make install runs it.
+DESTDIR="$work/dest" logged cmake --install "$build" --prefix /opt/lx
+printf '%s\n' ./opt/lx/bin/lxport ./opt/lx/bin/memosplit \
+    ./opt/lx/share/man/man1/lxport.1.gz ./opt/lx/share/man/man1/memosplit.1.gz > "$work/want"
+list_files "$work/dest" > "$work/got"
+cmp -s "$work/want" "$work/got" || { diff "$work/want" "$work/got"; fail "installed files"; }
+
+# The package and its control fields.
+logged "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg"
+set -- "$work"/pkg/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "no single .deb in $work/pkg"
+deb=$1
+field() {
+    dpkg-deb -f "$deb" "$1"
+}
+[ "$(field Package)" = lxport ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
+case "$(field Maintainer)" in
+    *?" <"*@*">") ;;
+    *) fail "Maintainer: $(field Maintainer)" ;;
+esac
+case "$(field Depends)" in
+    *libc6*) ;;
+    *) fail "Depends: $(field Depends)" ;;
+esac
+case "$(field Description)" in
+    "HP 100LX database files to and from comma-delimited text"*lxport*memosplit*) ;;
+    *) fail "Description: $(field Description)" ;;
+esac
+
+logged dpkg-deb -x "$deb" "$work/root"
+printf '%s\n' ./usr/bin/lxport ./usr/bin/memosplit \
+    ./usr/share/man/man1/lxport.1.gz ./usr/share/man/man1/memosplit.1.gz > "$work/want"
+list_files "$work/root" > "$work/got"
+cmp -s "$work/want" "$work/got" || { diff "$work/want" "$work/got"; fail "packaged files"; }
+for page in lxport.1 memosplit.1; do
+    gzip -dc "$work/root/usr/share/man/man1/$page.gz" | cmp -s - "$src/man/$page" \
+        || fail "packaged $page differs from the source"
+done
+
+# Both programs from the package, and from the build, on the sample, each
+# in a folder of its own: standard output, status and files must agree.
+for from in root build; do
+    if [ $from = root ]; then bin="$work/root/usr/bin"; else bin=$build; fi
+    run="$work/run-$from"
+    mkdir "$run" && cp "$src/examples/sample.gdb" "$run/" || fail "cannot fill $run"
+    (
+        cd "$run" || exit 1
+        "$bin/lxport" sample.gdb/s/n > structure.out 2>&1; echo "lxport $?" > status
+        "$bin/lxport" sample.gdb/n > sample.cdf 2>> status; echo "lxport $?" >> status
+        "$bin/memosplit" sample.cdf sample.mdf > split.out 2>&1; echo "memosplit $?" >> status
+    )
+done
+(cd "$work/run-build" && find . -type f | sort | while IFS= read -r f; do
+    cmp -s "$f" "../run-root/$f" || echo "$f"
+done) > "$work/differ"
+[ -s "$work/differ" ] && { cat "$work/differ"; fail "the packaged programs differ from the built ones"; }
+[ "$(list_files "$work/run-root")" = "$(list_files "$work/run-build")" ] || fail "file lists differ"
+printf 'lxport 0\nlxport 0\nmemosplit 0\n' | cmp -s - "$work/run-root/status" \
+    || { cat "$work/run-root/status"; fail "exit statuses"; }
+[ -s "$work/run-root/note1.ntf" ] || fail "memosplit made no note file"
+echo "package $(basename "$deb") installs and runs"
