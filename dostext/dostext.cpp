@@ -6,24 +6,6 @@
 
 static const int CtrlZ = 0x1A;
 
-int GetDosChar(FILE *f)
-{
-    int c = getc(f);
-    if (c == CtrlZ) {
-        // Put it back so that every later read ends here too.
-        ungetc(c, f);
-        return EOF;
-    }
-    if (c == '\r') {
-        int Next = getc(f);
-        if (Next == '\n')
-            return '\n';
-        if (Next != EOF)
-            ungetc(Next, f);
-    }
-    return c;
-}
-
 // Lines come whole from getline, whose buffer is kept for the whole run,
 // as long as the longest line so far.
 int ReadDosLine(FILE *f, std::string *pLine)

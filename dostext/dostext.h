@@ -10,10 +10,6 @@
 #include <cstdio>
 #include <string>
 
-// Returns the next character of f as DOS text, or EOF at the end of the
-// file, at a Ctrl-Z, or on a read error (tell them apart with ferror).
-int GetDosChar(FILE *f);
-
 // Reads one line of DOS text into *pLine, replacing its content: every
 // character up to and including the next line feed, or up to the end of
 // the file when no line feed follows.  Returns 1 when a line (possibly
