@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
 .PHONY: all configure test test-sanitize fuzz-build fuzz fuzz-seeds test-bigendian install package \
-	demo clean
+	demo bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -72,6 +72,12 @@ demo: all
 	@cd $(BUILD)/demo-notes && ../memosplit sample.cdf sample.mdf && echo
 	@cd $(BUILD)/demo-notes && for f in sample.mdf `cat sample.mdf`; do \
 		echo "--- $$f"; cat "$$f"; done
+
+# Times every operation on generated databases of three sizes against cat
+# of the same bytes, RUNS times each; see bench/bench.py.
+RUNS ?= 7
+bench: all
+	python3 bench/bench.py $(BUILD) $(RUNS)
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(BEBUILD)

@@ -10,15 +10,12 @@
 #include <cstdio>
 #include <string>
 
-// Returns the next character of f as DOS text, or EOF at the end of the
-// file, at a Ctrl-Z, or on a read error (tell them apart with ferror).
-int GetDosChar(FILE *f);
-
 // Reads one line of DOS text into *pLine, replacing its content: every
 // character up to and including the next line feed, or up to the end of
 // the file when no line feed follows.  Returns 1 when a line (possibly
 // without its line feed) was read, 0 at the end of the file with nothing
-// read, -1 on a read error.  There is no limit on the length of a line.
+// read, -1 on a read error.  There is no limit on the length of a line:
+// std::bad_alloc is thrown when memory runs out.
 int ReadDosLine(FILE *f, std::string *pLine);
 
 #endif

@@ -1,6 +1,7 @@
 // export.cpp -- every data record as one comma-delimited line on standard
 // output; with option N each record's note follows as "N " lines.
 #include <cstdio>
+#include <cstring>
 
 #include "export.h"
 #include "gdbfile.h"
@@ -23,14 +24,18 @@ void OutputData(Gdb *pDb)
     }
 }
 
+// The first byte c in [p, pEnd), or pEnd.
+static const uint8_t *FindByte(const uint8_t *p, const uint8_t *pEnd, uint8_t c)
+{
+    const void *pFound = memchr(p, c, static_cast<size_t>(pEnd - p));
+    return pFound ? static_cast<const uint8_t *>(pFound) : pEnd;
+}
+
 // Writes the text at pText, ending at its zero or at pEnd.
 static void ShowText(const uint8_t *pText, const uint8_t *pEnd)
 {
-    const uint8_t *p = pText;
-    while (p < pEnd && *p)
-        p++;
     putchar('"');
-    fwrite(pText, 1, static_cast<size_t>(p - pText), stdout);
+    fwrite(pText, 1, static_cast<size_t>(FindByte(pText, pEnd, 0) - pText), stdout);
     putchar('"');
 }
 
@@ -45,37 +50,37 @@ void ShowOneField(const uint8_t *pFixed, size_t FixedCnt, size_t TrueOffset,
         // A bytebool at the record's last byte has no high byte to read.
         size_t Need = pFld->FieldType == FtByteBool ? 1 : 2;
         if (Left < Need) {
-            printf("\"\"");
+            fputs("\"\"", stdout);
             break;
         }
         uint16_t w = Left >= 2 ? GetLeWord(p) : p[0];
-        printf("\"%c\"", (w & uint16_t(pFld->Reserved)) ? 'T' : 'F');
+        fputs((w & uint16_t(pFld->Reserved)) ? "\"T\"" : "\"F\"", stdout);
         break;
     }
     case FtString: case FtPhone: case FtNumber:
     case FtCurrency: case FtCategory: case FtCombo:
         if (Left == 0)
-            printf("\"\"");
+            fputs("\"\"", stdout);
         else
             ShowText(p, pFixed + FixedCnt);
         break;
     case FtTime: {
         uint16_t w = Left >= 2 ? GetLeWord(p) : NoTime;
         if (w >= NoTime)
-            printf("\"\"");
+            fputs("\"\"", stdout);
         else
             printf("\"%02d:%02d\"", w / 60, w % 60);
         break;
     }
     case FtDate:
         if (Left < 3 || p[0] == NoYear || p[1] > 11 || p[2] > 30)
-            printf("\"\"");
+            fputs("\"\"", stdout);
         else
             printf("\"%02d/%02d/%02d\"", p[1] + 1, p[2] + 1, p[0]);
         break;
     case FtRadio:
         if (Left < 2)
-            printf("\"\"");
+            fputs("\"\"", stdout);
         else
             printf("\"%d\"", GetLeShort(p));
         break;
@@ -85,17 +90,29 @@ void ShowOneField(const uint8_t *pFixed, size_t FixedCnt, size_t TrueOffset,
                 Fatal("record contains more that one note");
             *pNoteNum = GetLeShort(p);
         }
-        printf("\"\"");
+        fputs("\"\"", stdout);
         break;
     case FtMultiline:
-        printf("<CRLF>");
+        fputs("<CRLF>", stdout);
         break;
     case FtUser:
-        printf("<USER>");
+        fputs("<USER>", stdout);
         break;
     default:
         printf("<UNKNOWN %d>", pFld->FieldType);
         break;
+    }
+}
+
+// Writes the bytes of [p, pEnd) but its carriage returns, a run at a time.
+static void ShowWithoutCr(const uint8_t *p, const uint8_t *pEnd)
+{
+    for (;;) {
+        const uint8_t *pCr = FindByte(p, pEnd, '\r');
+        fwrite(p, 1, static_cast<size_t>(pCr - p), stdout);
+        if (pCr == pEnd)
+            return;
+        p = pCr + 1;
     }
 }
 
@@ -112,11 +129,15 @@ static void ShowNote(Gdb *pDb, int16_t NoteNum)
     std::vector<uint8_t> Note;
     if (Size != 0 && ReadRec(pDb, &Note, 0)) {
         fputs("N ", stdout);
-        for (size_t i = RecHdrSize; i < Note.size(); i++) {
-            if (Note[i] == '\n')
-                fputs("\nN ", stdout);
-            else if (Note[i] != '\r')
-                putchar(Note[i]);
+        const uint8_t *p = Note.data() + RecHdrSize;
+        const uint8_t *pEnd = Note.data() + Note.size();
+        for (;;) {
+            const uint8_t *pLf = FindByte(p, pEnd, '\n');
+            ShowWithoutCr(p, pLf);
+            if (pLf == pEnd)
+                break;
+            fputs("\nN ", stdout);
+            p = pLf + 1;
         }
         putchar('\n');
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "export.h"
 #include "gdbfile.h"
@@ -91,6 +92,10 @@ static int RunLxport(int argc, char **argv)
         CheckStdout();
         return 1;
     }
+    // Written to a file or a pipe, the export goes out in large blocks.
+    static char OutBuf[1 << 16];
+    if (!isatty(fileno(stdout)))
+        setvbuf(stdout, OutBuf, _IOFBF, sizeof OutBuf);
     ExportOpt = NotesOpt = StructOpt = ImportOpt = 0;
     for (int i = 1; i < argc; i++)
         ScanOptions(argv[i], &NoOptLetters);

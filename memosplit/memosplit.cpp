@@ -135,6 +135,10 @@ static void SplitNotes(const char *pInName, const char *pListName)
             printf("%ld ", ++NoteNo);
             NoteName = MakeNoteName(NoteNo);
             pNote = CreateOrFail(NoteName);
+            // Note files are open one at a time and share one buffer, which
+            // spares the stream choosing and allocating one for each file.
+            static char NoteBuf[1 << 16];
+            setvbuf(pNote, NoteBuf, _IOFBF, sizeof NoteBuf);
             WriteOrFail(pNote, GetFirstField(Rest) + "\n", NoteName);
         } else if (Line[0] == 'N' && pNote) {
             WriteOrFail(pNote, Rest, NoteName);

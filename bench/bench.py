@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Times lxport and memosplit as whole processes on generated databases.
+
+    bench.py BUILD_DIR [RUNS]
+
+Makes three sets of files with gdbgen in BUILD_DIR/bench (small, a tenth
+of the largest, and the largest the format has room for), checks once
+that every operation gives what the generator expects, then runs each
+operation RUNS times (default 7).  Each run of an operation is followed
+by its floor: one cat of its input files to /dev/null and one cat of the
+files it wrote into a new file, each timed on its own.  memosplit writes
+one file per record, so it gets a second floor too: the same cat of its
+input plus cp -r of the folder it filled.
+
+Every program runs under benchrun, which forks it, waits for it with
+wait4 and reports its wall time, user and system time and peak resident
+memory as the kernel counted them.  The table shows medians; a ratio is
+the median of the ratios of each run to the floor measured right after
+it.  Nothing here is a test: no figure makes the command fail.
+"""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+SIZES = [("small", 54), ("tenth", 544), ("largest", 5440)]
+RATIO_TARGET = 3.0
+RSS_TARGET_KB = 1024
+
+
+class Cost:
+    """What one run cost, as benchrun reports it."""
+
+    def __init__(self, Line):
+        Fields = Line.split()
+        self.Wall, self.User, self.Sys = (float(f) for f in Fields[:3])
+        self.Peak, self.Status = int(Fields[3]), int(Fields[4])
+
+
+class Op:
+    """One operation: its program and arguments, run in Dir with standard
+    output into Out.  Inputs, Out and the files that Written lists are
+    what its floor reads and writes; Fresh, when set, is the folder that
+    it fills, emptied before every run."""
+
+    def __init__(self, Label, Argv, Dir, Out, Inputs, Check, Written=lambda: [], Fresh=None):
+        self.Label = Label
+        self.Argv = Argv
+        self.Dir = Dir
+        self.Out = Out
+        self.Inputs = Inputs
+        self.Check = Check       # None when the result is right, else why not
+        self.Written = Written
+        self.Fresh = Fresh
+        self.Runs = []           # a Cost per run
+        self.Floors = []         # the cat floor's wall seconds per run
+        self.Copies = []         # the cp floor's, for an operation with Fresh
+
+
+def GetOutputs(o):
+    return [o.Out] + o.Written()
+
+
+class Bench:
+    """The programs and the folder the runs take place in."""
+
+    def __init__(self, Build):
+        self.Lxport = os.path.join(Build, "lxport")
+        self.Memosplit = os.path.join(Build, "memosplit")
+        self.Gdbgen = os.path.join(Build, "obj", "bench", "gdbgen")
+        self.Benchrun = os.path.join(Build, "obj", "bench", "benchrun")
+        self.Cat = shutil.which("cat")
+        self.Cp = shutil.which("cp")
+        self.Dir = os.path.join(Build, "bench")
+
+
+def RunTimed(b, Argv, Dir, OutPath, ErrPath=os.devnull):
+    """Runs Argv in Dir, standard output into OutPath; returns its Cost."""
+    Done = subprocess.run([b.Benchrun, Dir, OutPath, ErrPath] + Argv,
+                          stdout=subprocess.PIPE, check=True, text=True)
+    return Cost(Done.stdout)
+
+
+def RemoveFile(Path):
+    if os.path.exists(Path):
+        os.remove(Path)
+
+
+def EmptyDir(Dir):
+    shutil.rmtree(Dir, ignore_errors=True)
+    os.makedirs(Dir)
+
+
+def ReadAll(Path):
+    with open(Path, "rb") as f:
+        return f.read()
+
+
+def CheckSame(OutPath, ExpectPath):
+    if ReadAll(OutPath) != ReadAll(ExpectPath):
+        return "differs from " + os.path.basename(ExpectPath)
+    return None
+
+
+def MakeOps(b, Name, Count):
+    """The operations on one set of generated files."""
+
+    def GetPath(Suffix):
+        return os.path.join(b.Dir, Name + Suffix)
+
+    def MakeLxOp(Label, Args, Inputs, Check, Written=lambda: []):
+        return Op(Label, [b.Lxport] + Args, b.Dir, GetPath("." + Label + ".out"), Inputs, Check,
+                  Written)
+
+    # The new database holds the base's notes and the imported records:
+    # exported again, it must give the comma-delimited file back.
+    def CheckImport():
+        Again = GetPath(".again.out")
+        if RunTimed(b, [b.Lxport, Name + "-new.gdb/x"], b.Dir, Again).Status != 0:
+            return "the new database does not open"
+        return CheckSame(Again, GetPath(".cdf"))
+
+    # memosplit writes its note files into a folder of their own.
+    SplitDir = os.path.join(b.Dir, Name + "-split")
+
+    def CheckSplit():
+        Names = ReadAll(os.path.join(SplitDir, Name + ".mdf")).decode().split("\n")
+        if Names != ["note%d.ntf" % (i + 1) for i in range(Count)] + [""]:
+            return "the list file does not name %d note files" % Count
+        if len(os.listdir(SplitDir)) != Count + 1:
+            return "the folder does not hold %d note files" % Count
+        return None
+
+    def CheckExport(Label, Expect):
+        return lambda: CheckSame(GetPath("." + Label + ".out"), GetPath(Expect))
+
+    return [
+        MakeLxOp("S", [Name + ".gdb/s"], [GetPath(".gdb")], lambda: None),
+        MakeLxOp("S-scan", [Name + "-scan.gdb/s"], [GetPath("-scan.gdb")],
+                 CheckExport("S-scan", ".S.out")),
+        MakeLxOp("X", [Name + ".gdb/x"], [GetPath(".gdb")], CheckExport("X", ".cdf")),
+        MakeLxOp("N", [Name + ".gdb/n"], [GetPath(".gdb")], CheckExport("N", "-notes.cdf")),
+        MakeLxOp("import", [Name + "-base.gdb", Name + ".cdf", Name + "-new.gdb"],
+                 [GetPath("-base.gdb"), GetPath(".cdf")], CheckImport,
+                 lambda: [GetPath("-new.gdb")]),
+        Op("memosplit", [b.Memosplit, "../" + Name + "-notes.cdf", Name + ".mdf"], SplitDir,
+           GetPath(".memosplit.out"), [GetPath("-notes.cdf")], CheckSplit,
+           lambda: sorted(os.path.join(SplitDir, f) for f in os.listdir(SplitDir)), SplitDir),
+    ]
+
+
+def RunOp(b, o):
+    """One run of the operation; the files it writes do not exist before."""
+    RemoveFile(o.Out)
+    if o.Fresh:
+        EmptyDir(o.Fresh)
+    for f in o.Written():
+        RemoveFile(f)
+    o.Runs.append(RunTimed(b, o.Argv, o.Dir, o.Out, o.Out + ".err"))
+    return o.Runs[-1]
+
+
+def RunFloors(b, o):
+    """cat of the inputs to /dev/null, then cat of the outputs into a new
+    file; for an operation that fills a folder, also cp -r of it."""
+    Copy = o.Out + ".floor"
+    RemoveFile(Copy)
+    In = RunTimed(b, [b.Cat] + o.Inputs, o.Dir, os.devnull).Wall
+    o.Floors.append(In + RunTimed(b, [b.Cat] + GetOutputs(o), o.Dir, Copy).Wall)
+    RemoveFile(Copy)
+    if o.Fresh:
+        shutil.rmtree(Copy, ignore_errors=True)
+        o.Copies.append(In + RunTimed(b, [b.Cp, "-r", o.Fresh, Copy], b.Dir, os.devnull).Wall)
+        shutil.rmtree(Copy, ignore_errors=True)
+
+
+def ShowSize(Bytes):
+    if Bytes >= 1 << 20:
+        return "%.1f MB" % (Bytes / (1 << 20))
+    return "%.0f KB" % (Bytes / 1024)
+
+
+def GetRatio(o, Floors):
+    return statistics.median(r.Wall / f for r, f in zip(o.Runs, Floors))
+
+
+def ShowTable(Table):
+    print("%-8s %-10s %8s %8s %8s %8s %8s %8s %9s %6s" % (
+        "size", "operation", "input", "output", "wall ms", "user ms", "sys ms", "peak KB",
+        "floor ms", "ratio"))
+    for Size, o in Table:
+        InBytes = sum(os.path.getsize(f) for f in o.Inputs)
+        OutBytes = sum(os.path.getsize(f) for f in GetOutputs(o))
+        print("%-8s %-10s %8s %8s %8.1f %8.1f %8.1f %8d %9.1f %6.2f" % (
+            Size, o.Label, ShowSize(InBytes), ShowSize(OutBytes),
+            statistics.median(r.Wall for r in o.Runs) * 1000,
+            statistics.median(r.User for r in o.Runs) * 1000,
+            statistics.median(r.Sys for r in o.Runs) * 1000,
+            statistics.median(r.Peak for r in o.Runs),
+            statistics.median(o.Floors) * 1000, GetRatio(o, o.Floors)))
+    for Size, o in Table:
+        if o.Copies:
+            print("%-8s %-10s floor with cp -r of its %d files: %.1f ms, ratio %.2f" % (
+                Size, o.Label, len(GetOutputs(o)) - 1, statistics.median(o.Copies) * 1000,
+                GetRatio(o, o.Copies)))
+
+
+def ShowTargets(Table):
+    Largest = {o.Label: o for Size, o in Table if Size == SIZES[-1][0]}
+    Smallest = {o.Label: o for Size, o in Table if Size == SIZES[0][0]}
+    print("\nOn the largest file: within %.0fx of the floor, and peak memory within "
+          "%d KB of the small file's:" % (RATIO_TARGET, RSS_TARGET_KB))
+    for Label, o in Largest.items():
+        if Label not in Smallest:
+            continue
+        Ratio = GetRatio(o, o.Floors)
+        Growth = (statistics.median(r.Peak for r in o.Runs)
+                  - statistics.median(r.Peak for r in Smallest[Label].Runs))
+        print("  %-10s ratio %5.2f %-4s  memory %+6d KB %s" % (
+            Label, Ratio, "ok" if Ratio <= RATIO_TARGET else "OVER", Growth,
+            "ok" if Growth <= RSS_TARGET_KB else "OVER"))
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: bench.py BUILD_DIR [RUNS]")
+    b = Bench(os.path.abspath(sys.argv[1]))
+    RunCnt = int(sys.argv[2]) if len(sys.argv) == 3 else 7
+    EmptyDir(b.Dir)
+
+    Table = []
+    for Size, Count in SIZES:
+        Gen = RunTimed(b, [b.Gdbgen, str(Count), Size], b.Dir, os.path.join(b.Dir, Size + ".gen"))
+        if Gen.Status:
+            sys.exit("gdbgen failed for " + Size)
+        for o in MakeOps(b, Size, Count):
+            Status = RunOp(b, o).Status
+            Problem = "exit status %d" % Status if Status != 0 else o.Check()
+            if Problem:
+                print("%s %s left out: %s" % (Size, o.Label, Problem))
+                continue
+            o.Runs.clear()
+            Table.append((Size, o))
+
+    # Side by side: each run of an operation is followed by its floor, and
+    # every operation takes its turn once per round.
+    for _ in range(RunCnt):
+        for _, o in Table:
+            RunOp(b, o)
+            RunFloors(b, o)
+
+    print("%d runs each on %d cores, load average %.1f" % (
+        RunCnt, os.cpu_count(), os.getloadavg()[0]))
+    ShowTable(Table)
+    ShowTargets(Table)
+
+
+if __name__ == "__main__":
+    main()
