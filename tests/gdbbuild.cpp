@@ -27,15 +27,15 @@ Bytes MakeRecord(uint8_t Type, int16_t Number, const Bytes &Body, uint8_t Status
     return Rec;
 }
 
-Bytes MakeFieldDef(int16_t Number, const FieldSpec &Spec, uint8_t Status)
+Bytes MakeFieldDef(int16_t Number, const FieldSpec &Field, uint8_t Status)
 {
     Bytes Body(7);
-    Body[0] = static_cast<uint8_t>(Spec.FieldType);
+    Body[0] = static_cast<uint8_t>(Field.FieldType);
     Body[1] = static_cast<uint8_t>(Number + 1);      // FieldID
-    Put16(&Body[2], static_cast<uint16_t>(Spec.DataOffset));
-    Body[4] = Spec.Flags;
-    Put16(&Body[5], static_cast<uint16_t>(Spec.Reserved));
-    Body.insert(Body.end(), Spec.Name.begin(), Spec.Name.end());
+    Put16(&Body[2], static_cast<uint16_t>(Field.DataOffset));
+    Body[4] = Field.Flags;
+    Put16(&Body[5], static_cast<uint16_t>(Field.Reserved));
+    Body.insert(Body.end(), Field.Name.begin(), Field.Name.end());
     Body.push_back(0);
     return MakeRecord(6, Number, Body, Status);
 }

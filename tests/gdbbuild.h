@@ -21,7 +21,7 @@ struct FieldSpec {
 };
 
 // A field definition as the palmtop writes it: 6 + 7 + name + 1 bytes.
-Bytes MakeFieldDef(int16_t Number, const FieldSpec &Spec, uint8_t Status = 2);
+Bytes MakeFieldDef(int16_t Number, const FieldSpec &Field, uint8_t Status = 2);
 Bytes MakeCategoryRec(const std::string &List);
 Bytes MakeNoteRec(int16_t Number, const std::string &Text);
 

@@ -69,11 +69,11 @@ Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords)
 }
 
 // Field definitions numbered 0, 1, ... in the order given.
-std::vector<Bytes> FieldDefs(const std::vector<FieldSpec> &Specs)
+std::vector<Bytes> FieldDefs(const std::vector<FieldSpec> &FieldList)
 {
     std::vector<Bytes> Defs;
-    for (size_t i = 0; i < Specs.size(); i++)
-        Defs.push_back(MakeFieldDef(static_cast<int16_t>(i), Specs[i]));
+    for (size_t i = 0; i < FieldList.size(); i++)
+        Defs.push_back(MakeFieldDef(static_cast<int16_t>(i), FieldList[i]));
     return Defs;
 }
 
@@ -521,7 +521,7 @@ TEST(ImportCategories, NewNamesJoinTheListWithinItsLimits)
 
 struct LayoutCase {
     const char *Name;
-    std::vector<FieldSpec> Specs;
+    std::vector<FieldSpec> FieldList;
     std::string Cdf;
     std::vector<Bytes> Fixed;        // the data part of each new record
 };
@@ -539,12 +539,12 @@ Bytes FixedTexts(size_t FixedSize, const std::vector<std::pair<size_t, std::stri
 // 199: FixedSize 203, more than a record starts with room for.
 std::vector<FieldSpec> WideSpecs()
 {
-    std::vector<FieldSpec> Specs = {{FtString, 0, FlagRelative, 0, "S"}};
+    std::vector<FieldSpec> FieldList = {{FtString, 0, FlagRelative, 0, "S"}};
     for (int16_t Off = 2; Off <= 196; Off += 2)
-        Specs.push_back({FtWordBool, Off, 0, 1, "W"});
-    Specs.push_back({FtByteBool, 198, 0, 1, "B"});
-    Specs.push_back({FtDate, 199, 0, 0, "D"});
-    return Specs;
+        FieldList.push_back({FtWordBool, Off, 0, 1, "W"});
+    FieldList.push_back({FtByteBool, 198, 0, 1, "B"});
+    FieldList.push_back({FtDate, 199, 0, 0, "D"});
+    return FieldList;
 }
 
 Bytes WideFixed()
@@ -588,7 +588,7 @@ TEST(ImportLayout, FixedAreaThenTextsInColumnOrder)
     };
     for (const LayoutCase &c : Cases) {
         SCOPED_TRACE(c.Name);
-        std::vector<Bytes> Fields = FieldDefs(c.Specs), Expected = Fields;
+        std::vector<Bytes> Fields = FieldDefs(c.FieldList), Expected = Fields;
         for (size_t i = 0; i < c.Fixed.size(); i++)
             Expected.push_back(MakeRecord(11, int16_t(i), c.Fixed[i]));
         Bytes Src = BuildGdb(Fields);
@@ -601,7 +601,7 @@ TEST(ImportLayout, FixedAreaThenTextsInColumnOrder)
 
 struct UnwritableCase {
     const char *Name;
-    std::vector<FieldSpec> Specs;
+    std::vector<FieldSpec> FieldList;
     std::string Cdf;
     std::string Err;
 };
@@ -620,7 +620,7 @@ TEST(ImportLayout, RecordsThatCannotBeWrittenEndTheProgram)
     };
     for (const UnwritableCase &c : Cases) {
         SCOPED_TRACE(c.Name);
-        ImportResult r = RunImport(BuildGdb(FieldDefs(c.Specs)), c.Cdf);
+        ImportResult r = RunImport(BuildGdb(FieldDefs(c.FieldList)), c.Cdf);
         EXPECT_EQ(r.Run.Status, 255);
         EXPECT_EQ(r.Run.Err, FatalText(c.Err));
     }
