@@ -41,11 +41,7 @@ static size_t GetCatGrowth(const std::vector<uint8_t> &Rec, size_t ListLen,
 static void AppendCategory(std::vector<uint8_t> *pCatRec, size_t ListLen, const std::string &Name)
 {
     size_t NewLength = pCatRec->size() + GetCatGrowth(*pCatRec, ListLen, Name);
-    try {
-        pCatRec->resize(NewLength, 0);
-    } catch (const std::bad_alloc &) {
-        Fatal("Out of memory adding category");
-    }
+    AllocOrFatal("Out of memory adding category", [&] { pCatRec->resize(NewLength, 0); });
     uint8_t *p = pCatRec->data() + RecHdrSize + ListLen;
     if (ListLen)
         *p++ = ';';

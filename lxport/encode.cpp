@@ -44,11 +44,7 @@ static int16_t EncodeBoolean(const char *Token)
 
 static void EncodeText(const char *Token, FieldData *pFieldData)
 {
-    try {
-        pFieldData->Str = Token;
-    } catch (const std::bad_alloc &) {
-        Fatal("Out of memory for string field");
-    }
+    AllocOrFatal("Out of memory for string field", [&] { pFieldData->Str = Token; });
 }
 
 static bool IsDigit(char c)

@@ -74,16 +74,9 @@ void GetFields(Gdb *pDb)
     if (Numbers.empty())
         Fatal("No field definitions found");
     pDb->FldCnt = static_cast<int16_t>(Numbers.size());
-    try {
-        pDb->Fld.resize(Numbers.size());
-    } catch (const std::bad_alloc &) {
-        Fatal("Out of memory for fielddef table");
-    }
-    try {
-        pDb->DataFlds.reserve(Numbers.size());
-    } catch (const std::bad_alloc &) {
-        Fatal("Out of memory for data field table");
-    }
+    AllocOrFatal("Out of memory for fielddef table", [&] { pDb->Fld.resize(Numbers.size()); });
+    AllocOrFatal("Out of memory for data field table",
+                 [&] { pDb->DataFlds.reserve(Numbers.size()); });
     pDb->DataFlds.clear();
     pDb->DataFldCnt = 0;
     pDb->FixedSize = 1;

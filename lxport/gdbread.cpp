@@ -128,11 +128,7 @@ bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
             Fatal("Bad record length %u", unsigned(Size));
         InHand = RecHdrSize;
     }
-    try {
-        pRec->resize(Size);
-    } catch (const std::bad_alloc &) {
-        Fatal("Out of memory");
-    }
+    AllocOrFatal("Out of memory", [&] { pRec->resize(Size); });
     memcpy(pRec->data(), Hdr, InHand);
     if (Size > InHand) {
         size_t Rest = Size - InHand;

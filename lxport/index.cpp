@@ -27,12 +27,9 @@ void AddToIndex(const uint8_t *pHdr, uint32_t Offset, TypeIndex *pTypeIndex)
     TypeIndex *pIdx = &pTypeIndex[Type];
     if (Number >= pIdx->MaxRecs) {
         int32_t NewMaxRecs = Number + IndexGrowth;
-        try {
-            pIdx->Lookup.resize(size_t(NewMaxRecs) * LookupEntrySize, 0);
-        } catch (const std::bad_alloc &) {
-            Fatal(pIdx->MaxRecs == 0 ? "not enough memory to start index"
-                                     : "not enough memory to add to index");
-        }
+        AllocOrFatal(pIdx->MaxRecs == 0 ? "not enough memory to start index"
+                                        : "not enough memory to add to index",
+                     [&] { pIdx->Lookup.resize(size_t(NewMaxRecs) * LookupEntrySize, 0); });
         pIdx->MaxRecs = NewMaxRecs;
     }
     if (Number + 1 > pIdx->TrueSize)
@@ -53,11 +50,7 @@ void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex
         Fatal("too many records for lookup table");
     uint16_t LookupSize = static_cast<uint16_t>(LookupEntries * LookupEntrySize + RecHdrSize);
     // Zero-filled, so the table's own last entry is all zero bytes.
-    try {
-        pLuTab->assign(LookupSize, 0);
-    } catch (const std::bad_alloc &) {
-        Fatal("not enough memory to build index");
-    }
+    AllocOrFatal("not enough memory to build index", [&] { pLuTab->assign(LookupSize, 0); });
     uint8_t *pEntries = pLuTab->data() + RecHdrSize;
     int16_t TypeFirst = 0;
     for (size_t i = 0; i < LookupRec; i++) {

@@ -12,11 +12,8 @@
 static bool ReadImportLine(FILE *InFile, std::string *pLine)
 {
     int Got;
-    try {
-        Got = ReadDosLine(InFile, pLine);
-    } catch (const std::bad_alloc &) {
-        Fatal("not enough memory to grow line buffer");
-    }
+    AllocOrFatal("not enough memory to grow line buffer",
+                 [&] { Got = ReadDosLine(InFile, pLine); });
     if (Got < 0)
         Fatal("Error reading import file");
     return Got != 0;
@@ -94,11 +91,8 @@ int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, FieldData
     if (Line.empty())
         return 0;
     std::vector<uint8_t> FieldSet;
-    try {
-        FieldSet.assign(size_t(pDb->DataFldCnt), 0);
-    } catch (const std::bad_alloc &) {
-        Fatal("Out of memory for field-set table");
-    }
+    AllocOrFatal("Out of memory for field-set table",
+                 [&] { FieldSet.assign(size_t(pDb->DataFldCnt), 0); });
     SplitLine(pDb, Line, InpRecNum, pDataArray, &FieldSet);
     for (int16_t i = 0; i < pDb->DataFldCnt; i++)
         if (!FieldSet[size_t(i)])

@@ -4,6 +4,7 @@
 #define LXPORT_H
 
 #include <cstdint>
+#include <new>
 
 // Option flags, 0 or 1, set only by main.
 extern int16_t StructOpt;   // S: show the structure report
@@ -18,6 +19,17 @@ extern int16_t ImportOpt;   // three file names: import
 // caller goes on.
 [[noreturn]] void Fatal(const char *Fmt, ...) __attribute__((format(printf, 1, 2)));
 struct FatalExit {};
+
+// Runs Step, which allocates; when memory runs out the run ends with
+// fatal Msg instead.
+template <typename Step> void AllocOrFatal(const char *Msg, Step Alloc)
+{
+    try {
+        Alloc();
+    } catch (const std::bad_alloc &) {
+        Fatal("%s", Msg);
+    }
+}
 
 // Lowers the letters A to Z of pString in place; every other byte stays.
 void StrLower(char *pString);

@@ -75,11 +75,8 @@ void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB)
     CopyGDB(pDb, &Out, &CatRec);
     uint16_t DataRecNo = static_cast<uint16_t>(pDb->Tf[DataRec + 1] - pDb->Tf[DataRec]);
     std::vector<FieldData> DataArray;
-    try {
-        DataArray.resize(size_t(pDb->DataFldCnt));
-    } catch (const std::bad_alloc &) {
-        Fatal("Out of memory for field data array");
-    }
+    AllocOrFatal("Out of memory for field data array",
+                 [&] { DataArray.resize(size_t(pDb->DataFldCnt)); });
     uint8_t NewHdr[DbHeaderSize];
     memcpy(NewHdr, pDb->Hdr, DbHeaderSize);
     PutLeWord(NewHdr + HdrViewptHashOff, 0);

@@ -76,11 +76,8 @@ static void PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pField
     if (Need > MaxDataSize - *pFreeOffset)
         Fatal("new record too long");
     if (RecHdrSize + *pFreeOffset + Need > pRec->size()) {
-        try {
-            pRec->resize(RecHdrSize + *pFreeOffset + Need);
-        } catch (const std::bad_alloc &) {
-            Fatal("Out of memory growing data record");
-        }
+        AllocOrFatal("Out of memory growing data record",
+                     [&] { pRec->resize(RecHdrSize + *pFreeOffset + Need); });
     }
     PutLeWord(pRec->data() + Slot, static_cast<uint16_t>(*pFreeOffset));
     memcpy(pRec->data() + RecHdrSize + *pFreeOffset, Text.c_str(), Need);
@@ -93,11 +90,8 @@ void WriteRecord(const Gdb *pDb, GdbOut *pOut, uint16_t RecNo, FieldData *pDataA
 {
     size_t FreeOffset = size_t(pDb->FixedSize);
     std::vector<uint8_t> Rec;
-    try {
-        Rec.assign(RecHdrSize + std::max(FreeOffset, InitialDataSize), 0);
-    } catch (const std::bad_alloc &) {
-        Fatal("Out of memory for initial data record");
-    }
+    AllocOrFatal("Out of memory for initial data record",
+                 [&] { Rec.assign(RecHdrSize + std::max(FreeOffset, InitialDataSize), 0); });
     for (int16_t field = 0; field < pDb->DataFldCnt; field++) {
         const FieldDef *pFld = pDb->DataFlds[size_t(field)];
         FieldData *pFieldData = &pDataArray[field];
