@@ -1,7 +1,6 @@
 // catmerge.cpp -- the names an imported category text uses join the
 // database's category list, compared without regard to case.
 #include <cstring>
-#include <new>
 
 #include "import.h"
 #include "lxport.h"

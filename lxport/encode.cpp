@@ -1,7 +1,6 @@
 // encode.cpp -- one field text of a comma-delimited line becomes the value
 // its field stores; a missing text becomes the value that stands for none.
 #include <cstring>
-#include <new>
 
 #include "import.h"
 #include "lxport.h"

@@ -1,7 +1,6 @@
 // fields.cpp -- loading the field definitions, choosing the data fields
 // and fixing where a data record's texts begin.
 #include <cstring>
-#include <new>
 
 #include "gdbfile.h"
 #include "lxport.h"

@@ -1,7 +1,6 @@
 // index.cpp -- building a lookup table and its type-first table from the
 // headers of a file's records, for a database that has no table.
 #include <cstring>
-#include <new>
 
 #include "gdbfile.h"
 #include "lxport.h"

@@ -1,6 +1,5 @@
 // linereader.cpp -- one line of the comma-delimited input becomes one
 // record's worth of field values, column i feeding data field i.
-#include <new>
 
 #include "dostext.h"
 #include "import.h"

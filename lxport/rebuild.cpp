@@ -3,7 +3,6 @@
 // and the header rewritten with the final count.  The file has no lookup
 // table; it is opened again by a scan.
 #include <cstring>
-#include <new>
 
 #include "import.h"
 #include "lxport.h"

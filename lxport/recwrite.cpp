@@ -2,7 +2,6 @@
 // the new database file: the fixed area, then the texts.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "import.h"
 #include "lxport.h"
