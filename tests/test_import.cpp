@@ -34,10 +34,8 @@ ImportResult RunImport(const Bytes &Source, const std::string &Cdf,
     ScratchDir Dir;
     WriteFile(Dir / "src.gdb", Source);
     WriteFile(Dir / "in.cdf", Cdf);
-    std::vector<std::string> Argv = {LXPORT_BIN};
-    Argv.insert(Argv.end(), Args.begin(), Args.end());
     ImportResult r;
-    r.Run = RunProgram(Argv, Dir.Path);
+    r.Run = RunLxport(Dir, Args);
     EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Source) << "the source database changed";
     if (FileExists(Dir / "out.gdb"))
         r.New = ReadBytes(Dir / "out.gdb");
@@ -49,7 +47,7 @@ RunResult ExportDb(const Bytes &Db)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", Db);
-    return RunProgram({LXPORT_BIN, "db.gdb"}, Dir.Path);
+    return RunLxport(Dir, {"db.gdb"});
 }
 
 int NumRecordsOf(const Bytes &Gdb)
@@ -65,6 +63,16 @@ Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords)
     Opts.WithLookup = false;
     Opts.NumRecords = NumRecords;
     Opts.ViewptHash = 0;
+    return BuildGdb(Records, Opts);
+}
+
+// What a failed import leaves: Records after the provisional header, which
+// is the source's, LookupSeek 0 aside.
+Bytes ProvisionalFileOf(const std::vector<Bytes> &Records, int NumRecords)
+{
+    GdbOptions Opts;
+    Opts.WithLookup = false;
+    Opts.NumRecords = NumRecords;
     return BuildGdb(Records, Opts);
 }
 
@@ -657,10 +665,7 @@ TEST(ImportLimits, NoMoreRecordsThanTheReopenedLookupTableHolds)
     EXPECT_EQ(Full.Run.Status, 255);
     EXPECT_EQ(Full.Run.Err, FatalText("new database too large for lookup table"));
     // The header is still the provisional one: the source's.
-    GdbOptions Provisional;
-    Provisional.WithLookup = false;
-    Provisional.NumRecords = NumRecordsOf(Src);
-    EXPECT_EQ(Full.New, BuildGdb(Written, Provisional));
+    EXPECT_EQ(Full.New, ProvisionalFileOf(Written, NumRecordsOf(Src)));
 }
 
 // New records are numbered after the source's data-record entries; a
@@ -674,10 +679,7 @@ TEST(ImportLimits, RecordNumbersPastTheTableAreRefused)
     ImportResult r = RunImport(Src, "a\nb\n");
     EXPECT_EQ(r.Run.Status, 255);
     EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
-    GdbOptions Provisional;
-    Provisional.WithLookup = false;
-    Provisional.NumRecords = NumRecordsOf(Src);
-    EXPECT_EQ(r.New, BuildGdb(FieldDefs({OneString}), Provisional));
+    EXPECT_EQ(r.New, ProvisionalFileOf(FieldDefs({OneString}), NumRecordsOf(Src)));
 }
 
 // Records of 65 010 bytes: the first one that would start at 16 MB or
