@@ -6,6 +6,8 @@ BEBUILD ?= build-s390x
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# WERROR=ON: compiler warnings are errors (CI, and always in the sanitizer build).
+WERROR ?= OFF
 
 .PHONY: all configure test test-sanitize fuzz-build fuzz fuzz-seeds test-bigendian install package \
 	demo bench clean
@@ -13,14 +15,19 @@ PREFIX ?= /usr/local
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The tests are built when GoogleTest is there; make test asks for them,
+# so that a machine without it says so instead of testing nothing.
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR) >/dev/null
 
-test: all
+test:
+	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
+	$(MAKE) all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	@cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	@cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON \
+		-DBUILD_TESTING=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
 	ctest --test-dir $(SANBUILD) --output-on-failure -j $(JOBS)
 
@@ -29,7 +36,7 @@ test-sanitize:
 fuzz-build:
 	@.ci/install-tools fuzz
 	@cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DFUZZ=ON >/dev/null
+		-DFUZZ=ON -DWERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZBUILD) -j $(JOBS)
 
 fuzz: fuzz-build
@@ -45,14 +52,14 @@ fuzz-seeds: fuzz-build
 # the emulator as well.
 test-bigendian:
 	@.ci/install-tools s390x
-	@cmake -S . -B $(BEBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@cmake -S . -B $(BEBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR) \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/s390x.cmake >/dev/null
 	cmake --build $(BEBUILD) -j $(JOBS)
 	LXTEST_WRAPPER=$$(command -v qemu-s390x || command -v qemu-s390x-static) \
 		ctest --test-dir $(BEBUILD) --output-on-failure -j $(JOBS)
 
 # The programs into $(DESTDIR)$(PREFIX)/bin, the manual pages into
-# $(DESTDIR)$(PREFIX)/share/man/man1.
+# $(DESTDIR)$(PREFIX)/share/man/man1, the licence into share/doc/lxport.
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 

@@ -2,10 +2,10 @@
 // opens, reports on and exports with its notes, and, when that succeeds,
 // imports two lines into.  Each run must end with status 0 or through
 // Fatal and leave its inputs as they were.
-#include "fuzzfixtures.h"
+#include "fixtures.h"
 #include "fuzzkit.h"
-#include "gdbfile.h"
-#include "lxport.h"
+#include "gdb/gdb.h"
+#include "gdb/fatal.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -44,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
 {
     EnterScratchDir();
     WriteBytes("in.gdb", pData, Size);
-    int Status = RunMain(LxportMain, "lxport", {"in.gdb/s/n"});
+    int Status = RunMain(RunLxport, "lxport", {"in.gdb/s/n"});
     Require(Status == 0 || Status == 255, "lxport ended with another status");
     if (Status == 0) {
         WriteBytes("in.cdf", reinterpret_cast<const uint8_t *>(ImportIntoLines.data()),
                    ImportIntoLines.size());
-        Status = RunMain(LxportMain, "lxport", {"in.gdb", "in.cdf", "out.gdb"});
+        Status = RunMain(RunLxport, "lxport", {"in.gdb", "in.cdf", "out.gdb"});
         Require(Status == 0 || Status == 255, "lxport ended with another status");
         if (Status == 0 && HasPlainHeader(pData, Size))
             Require(ScansWhole("out.gdb"), "the new database cannot be indexed");

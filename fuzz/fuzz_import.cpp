@@ -2,7 +2,7 @@
 // lxport imports into a copy of a small database with a field of every
 // type.  Each run must end with status 0 or through Fatal and leave both
 // inputs as they were, and a new database it completes must open again.
-#include "fuzzfixtures.h"
+#include "fixtures.h"
 #include "fuzzkit.h"
 
 static Bytes Source;
@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
     EnterScratchDir();
     WriteBytes("src.gdb", Source.data(), Source.size());
     WriteBytes("in.cdf", pData, Size);
-    int Status = RunMain(LxportMain, "lxport", {"src.gdb", "in.cdf", "out.gdb"});
+    int Status = RunMain(RunLxport, "lxport", {"src.gdb", "in.cdf", "out.gdb"});
     Require(Status == 0 || Status == 255, "lxport ended with another status");
     RequireUnchanged("src.gdb", Source.data(), Source.size());
     RequireUnchanged("in.cdf", pData, Size);
     if (Status == 0)
-        Require(RunMain(LxportMain, "lxport", {"out.gdb/s/n"}) == 0,
+        Require(RunMain(RunLxport, "lxport", {"out.gdb/s/n"}) == 0,
                 "the new database does not open again");
     LeaveScratchDir();
     return 0;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "lxport.h"
 
 void MuteStdout()
 {
@@ -53,11 +52,7 @@ int RunMain(int (*Main)(int, char **), const char *pName, const std::vector<std:
     for (std::string &a : Copies)
         Argv.push_back(&a[0]);
     Argv.push_back(nullptr);
-    try {
-        return Main(static_cast<int>(Copies.size()), Argv.data());
-    } catch (const FatalExit &) {
-        return 255;
-    }
+    return Main(static_cast<int>(Copies.size()), Argv.data());
 }
 
 void Require(bool Ok, const char *pWhat)

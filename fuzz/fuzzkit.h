@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "gdbbuild.h"
+#include "run.h"
 
-// The programs' own main functions, compiled under these names.
-int LxportMain(int argc, char **argv);
+// The programs' run functions.
 int MemosplitMain(int argc, char **argv);
 
 // Sends standard output, which the programs write a lot to, to /dev/null.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzzfixtures.h"
+#include "fixtures.h"
 #include "gdbbuild.h"
 
 int main(int argc, char **argv)

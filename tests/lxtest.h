@@ -9,7 +9,7 @@
 #include "runprog.h"
 
 // Runs lxport in Dir with the arguments after the program name.
-inline RunResult RunLxport(const ScratchDir &Dir, const std::vector<std::string> &Args,
+inline RunResult RunLxportProcess(const ScratchDir &Dir, const std::vector<std::string> &Args,
                            const std::string &OutPath = "")
 {
     std::vector<std::string> Argv = {LXPORT_BIN};

@@ -29,6 +29,7 @@ rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
 # cmake --install, as make install runs it.
 DESTDIR="$work/dest" logged cmake --install "$build" --prefix /opt/lx
 printf '%s\n' ./opt/lx/bin/lxport ./opt/lx/bin/memosplit \
+    ./opt/lx/share/doc/lxport/changelog.Debian.gz ./opt/lx/share/doc/lxport/copyright \
     ./opt/lx/share/man/man1/lxport.1.gz ./opt/lx/share/man/man1/memosplit.1.gz > "$work/want"
 list_files "$work/dest" > "$work/got"
 cmp -s "$work/want" "$work/got" || { diff "$work/want" "$work/got"; fail "installed files"; }
@@ -59,9 +60,13 @@ esac
 
 logged dpkg-deb -x "$deb" "$work/root"
 printf '%s\n' ./usr/bin/lxport ./usr/bin/memosplit \
+    ./usr/share/doc/lxport/changelog.Debian.gz ./usr/share/doc/lxport/copyright \
     ./usr/share/man/man1/lxport.1.gz ./usr/share/man/man1/memosplit.1.gz > "$work/want"
 list_files "$work/root" > "$work/got"
 cmp -s "$work/want" "$work/got" || { diff "$work/want" "$work/got"; fail "packaged files"; }
+cmp -s "$work/root/usr/share/doc/lxport/copyright" "$src/LICENSE" || fail "packaged copyright is not LICENSE"
+gzip -dc "$work/root/usr/share/doc/lxport/changelog.Debian.gz" | cmp -s - "$src/debian/changelog" \
+    || fail "packaged changelog differs from the source"
 for page in lxport.1 memosplit.1; do
     gzip -dc "$work/root/usr/share/man/man1/$page.gz" | cmp -s - "$src/man/$page" \
         || fail "packaged $page differs from the source"

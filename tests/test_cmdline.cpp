@@ -33,7 +33,7 @@ TEST_P(CmdLine, RunsWhatTheLettersAsk)
     WriteFile(Dir / "data.gdb", NameDb({"Alpha", "Bravo, Jr."}));
     WriteFile(Dir / "in.cdf", std::string("\"Charlie\"\n"));
     mkdir((Dir / "dir").c_str(), 0755);
-    RunResult r = RunLxport(Dir, c.Args);
+    RunResult r = RunLxportProcess(Dir, c.Args);
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
     EXPECT_EQ(r.Err, c.Err);
@@ -70,7 +70,7 @@ TEST(CmdLine, FourArgumentsLeaveOutputUntouched)
     ScratchDir Dir;
     WriteFile(Dir / "data.gdb", NameDb({"Alpha"}));
     WriteFile(Dir / "in.cdf", std::string("\"Charlie\"\n"));
-    RunLxport(Dir, {"data.gdb", "in.cdf", "out.gdb", "/x"});
+    RunLxportProcess(Dir, {"data.gdb", "in.cdf", "out.gdb", "/x"});
     EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"data.gdb", "in.cdf"}));
 }
 
@@ -80,7 +80,7 @@ TEST(CmdLine, FailedWriteToStandardOutputIsFatal)
     WriteFile(Dir / "data.gdb", NameDb({"Alpha", "Bravo"}));
     for (const std::vector<std::string> &Args :
          {std::vector<std::string>{"data.gdb"}, {"data.gdb/s"}, {}}) {
-        RunResult r = RunLxport(Dir, Args, "/dev/full");
+        RunResult r = RunLxportProcess(Dir, Args, "/dev/full");
         EXPECT_EQ(r.Status, 255);
         EXPECT_EQ(r.Err, FatalText("error writing standard output"));
     }

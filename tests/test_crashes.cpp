@@ -5,7 +5,7 @@
 // comma-delimited files, memosplit/ notes listings.
 #include <gtest/gtest.h>
 
-#include "fuzzfixtures.h"
+#include "fixtures.h"
 #include "lxtest.h"
 
 namespace {
@@ -46,17 +46,17 @@ RunResult Replay(const ScratchDir &Dir, const CrashCase &c, const Bytes &Input,
     case Report:
         *pInName = "in.gdb";
         WriteFile(Dir / *pInName, Input);
-        return RunLxport(Dir, {"in.gdb/s/n"});
+        return RunLxportProcess(Dir, {"in.gdb/s/n"});
     case ImportInto:
         *pInName = "in.gdb";
         WriteFile(Dir / *pInName, Input);
         WriteFile(Dir / "in.cdf", ImportIntoLines);
-        return RunLxport(Dir, {"in.gdb", "in.cdf", "out.gdb"});
+        return RunLxportProcess(Dir, {"in.gdb", "in.cdf", "out.gdb"});
     case ImportFrom:
         *pInName = "in.cdf";
         WriteFile(Dir / *pInName, Input);
         WriteFile(Dir / "src.gdb", EveryTypeDb());
-        return RunLxport(Dir, {"src.gdb", "in.cdf", "out.gdb"});
+        return RunLxportProcess(Dir, {"src.gdb", "in.cdf", "out.gdb"});
     case Split:
         *pInName = "in.txt";
         WriteFile(Dir / *pInName, Input);
@@ -80,7 +80,7 @@ TEST_P(Crash, EndsWithItsOutcome)
     if (c.Kind == ImportFrom) {
         EXPECT_TRUE(ReadBytes(Dir / "src.gdb") == EveryTypeDb()) << "the source was changed";
         if (r.Status == 0) {
-            RunResult Again = RunLxport(Dir, {"out.gdb/s/n"});
+            RunResult Again = RunLxportProcess(Dir, {"out.gdb/s/n"});
             EXPECT_EQ(Again.Status, 0);
             EXPECT_EQ(Again.Err, "");
         }

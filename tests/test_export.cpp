@@ -67,7 +67,7 @@ TEST_P(ValueForm, IsWrittenAsStored)
     Records.push_back(EveryTypeRec(0, GetParam().In));
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", BuildGdb(Records));
-    RunResult r = RunLxport(Dir, {"db.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb"});
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, GetParam().Line + "\n");
@@ -97,7 +97,7 @@ TEST(Export, RecordsWithoutEntriesAreLeftOut)
     Records.push_back(EveryTypeRec(2, {0, 0, "two", 0, 95, 0, 0, 0}));
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", BuildGdb(Records));
-    RunResult r = RunLxport(Dir, {"db.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb"});
     std::string Rest = std::string("\"00:00\",\"01/01/95\",\"0\"") + Tail + "\"00:00\"\n";
     EXPECT_EQ(r.Out, "\"F\",\"F\",\"zero\"," + Rest + "\"F\",\"F\",\"two\"," + Rest);
 }
@@ -120,7 +120,7 @@ TEST(Export, ValuesOutsideTheRecordAreEmpty)
     Records.push_back(MakeRecord(11, 3, {}));
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", BuildGdb(Records));
-    RunResult r = RunLxport(Dir, {"db.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb"});
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out,
               std::string("\"T\",\"T\",\"\",\"\",\"\",\"\"") + Tail + "\"\"\n"
@@ -135,8 +135,8 @@ TEST(Export, NoDataFieldsGiveEmptyLines)
                                   MakeRecord(11, 0, {0}), MakeRecord(11, 1, {0})};
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", BuildGdb(Records));
-    EXPECT_EQ(RunLxport(Dir, {"db.gdb"}).Out, "\n\n");
-    EXPECT_EQ(RunLxport(Dir, {"db.gdb/n"}).Out, "D \nD \n");
+    EXPECT_EQ(RunLxportProcess(Dir, {"db.gdb"}).Out, "\n\n");
+    EXPECT_EQ(RunLxportProcess(Dir, {"db.gdb/n"}).Out, "D \nD \n");
 }
 
 // Name slot at 0, two note fields at 2 and 4; FixedSize 7.
@@ -174,7 +174,7 @@ TEST(Notes, FollowTheirDataLines)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", NotesDb());
-    RunResult r = RunLxport(Dir, {"db.gdb/n"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb/n"});
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out,
@@ -192,7 +192,7 @@ TEST(Notes, AreNotListedWithoutN)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", NotesDb());
-    RunResult r = RunLxport(Dir, {"db.gdb/x"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb/x"});
     EXPECT_EQ(r.Out, "\"a\",\"\",\"\"\n\"b\",\"\",\"\"\n\"c\",\"\",\"\"\n\"d\",\"\",\"\"\n"
                      "\"e\",\"\",\"\"\n\"f\",\"\",\"\"\n\"g\",\"\",\"\"\n\"h\",\"\",\"\"\n");
 }
@@ -207,7 +207,7 @@ TEST(Notes, TwoInOneRecordAreFatalEvenWithoutN)
         MakeNoteRec(0, "n"),
         NotedRec(0, "ok", 0xFFFF, 0xFFFF),
         NotedRec(1, "bad", 0, 0xFFFF)}));
-    RunResult r = RunLxport(Dir, {"db.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb"});
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Out, "\"ok\",\"\",\"\"\n\"bad\",\"\",");
     EXPECT_EQ(r.Err, FatalText("record contains more that one note"));
@@ -225,7 +225,7 @@ TEST(Sample, ShowsItsStructureRecordsAndNotes)
 {
     ScratchDir Dir;
     WriteFile(Dir / "sample.gdb", ReadBytes(std::string(EXAMPLES_DIR) + "/sample.gdb"));
-    RunResult r = RunLxport(Dir, {"sample.gdb/s/n"});
+    RunResult r = RunLxportProcess(Dir, {"sample.gdb/s/n"});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lxtest.h"
-#include "schema.h"
+#include "gdb/gdb.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ ImportResult RunImport(const Bytes &Source, const std::string &Cdf,
     WriteFile(Dir / "src.gdb", Source);
     WriteFile(Dir / "in.cdf", Cdf);
     ImportResult r;
-    r.Run = RunLxport(Dir, Args);
+    r.Run = RunLxportProcess(Dir, Args);
     EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Source) << "the source database changed";
     if (FileExists(Dir / "out.gdb"))
         r.New = ReadBytes(Dir / "out.gdb");
@@ -47,7 +47,7 @@ RunResult ExportDb(const Bytes &Db)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", Db);
-    return RunLxport(Dir, {"db.gdb"});
+    return RunLxportProcess(Dir, {"db.gdb"});
 }
 
 int NumRecordsOf(const Bytes &Gdb)

@@ -2,8 +2,8 @@
 // offsets and the lookup table a scan builds.
 #include <gtest/gtest.h>
 
-#include "gdbfile.h"
-#include "lxport.h"
+#include "gdb/gdb.h"
+#include "gdb/fatal.h"
 
 namespace {
 

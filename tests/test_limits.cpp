@@ -48,7 +48,7 @@ TEST(Limits, LargestDatabaseOpensAndExports)
         SCOPED_TRACE(WithLookup ? "lookup table" : "scan");
         ScratchDir Dir;
         WriteFile(Dir / "big.gdb", BigDb(MaxDataCnt, MaxRecLength, WithLookup));
-        RunResult r = RunLxport(Dir, {"big.gdb"}, Dir / "out.cdf");
+        RunResult r = RunLxportProcess(Dir, {"big.gdb"}, Dir / "out.cdf");
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Err, "");
         EXPECT_TRUE(ReadFile(Dir / "out.cdf") == Want);
@@ -63,10 +63,10 @@ TEST(Limits, ImportFillsTheLargestDatabase)
     ScratchDir Dir;
     WriteFile(Dir / "big.gdb", BigDb(MaxDataCnt - 1, MaxRecLength, true));
     WriteFile(Dir / "in.cdf", Line);
-    RunResult r = RunLxport(Dir, {"big.gdb", "in.cdf", "out.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"big.gdb", "in.cdf", "out.gdb"});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
-    RunResult Again = RunLxport(Dir, {"out.gdb"}, Dir / "out.cdf");
+    RunResult Again = RunLxportProcess(Dir, {"out.gdb"}, Dir / "out.cdf");
     EXPECT_EQ(Again.Status, 0);
     EXPECT_EQ(Again.Err, "");
     std::string Want;
@@ -75,7 +75,7 @@ TEST(Limits, ImportFillsTheLargestDatabase)
     EXPECT_TRUE(ReadFile(Dir / "out.cdf") == Want);
 
     WriteFile(Dir / "in.cdf", Line + Line);
-    r = RunLxport(Dir, {"big.gdb", "in.cdf", "out.gdb"});
+    r = RunLxportProcess(Dir, {"big.gdb", "in.cdf", "out.gdb"});
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Err, FatalText("new database too large for lookup table"));
 }
@@ -84,7 +84,7 @@ TEST(Limits, OneRecordPastTheTableIsRefused)
 {
     ScratchDir Dir;
     WriteFile(Dir / "big.gdb", BigDb(MaxDataCnt + 1, 12, false));
-    RunResult r = RunLxport(Dir, {"big.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"big.gdb"});
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, FatalText("too many records for lookup table"));
@@ -126,7 +126,7 @@ TEST(Limits, RecordsStartBelowSixteenMegabytes)
         Bytes File = DbWithDataAt(c.Offset);
         ASSERT_EQ(File[c.Offset], 11);
         WriteFile(Dir / "big.gdb", File);
-        RunResult r = RunLxport(Dir, {"big.gdb"});
+        RunResult r = RunLxportProcess(Dir, {"big.gdb"});
         EXPECT_EQ(r.Status, c.Status);
         EXPECT_EQ(r.Out, c.Out);
         EXPECT_EQ(r.Err, c.Err);

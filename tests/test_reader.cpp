@@ -80,7 +80,7 @@ TEST_P(BadFile, EndsWithItsMessage)
 {
     ScratchDir Dir;
     WriteFile(Dir / "bad.gdb", GetParam().File);
-    RunResult r = RunLxport(Dir, {"bad.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"bad.gdb"});
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, FatalText(GetParam().Err));
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, BadFile, ::testing::Values(
             "No field definitions found"},
     BadCase{"FieldDefEntryAtSignature", WithWord(Good, EntryAt + 8 + 5, 0x0000),
             "Expected record type 6, got 104"},
-    BadCase{"FieldDefCutShort", Truncated(DbOf({NameFld}, false), 29 + 20), "Read record failed"},
+    BadCase{"FieldDefCutShort", Truncated(DbOf({NameFld}, false), 29 + 10), "Read record failed"},
     BadCase{"DataOffset200", DbOf({MakeFieldDef(0, {11, 200, 0x00, 0, "Box"})}), "too many fixed fields"},
     BadCase{"DataOffsetNegative", DbOf({MakeFieldDef(0, {7, -1, 0x00, 0, "At"})}), "too many fixed fields"},
     BadCase{"FixedString", DbOf({MakeFieldDef(0, {2, 0, 0x00, 0, "Name"})}), "fixed string field"},
@@ -145,7 +145,7 @@ TEST_P(OddFile, OpensAndExports)
 {
     ScratchDir Dir;
     WriteFile(Dir / "odd.gdb", GetParam().File);
-    RunResult r = RunLxport(Dir, {"odd.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"odd.gdb"});
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, GetParam().Out);
@@ -191,7 +191,7 @@ TEST(DamagedFile, EveryPrefixEndsCleanly)
     for (const Bytes &Whole : {Good, GoodScan}) {
         for (size_t n = 0; n < Whole.size(); n++) {
             WriteFile(Dir / "cut.gdb", Truncated(Whole, n));
-            RunResult r = RunLxport(Dir, {"cut.gdb/s/n"});
+            RunResult r = RunLxportProcess(Dir, {"cut.gdb/s/n"});
             ASSERT_TRUE(EndedCleanly(r)) << "cut at " << n << ": " << r.Status << " " << r.Err;
         }
     }
@@ -204,7 +204,7 @@ TEST(DamagedFile, EveryByteChangedEndsCleanly)
     for (size_t i = 0; i < Sample.size(); i++) {
         for (uint8_t b : {uint8_t(0x00), uint8_t(0xFF), uint8_t(Sample[i] ^ 0x80)}) {
             WriteFile(Dir / "bad.gdb", WithByte(Sample, i, b));
-            RunResult r = RunLxport(Dir, {"bad.gdb/s/n"});
+            RunResult r = RunLxportProcess(Dir, {"bad.gdb/s/n"});
             ASSERT_TRUE(EndedCleanly(r)) << "byte " << i << " = " << int(b) << ": " << r.Err;
         }
     }
@@ -219,7 +219,7 @@ TEST(Scan, RecordPastSixteenMegabytesIsRefused)
         Records.push_back(MakeRecord(20, static_cast<int16_t>(i), Bytes(65535 - 6, 0)));
     ScratchDir Dir;
     WriteFile(Dir / "big.gdb", Truncated(DbOf(Records, false), 29 + 14 + 257 * 65535 + 10));
-    RunResult r = RunLxport(Dir, {"big.gdb"});
+    RunResult r = RunLxportProcess(Dir, {"big.gdb"});
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Err, FatalText("record offset too large for lookup table"));
 }
@@ -230,7 +230,7 @@ TEST(Categories, EntryBelowSixBytesIsABadLength)
     Bytes File = DbOf({MakeCategoryRec("Home"), NameFld});
     Put16(&File, LookupSeekOf(File) + 6 + 8, 3);    // the category entry's Size
     WriteFile(Dir / "db.gdb", File);
-    RunResult r = RunLxport(Dir, {"db.gdb/s"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb/s"});
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Err, FatalText("Bad record length 3"));
 }
@@ -243,8 +243,8 @@ TEST(Scan, GivesTheSameExportAsTheLookupTable)
     // The same records with LookupSeek 0 and the table cut off.
     Bytes Scan = WithLookupSeek(Truncated(Sample, LookupSeekOf(Sample)), 0);
     WriteFile(Dir / "scan.gdb", Scan);
-    RunResult Table = RunLxport(Dir, {"table.gdb/s/n"});
-    RunResult Scanned = RunLxport(Dir, {"scan.gdb/s/n"});
+    RunResult Table = RunLxportProcess(Dir, {"table.gdb/s/n"});
+    RunResult Scanned = RunLxportProcess(Dir, {"scan.gdb/s/n"});
     EXPECT_EQ(Table.Status, 0);
     EXPECT_EQ(Scanned.Status, 0);
     EXPECT_EQ(Scanned.Out, Table.Out);

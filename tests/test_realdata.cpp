@@ -16,7 +16,7 @@ RunResult RunOnReal(const std::string &Name, const std::string &Letters)
 {
     ScratchDir Dir;
     WriteFile(Dir / Name, ReadBytes(std::string(REALDATA_DIR) + "/" + Name));
-    return RunLxport(Dir, {Name + Letters});
+    return RunLxportProcess(Dir, {Name + Letters});
 }
 
 size_t CountLines(const std::string &Text, const std::string &Prefix)
@@ -128,8 +128,8 @@ TEST_F(RealData, ScanAgreesWithTheFilesOwnTable)
         for (size_t i = 18; i < 22; i++)
             File[i] = 0;
         WriteFile(Dir / "scan.gdb", File);
-        RunResult Table = RunLxport(Dir, {"table.gdb/s/n"});
-        RunResult Scan = RunLxport(Dir, {"scan.gdb/s/n"});
+        RunResult Table = RunLxportProcess(Dir, {"table.gdb/s/n"});
+        RunResult Scan = RunLxportProcess(Dir, {"scan.gdb/s/n"});
         EXPECT_EQ(Table.Status, 0) << pName;
         EXPECT_EQ(Scan.Status, 0) << pName;
         EXPECT_EQ(Scan.Out, Table.Out) << pName;

@@ -36,7 +36,7 @@ TEST_P(Report, PrintsEveryDefinition)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", GetParam().File);
-    RunResult r = RunLxport(Dir, {"db.gdb/s"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb/s"});
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, Heading + GetParam().Out);
@@ -111,7 +111,7 @@ TEST(Report, StandsBeforeTheExportedLines)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", NameDb({"Alpha"}));
-    RunResult r = RunLxport(Dir, {"db.gdb/x/s"});
+    RunResult r = RunLxportProcess(Dir, {"db.gdb/x/s"});
     EXPECT_EQ(r.Out, std::string(Heading) +
                          "  1 Name                 string      0              Relative\n"
                          "\"Alpha\"\n");

@@ -2,8 +2,8 @@
 // database's category list, compared without regard to case.
 #include <cstring>
 
+#include "gdb/fatal.h"
 #include "import.h"
-#include "lxport.h"
 
 static const size_t MaxCatField = 128;   // longer category texts are not merged
 static const size_t MaxCatList = 256;    // the list never grows beyond this

@@ -1,5 +1,6 @@
 // import.h -- comma-delimited lines become data records of a new database
-// file that also carries the source's records and its merged category list.
+// file that also carries the source's records and its merged category
+// list.  Uses the gdb and values layers.
 #ifndef IMPORT_H
 #define IMPORT_H
 
@@ -8,16 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gdbfile.h"
-
-// One field's value while a record is imported; the field's type says
-// which member holds it.
-struct FieldData {
-    int16_t boolean = 0;     // bytebool, wordbool: 1 true, 0 false
-    uint16_t word = 0;       // time (minutes, 0x8000 none), radio, note (0xFFFF none)
-    uint8_t date[3] = {};    // year, month - 1, day - 1; 0xFF three times: none
-    std::string Str;         // the text types; empty stands for no text
-};
+#include "gdb/gdb.h"
+#include "values/values.h"
 
 // The new database file while it is written.  A file with no lookup table
 // is opened again by a scan, whose table has one entry for every type and
@@ -34,13 +27,6 @@ struct GdbOut {
 // from it.  Returns 1 for a record, 0 at the end of the data: the end of
 // the file or a line that is blank once trailing spaces are gone.
 int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, FieldData *pDataArray);
-
-// The stored value of one field text; an empty or null Token gives the
-// field's default.  A text that is no valid value ends the program.
-void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
-                uint16_t InpRecNum);
-// The value that stands for none; group, static and list fields get nothing.
-void DefaultData(const FieldDef *pFld, FieldData *pFieldData);
 
 // Adds the names of a category text that the held category record lacks.
 // pCatRec holds the whole record, or is empty when there is none; the

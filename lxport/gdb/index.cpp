@@ -2,8 +2,8 @@
 // headers of a file's records, for a database that has no table.
 #include <cstring>
 
-#include "gdbfile.h"
-#include "lxport.h"
+#include "gdb.h"
+#include "fatal.h"
 
 // Storage grows past the number that needs it by this many entries.
 static const int32_t IndexGrowth = 50;

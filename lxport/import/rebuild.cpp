@@ -4,8 +4,8 @@
 // table; it is opened again by a scan.
 #include <cstring>
 
+#include "gdb/fatal.h"
 #include "import.h"
-#include "lxport.h"
 
 // Counts the record about to start at pOut's offset into the table that
 // the reopened file's scan will build, and refuses it when that table
@@ -72,7 +72,7 @@ void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB)
     std::vector<uint8_t> CatRec;
     uint16_t InpRecNum = 1;
     CopyGDB(pDb, &Out, &CatRec);
-    uint16_t DataRecNo = static_cast<uint16_t>(pDb->Tf[DataRec + 1] - pDb->Tf[DataRec]);
+    uint16_t DataRecNo = static_cast<uint16_t>(TypeEntryCnt(pDb, DataRec));
     std::vector<FieldData> DataArray;
     AllocOrFatal("Out of memory for field data array",
                  [&] { DataArray.resize(size_t(pDb->DataFldCnt)); });

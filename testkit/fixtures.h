@@ -1,7 +1,7 @@
-// fuzzfixtures.h -- the fixed inputs of the fuzz targets, which the
+// fixtures.h -- the fixed inputs of the fuzz targets, which the
 // replayed crash inputs need as well.
-#ifndef FUZZFIXTURES_H
-#define FUZZFIXTURES_H
+#ifndef FIXTURES_H
+#define FIXTURES_H
 
 #include <string>
 

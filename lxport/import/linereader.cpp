@@ -2,8 +2,8 @@
 // record's worth of field values, column i feeding data field i.
 
 #include "dostext.h"
+#include "gdb/fatal.h"
 #include "import.h"
-#include "lxport.h"
 
 // Reads the next DOS text line into *pLine, its line feed kept.  A last
 // line without a line feed is a line like any other.  Returns false at the

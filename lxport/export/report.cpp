@@ -1,10 +1,9 @@
-// report.cpp -- the structure report: one line per field definition.
+// report.cpp -- the structure report: one line per field definition,
+// then the category list.
 #include <cstdio>
 #include <string>
 
-#include "gdbfile.h"
-#include "lxport.h"
-#include "schema.h"
+#include "export.h"
 
 // A name fills at most its 20 bytes, with or without its zero.
 static std::string FieldName(const FieldDef *pFld)
@@ -64,5 +63,30 @@ void ShowFieldDefs(const Gdb *pDb)
                 DataFldNum++;
         }
         LastType = Fld.FieldType;
+    }
+}
+
+// Prints the names of category record 0, a list of names separated by
+// ';'.  A list without its zero byte ends with the record; a record of
+// another type in its place lists nothing.
+void ShowCategories(Gdb *pDb)
+{
+    std::vector<uint8_t> Rec;
+    if (!GetRecord(pDb, &Rec, CategoryRec, 0, FetchAnyType)
+        || static_cast<int8_t>(Rec[RecTypeOff]) != CategoryRec)
+        return;
+    printf("\nCategories:\n");
+    std::string Name;
+    for (size_t i = RecHdrSize; i <= Rec.size(); i++) {
+        char c = i < Rec.size() ? static_cast<char>(Rec[i]) : 0;
+        if (c == ';' || c == 0) {
+            if (!Name.empty())
+                printf("  %s\n", Name.c_str());
+            Name.clear();
+            if (c == 0)
+                break;
+        } else {
+            Name.push_back(c);
+        }
     }
 }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdb/fatal.h"
 #include "import.h"
-#include "lxport.h"
-#include "schema.h"
 
 static const size_t InitialDataSize = 200;
 // Length counts the 6 header bytes too, in 16 bits.

@@ -1,5 +1,5 @@
-// fuzzfixtures.cpp -- the fixed inputs of the fuzz targets.
-#include "fuzzfixtures.h"
+// fixtures.cpp -- the fixed inputs of the fuzz targets.
+#include "fixtures.h"
 
 const std::string ImportIntoLines = "\"\"\n\"Work;New\"\n";
 

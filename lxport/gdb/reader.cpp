@@ -1,19 +1,36 @@
-// gdbread.cpp -- opening a database, and reading its records by type and
-// number through the lookup table.
+// reader.cpp -- opening a database, and reading its records by type and
+// number through the lookup table.  Every byte comes through ReadBytes.
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
-#include "gdbfile.h"
-#include "lxport.h"
+#include "fatal.h"
+#include "gdb.h"
 
 const uint8_t FileId[4] = {'h', 'c', 'D', 0};
 
+// Takes Cnt bytes from the current position.  A short read ends the run
+// with pFailMsg, unless EndOk is set and the file has ended, when it
+// returns false.
+static bool ReadBytes(Gdb *pDb, uint8_t *p, size_t Cnt, const char *pFailMsg, bool EndOk = false)
+{
+    if (fread(p, 1, Cnt, pDb->f) == Cnt)
+        return true;
+    if (EndOk && feof(pDb->f))
+        return false;
+    Fatal("%s", pFailMsg);
+}
+
+// Returns true when 6 header bytes were read, false at the end of the file.
+static bool ReadRecHdr(Gdb *pDb, uint8_t *pHdr)
+{
+    return ReadBytes(pDb, pHdr, RecHdrSize, "Read record header failed.", true);
+}
+
 Gdb *OpenGdb(const char *Name)
 {
-    // Released again when a check below ends the run (a fuzz build's
-    // Fatal unwinds through here).
+    // Released again when a check below ends the run: Fatal unwinds
+    // through here.
     std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(new (std::nothrow) Gdb, CloseGdb);
     if (!pDb)
         Fatal("Out of mem for GDB");
@@ -23,9 +40,6 @@ Gdb *OpenGdb(const char *Name)
     CheckSignature(pDb.get());
     GetDbHeader(pDb.get());
     GetIndex(pDb.get());
-    GetFields(pDb.get());
-    if (StructOpt)
-        ShowCategories(pDb.get());
     return pDb.release();
 }
 
@@ -39,8 +53,7 @@ void CloseGdb(Gdb *pDb)
 void CheckSignature(Gdb *pDb)
 {
     uint8_t Sig[FileIdSize];
-    if (fread(Sig, 1, FileIdSize, pDb->f) != FileIdSize)
-        Fatal("Read signature failed");
+    ReadBytes(pDb, Sig, FileIdSize, "Read signature failed");
     if (memcmp(Sig, FileId, FileIdSize) != 0)
         Fatal("Signature mismatch");
 }
@@ -77,8 +90,7 @@ void GetIndex(Gdb *pDb)
             Fatal("Read record failed");
         Expect(pDb->LuTab.data(), LookupRec);
         uint8_t Tf[TfSize];
-        if (fread(Tf, 1, TfSize, pDb->f) != TfSize)
-            Fatal("Read typefirst failed");
+        ReadBytes(pDb, Tf, TfSize, "Read typefirst failed");
         for (size_t i = 0; i < TfCnt; i++)
             pDb->Tf[i] = GetLeShort(Tf + 2 * i);
     }
@@ -107,15 +119,6 @@ void GenIndex(Gdb *pDb)
     BuildIndex(&pDb->LuTab, pDb->Tf, Types);
 }
 
-int ReadRecHdr(Gdb *pDb, uint8_t *pHdr)
-{
-    if (fread(pHdr, 1, RecHdrSize, pDb->f) == RecHdrSize)
-        return 1;
-    if (feof(pDb->f))
-        return 0;
-    Fatal("Read record header failed.");
-}
-
 bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
 {
     uint8_t Hdr[RecHdrSize];
@@ -130,11 +133,8 @@ bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
     }
     AllocOrFatal("Out of memory", [&] { pRec->resize(Size); });
     memcpy(pRec->data(), Hdr, InHand);
-    if (Size > InHand) {
-        size_t Rest = Size - InHand;
-        if (fread(pRec->data() + InHand, 1, Rest, pDb->f) != Rest)
-            Fatal("Read record failed");
-    }
+    if (Size > InHand)
+        ReadBytes(pDb, pRec->data() + InHand, Size - InHand, "Read record failed");
     return true;
 }
 
@@ -164,53 +164,23 @@ LookupEntry GetLookupEntry(const Gdb *pDb, uint16_t Index)
     return Entry;
 }
 
-void Seek2Record(Gdb *pDb, int16_t RecType, int16_t Nbr, uint16_t *pSize)
+int TypeEntryCnt(const Gdb *pDb, int RecType)
+{
+    return pDb->Tf[RecType + 1] - pDb->Tf[RecType];
+}
+
+bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nbr, unsigned How)
 {
     LookupEntry Entry = GetLookupEntry(pDb, TypeEntryIndex(pDb, RecType, Nbr));
-    if (pSize)
-        *pSize = Entry.Size;
-    fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET);
-}
-
-bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nbr)
-{
-    uint16_t Size;
-    Seek2Record(pDb, RecType, Nbr, &Size);
-    if (Size == 0)
+    if (Entry.Size == 0)
         return false;
-    if (Size < RecHdrSize)
-        Fatal("Bad record length %u", unsigned(Size));
-    ReadRec(pDb, pRec, Size);
-    Expect(pRec->data(), RecType);
+    bool OwnLength = (How & FetchOwnLength) != 0;
+    if (!OwnLength && Entry.Size < RecHdrSize)
+        Fatal("Bad record length %u", unsigned(Entry.Size));
+    fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET);
+    if (!ReadRec(pDb, pRec, OwnLength ? 0 : Entry.Size))
+        return false;
+    if (!(How & FetchAnyType))
+        Expect(pRec->data(), RecType);
     return true;
-}
-
-// Prints the names of category record 0, a list of names separated by
-// ';'.  A list without its zero byte ends with the record.
-void ShowCategories(Gdb *pDb)
-{
-    uint16_t Size;
-    Seek2Record(pDb, CategoryRec, 0, &Size);
-    if (Size == 0)
-        return;
-    if (Size < RecHdrSize)
-        Fatal("Bad record length %u", unsigned(Size));
-    std::vector<uint8_t> Rec;
-    ReadRec(pDb, &Rec, Size);
-    if (static_cast<int8_t>(Rec[RecTypeOff]) != CategoryRec)
-        return;
-    printf("\nCategories:\n");
-    std::string Name;
-    for (size_t i = RecHdrSize; i <= Rec.size(); i++) {
-        char c = i < Rec.size() ? static_cast<char>(Rec[i]) : 0;
-        if (c == ';' || c == 0) {
-            if (!Name.empty())
-                printf("  %s\n", Name.c_str());
-            Name.clear();
-            if (c == 0)
-                break;
-        } else {
-            Name.push_back(c);
-        }
-    }
 }

@@ -1,10 +1,10 @@
 // fields.cpp -- loading the field definitions, choosing the data fields
 // and fixing where a data record's texts begin.
+#include <algorithm>
 #include <cstring>
 
-#include "gdbfile.h"
-#include "lxport.h"
-#include "schema.h"
+#include "fatal.h"
+#include "gdb.h"
 
 const char *const FldTypes[FldTypeCnt] = {
     "bytebool ", "wordbool ", "string   ", "phone    ", "number   ",
@@ -55,6 +55,17 @@ static int FieldWidth(int FieldType)
     }
 }
 
+// A definition as long as its name needs, padded with zero bytes to the
+// 33 bytes it is decoded from; one too short for the fixed part is refused.
+static std::vector<uint8_t> GetFieldDefSlot(const std::vector<uint8_t> &Rec)
+{
+    if (Rec.size() < FldNameOff)
+        Fatal("Bad record length %u", unsigned(Rec.size()));
+    std::vector<uint8_t> Slot(FieldDefSize, 0);
+    memcpy(Slot.data(), Rec.data(), std::min(Rec.size(), FieldDefSize));
+    return Slot;
+}
+
 static bool IsLiveEntry(const LookupEntry &Entry)
 {
     return Entry.Size != 0 && !(Entry.Flags & LuStatusOne);
@@ -65,7 +76,7 @@ static bool IsLiveEntry(const LookupEntry &Entry)
 void GetFields(Gdb *pDb)
 {
     int16_t OffsetUsed[MaxFixedOffset + 1] = {};
-    int DefCnt = pDb->Tf[FieldDefRec + 1] - pDb->Tf[FieldDefRec];
+    int DefCnt = TypeEntryCnt(pDb, FieldDefRec);
     std::vector<int16_t> Numbers;
     for (int n = 0; n < DefCnt; n++)
         if (IsLiveEntry(GetLookupEntry(pDb, TypeEntryIndex(pDb, FieldDefRec, int16_t(n)))))
@@ -81,11 +92,9 @@ void GetFields(Gdb *pDb)
     pDb->FixedSize = 1;
     std::vector<uint8_t> Rec;
     for (size_t i = 0; i < Numbers.size(); i++) {
-        Seek2Record(pDb, FieldDefRec, Numbers[i], nullptr);
-        ReadRec(pDb, &Rec, FieldDefSize);
-        Expect(Rec.data(), FieldDefRec);
+        GetRecord(pDb, &Rec, FieldDefRec, Numbers[i]);
         FieldDef *pFld = &pDb->Fld[i];
-        *pFld = DecodeFieldDef(Rec.data());
+        *pFld = DecodeFieldDef(GetFieldDefSlot(Rec).data());
         LookupEntry Own = GetLookupEntry(pDb, TypeEntryIndex(pDb, FieldDefRec, pFld->Number));
         if (pFld->Status == 1 || (Own.Flags & LuStatusOne))
             continue;
@@ -109,6 +118,4 @@ void GetFields(Gdb *pDb)
         else
             pDb->FixedSize = static_cast<int16_t>(pDb->FixedSize + FieldWidth(pFld->FieldType));
     }
-    if (StructOpt)
-        ShowFieldDefs(pDb);
 }

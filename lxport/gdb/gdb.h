@@ -1,0 +1,89 @@
+// gdb.h -- reading a database file: opening and checking it, its lookup
+// table (built by a scan when the file has none), fetching its records,
+// and loading its field definitions.  The reader prints nothing; it uses
+// only format.h and fatal.h.
+#ifndef GDB_H
+#define GDB_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "format.h"
+
+struct LookupEntry {
+    uint16_t Size;       // the record's Length; 0: no such record
+    uint16_t Filters;
+    uint8_t Flags;
+    uint32_t Offset;     // file offset of the record's header
+};
+
+// The open database.
+struct Gdb {
+    FILE *f = nullptr;
+    uint8_t Hdr[DbHeaderSize] = {};
+    std::vector<uint8_t> LuTab;         // lookup table record: header, entries
+    int16_t Tf[TfCnt] = {};             // index of each type's first entry
+    std::vector<FieldDef> Fld;          // FldCnt field-definition slots
+    std::vector<const FieldDef *> DataFlds;  // the data fields, column order
+    int16_t FldCnt = 0;
+    int16_t DataFldCnt = 0;
+    int16_t FixedSize = 0;              // where a data record's texts begin
+};
+
+// The entries gathered for one record type while a table is built.
+struct TypeIndex {
+    int32_t MaxRecs = 0;                // entries the storage holds
+    int32_t TrueSize = 0;               // highest number met, plus 1
+    std::vector<uint8_t> Lookup;        // MaxRecs entries of 8 bytes
+};
+
+// Opens Name, checks its signature and header and gets its lookup table;
+// a database with a password is refused.  The field definitions are not
+// loaded yet: that is GetFields.
+Gdb *OpenGdb(const char *Name);
+void CloseGdb(Gdb *pDb);
+void CheckSignature(Gdb *pDb);
+void GetDbHeader(Gdb *pDb);
+void GetIndex(Gdb *pDb);
+void GenIndex(Gdb *pDb);
+
+// Reads Size bytes from the current position into *pRec, or, with Size 0,
+// the next record whole.  Returns false only for Size 0 at the end of the
+// file.  Every byte lxport takes from a database comes through here.
+bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size);
+void Expect(const uint8_t *pRec, int16_t Type);
+
+// How GetRecord takes a record.
+enum {
+    FetchAnyType = 1,    // no check of the record's type: the caller looks
+    FetchOwnLength = 2   // as long as its own Length says, not its entry
+};
+
+// Reads record Nbr of RecType whole, as long as its lookup entry says,
+// and checks that it is of that type.  Returns false when no record has
+// that number (and, with FetchOwnLength, when its header lies past the
+// end of the file).
+bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nbr,
+               unsigned How = 0);
+
+// Entry Index of the lookup table; an index past its end reads as an
+// entry of Size 0.
+LookupEntry GetLookupEntry(const Gdb *pDb, uint16_t Index);
+uint16_t TypeEntryIndex(const Gdb *pDb, int16_t RecType, int16_t Nbr);
+// The lookup entries of one record type: its records and empty numbers.
+int TypeEntryCnt(const Gdb *pDb, int RecType);
+
+void AddToIndex(const uint8_t *pHdr, uint32_t Offset, TypeIndex *pTypeIndex);
+void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex);
+
+// Loads the live field definitions in number order, chooses the data
+// fields and fixes FixedSize.
+void GetFields(Gdb *pDb);
+FieldDef DecodeFieldDef(const uint8_t *p);
+
+// The display names of the field types 0 to 16.
+extern const char *const FldTypes[FldTypeCnt];
+
+#endif

@@ -1,0 +1,258 @@
+// values.cpp -- the value codec.  Each field type's stored value becomes
+// text on the way out, and text becomes the stored value on the way in,
+// one type beside the other.
+#include <cstdio>
+#include <cstring>
+
+#include "gdb/fatal.h"
+#include "values.h"
+
+FieldBytes LocateField(const uint8_t *pFixed, size_t FixedCnt, const FieldDef *pFld)
+{
+    size_t TrueOffset = static_cast<uint16_t>(pFld->DataOffset);
+    if (pFld->Flags & FlagRelative)
+        TrueOffset = TrueOffset + 2 <= FixedCnt ? GetLeWord(pFixed + TrueOffset) : FixedCnt;
+    return {pFixed, FixedCnt, TrueOffset};
+}
+
+// The bytes from the field's position to the record's end; none when the
+// position lies past it.
+static size_t GetLeft(const FieldBytes &Bytes)
+{
+    return Bytes.TrueOffset < Bytes.FixedCnt ? Bytes.FixedCnt - Bytes.TrueOffset : 0;
+}
+
+static const uint8_t *GetFieldPtr(const FieldBytes &Bytes)
+{
+    return Bytes.pFixed + (GetLeft(Bytes) ? Bytes.TrueOffset : 0);
+}
+
+static void AppendFormatted(std::string *pText, const char *Fmt, int a, int b = 0, int c = 0)
+{
+    char Buf[48];
+    int Len = snprintf(Buf, sizeof Buf, Fmt, a, b, c);
+    pText->append(Buf, size_t(Len));
+}
+
+bool IsQuotedValue(const FieldDef *pFld, int)
+{
+    switch (pFld->FieldType) {
+    case FtMultiline: case FtUser: case FtGroup: case FtStatic: case FtList:
+        return false;
+    default:
+        return pFld->FieldType >= 0 && pFld->FieldType < FldTypeCnt;
+    }
+}
+
+// Texts: the bytes up to the text's zero or the record's end.
+static void ShowText(const FieldBytes &Bytes, std::string *pText)
+{
+    size_t Left = GetLeft(Bytes);
+    if (Left == 0)
+        return;
+    const uint8_t *p = GetFieldPtr(Bytes);
+    const void *pZero = memchr(p, 0, Left);
+    size_t Len = pZero ? size_t(static_cast<const uint8_t *>(pZero) - p) : Left;
+    pText->append(reinterpret_cast<const char *>(p), Len);
+}
+
+// Booleans: a bytebool at the record's last byte has no high byte to read.
+static void ShowBoolean(const FieldBytes &Bytes, const FieldDef *pFld, std::string *pText)
+{
+    size_t Left = GetLeft(Bytes);
+    size_t Need = pFld->FieldType == FtByteBool ? 1 : 2;
+    if (Left < Need)
+        return;
+    const uint8_t *p = GetFieldPtr(Bytes);
+    uint16_t w = Left >= 2 ? GetLeWord(p) : p[0];
+    pText->push_back((w & uint16_t(pFld->Reserved)) ? 'T' : 'F');
+}
+
+// Only the first character counts: t, T, y or Y is true.
+static int16_t EncodeBoolean(const char *Token)
+{
+    return Token[0] == 't' || Token[0] == 'T' || Token[0] == 'y' || Token[0] == 'Y';
+}
+
+static bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The number written by the two digits at p.
+static int GetDigitPair(const char *p)
+{
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+static bool IsDigitPair(const char *p)
+{
+    return IsDigit(p[0]) && IsDigit(p[1]);
+}
+
+// Times: minutes after midnight.
+static void ShowTime(const FieldBytes &Bytes, std::string *pText)
+{
+    uint16_t w = GetLeft(Bytes) >= 2 ? GetLeWord(GetFieldPtr(Bytes)) : FirstNoTime;
+    if (w < FirstNoTime)
+        AppendFormatted(pText, "%02d:%02d", w / 60, w % 60);
+}
+
+// hh:mm, exactly five characters, as minutes after midnight.
+static uint16_t EncodeTime(const char *Token, uint16_t InpRecNum)
+{
+    if (strlen(Token) != 5 || !IsDigitPair(Token) || Token[2] != ':' || !IsDigitPair(Token + 3))
+        Fatal("invalid time %s in record %d", Token, InpRecNum);
+    int Hour = GetDigitPair(Token);
+    int Min = GetDigitPair(Token + 3);
+    if (Hour > 23 || Min > 59)
+        Fatal("invalid time %02d:%02d in record %d", Hour, Min, InpRecNum);
+    return static_cast<uint16_t>(Hour * 60 + Min);
+}
+
+// Dates: year, month less one, day less one.
+static void ShowDate(const FieldBytes &Bytes, std::string *pText)
+{
+    const uint8_t *p = GetFieldPtr(Bytes);
+    if (GetLeft(Bytes) < 3 || p[0] == NoDateByte || p[1] > 11 || p[2] > 30)
+        return;
+    AppendFormatted(pText, "%02d/%02d/%02d", p[1] + 1, p[2] + 1, p[0]);
+}
+
+// mm/dd/yy or dd.mm.yy, exactly eight characters.  The year is stored as
+// written; month and day are stored less one, so a 00 is refused like any
+// other number out of range.
+static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
+{
+    char Sep = strlen(Token) == 8 ? Token[2] : 0;
+    if ((Sep != '/' && Sep != '.') || Token[5] != Sep
+        || !IsDigitPair(Token) || !IsDigitPair(Token + 3) || !IsDigitPair(Token + 6))
+        Fatal("invalid date %s in record %d", Token, InpRecNum);
+    int First = GetDigitPair(Token);
+    int Second = GetDigitPair(Token + 3);
+    int Year = GetDigitPair(Token + 6);
+    int Month = Sep == '/' ? First : Second;
+    int Day = Sep == '/' ? Second : First;
+    if (Month < 1 || Month > 12 || Day < 1 || Day > 31) {
+        if (Sep == '/')
+            Fatal("invalid date %02d/%02d/%02d in record %d", Month, Day, Year, InpRecNum);
+        Fatal("invalid date %02d.%02d.%02d in record %d", Day, Month, Year, InpRecNum);
+    }
+    pDate[0] = static_cast<uint8_t>(Year);
+    pDate[1] = static_cast<uint8_t>(Month - 1);
+    pDate[2] = static_cast<uint8_t>(Day - 1);
+}
+
+// Radio values: the signed number of the chosen button.
+static void ShowRadio(const FieldBytes &Bytes, std::string *pText)
+{
+    if (GetLeft(Bytes) >= 2)
+        AppendFormatted(pText, "%d", GetLeShort(GetFieldPtr(Bytes)));
+}
+
+// A decimal number after spaces and tabs and an optional sign; what
+// follows it is ignored, and no digits give 0.  The low 16 bits of the
+// number are kept, so the sum wraps harmlessly however long the digits run.
+static uint16_t EncodeNumber(const char *Token)
+{
+    const char *p = Token;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    bool Negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    uint16_t Value = 0;
+    for (; IsDigit(*p); p++)
+        Value = static_cast<uint16_t>(Value * 10u + unsigned(*p - '0'));
+    return Negative ? static_cast<uint16_t>(0u - Value) : Value;
+}
+
+bool GetNoteNumber(const FieldBytes &Bytes, int16_t *pNoteNum)
+{
+    if (GetLeft(Bytes) < 2)
+        return false;
+    *pNoteNum = GetLeShort(GetFieldPtr(Bytes));
+    return true;
+}
+
+void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int, std::string *pText)
+{
+    switch (pFld->FieldType) {
+    case FtByteBool: case FtWordBool:
+        ShowBoolean(Bytes, pFld, pText);
+        break;
+    case FtString: case FtPhone: case FtNumber:
+    case FtCurrency: case FtCategory: case FtCombo:
+        ShowText(Bytes, pText);
+        break;
+    case FtTime:
+        ShowTime(Bytes, pText);
+        break;
+    case FtDate:
+        ShowDate(Bytes, pText);
+        break;
+    case FtRadio:
+        ShowRadio(Bytes, pText);
+        break;
+    case FtNote:
+        break;
+    case FtMultiline:
+        pText->append("<CRLF>");
+        break;
+    case FtUser:
+        pText->append("<USER>");
+        break;
+    default:
+        AppendFormatted(pText, "<UNKNOWN %d>", pFld->FieldType);
+        break;
+    }
+}
+
+
+// Notes are not imported: a note field, like a group, static or list
+// field, gets what it gets for no text, whatever its text says.
+void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
+                uint16_t InpRecNum, int)
+{
+    int Type = pFld->FieldType;
+    if (!Token || !Token[0])
+        DefaultData(pFld, pFieldData);
+    else if (IsTextType(Type))
+        AllocOrFatal("Out of memory for string field", [&] { pFieldData->Str = Token; });
+    else if (Type == FtByteBool || Type == FtWordBool)
+        pFieldData->boolean = EncodeBoolean(Token);
+    else if (Type == FtTime)
+        pFieldData->word = EncodeTime(Token, InpRecNum);
+    else if (Type == FtDate)
+        EncodeDate(Token, pFieldData->date, InpRecNum);
+    else if (Type == FtRadio)
+        pFieldData->word = EncodeNumber(Token);
+    else
+        DefaultData(pFld, pFieldData);
+}
+
+void DefaultData(const FieldDef *pFld, FieldData *pFieldData)
+{
+    switch (pFld->FieldType) {
+    case FtByteBool: case FtWordBool:
+        pFieldData->boolean = 0;
+        break;
+    case FtTime:
+        pFieldData->word = NoTimeWord;
+        break;
+    case FtDate:
+        memset(pFieldData->date, NoDateByte, sizeof pFieldData->date);
+        break;
+    case FtRadio:
+        pFieldData->word = 0;
+        break;
+    case FtNote:
+        pFieldData->word = NoNoteWord;
+        break;
+    default:
+        if (IsTextType(pFld->FieldType))
+            pFieldData->Str.clear();
+        break;
+    }
+}
+

@@ -1,0 +1,62 @@
+// values.h -- the value codec: for each field type, its stored value as
+// text and a text as its stored value, in each text form lxport writes
+// and reads.  Uses the gdb layer only.
+#ifndef VALUES_H
+#define VALUES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "gdb/gdb.h"
+
+// The text forms of a value.
+enum {
+    CdfForm = 0     // the comma-delimited form: dates mm/dd/yy, markers for
+                    // what it cannot carry
+};
+
+// One field's value while a record is imported; the field's type says
+// which member holds it.
+struct FieldData {
+    int16_t boolean = 0;     // bytebool, wordbool: 1 true, 0 false
+    uint16_t word = 0;       // time (minutes, 0x8000 none), radio, note (0xFFFF none)
+    uint8_t date[3] = {};    // year, month - 1, day - 1; 0xFF three times: none
+    std::string Str;         // the text types; empty stands for no text
+};
+
+// Where a data field's bytes lie: at TrueOffset of the FixedCnt bytes at
+// pFixed (a data record after its header).  When they do not lie wholly
+// inside, the value reads as empty.
+struct FieldBytes {
+    const uint8_t *pFixed;
+    size_t FixedCnt;
+    size_t TrueOffset;
+};
+
+// The data field's position in the record: its DataOffset, or for a
+// Relative field the text offset stored there (the record's end when the
+// slot itself lies past it).
+FieldBytes LocateField(const uint8_t *pFixed, size_t FixedCnt, const FieldDef *pFld);
+
+// True when the value is written between double quotes in Form; the
+// comma-delimited form writes its markers (<CRLF>, <USER>, <UNKNOWN n>)
+// bare.
+bool IsQuotedValue(const FieldDef *pFld, int Form);
+
+// Appends the text of the field's stored value in Form to *pText.  A note
+// field's text is empty: its note is the caller's (GetNoteNumber).
+void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, std::string *pText);
+
+// The note number a note field holds; false when its bytes lie outside.
+bool GetNoteNumber(const FieldBytes &Bytes, int16_t *pNoteNum);
+
+// The stored value of one field text in Form; an empty or null Token
+// gives the field's default.  A text that is no valid value ends the run
+// with a message naming InpRecNum.
+void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
+                uint16_t InpRecNum, int Form = CdfForm);
+// The value that stands for none; group, static and list fields get nothing.
+void DefaultData(const FieldDef *pFld, FieldData *pFieldData);
+
+#endif
