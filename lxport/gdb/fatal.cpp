@@ -4,21 +4,49 @@
 #include <cstdarg>
 #include <cstdio>
 
-void Fatal(const char *Fmt, ...)
+// Formats the message into a FatalExit.  A message may quote a text of
+// any length from the input.
+static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
 {
-    // A message may quote a text of any length from the input.
-    va_list Args, Again;
-    va_start(Args, Fmt);
+    va_list Again;
     va_copy(Again, Args);
     int Len = vsnprintf(nullptr, 0, Fmt, Args);
-    va_end(Args);
     FatalExit Exit;
+    Exit.About = About;
+    Exit.SysErr = SysErr;
     if (Len > 0) {
         Exit.Msg.resize(size_t(Len) + 1);
         vsnprintf(&Exit.Msg[0], Exit.Msg.size(), Fmt, Again);
         Exit.Msg.resize(size_t(Len));
     }
     va_end(Again);
+    return Exit;
+}
+
+void Fatal(const char *Fmt, ...)
+{
+    va_list Args;
+    va_start(Args, Fmt);
+    FatalExit Exit = MakeFatal(AboutDb, 0, Fmt, Args);
+    va_end(Args);
+    throw Exit;
+}
+
+void FatalAbout(int About, const char *Fmt, ...)
+{
+    va_list Args;
+    va_start(Args, Fmt);
+    FatalExit Exit = MakeFatal(About, 0, Fmt, Args);
+    va_end(Args);
+    throw Exit;
+}
+
+void FatalSys(int About, int SysErr, const char *Fmt, ...)
+{
+    va_list Args;
+    va_start(Args, Fmt);
+    FatalExit Exit = MakeFatal(About, SysErr, Fmt, Args);
+    va_end(Args);
     throw Exit;
 }
 

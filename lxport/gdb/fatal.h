@@ -6,16 +6,33 @@
 #include <new>
 #include <string>
 
+// The file a fatal error concerns, which a message in the Unix form names.
+enum {
+    AboutDb = 0,         // the database named first
+    AboutInput = 1,      // the import's text input
+    AboutOutput = 2,     // the import's new database
+    AboutNone = 3        // no file: standard output, memory
+};
+
 // What a fatal error carries up to the run function: the formatted
-// message, without "Fatal error: " and without a line end.
+// message, without "Fatal error: " and without a line end, the file it
+// concerns, and the errno of a system call that failed (0: none).
 struct FatalExit {
     std::string Msg;
+    int About = AboutDb;
+    int SysErr = 0;
 };
 
 // Formats the message and ends the run: it throws FatalExit, which the
-// run function catches to report the message and return status 255.
-// The stack unwinds on the way, so every file the run holds is closed.
+// run function catches to report the message and return its status.  The
+// stack unwinds on the way, so every file the run holds is closed.  Fatal
+// concerns the database; FatalAbout names the file; FatalSys also keeps
+// the reason the system gave.
 [[noreturn]] void Fatal(const char *Fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void FatalAbout(int About, const char *Fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void FatalSys(int About, int SysErr, const char *Fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Runs Step, which allocates; when memory runs out the run ends with
 // fatal Msg instead.
