@@ -1,8 +1,10 @@
 // run.cpp -- lxport's command line and run sequence.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +14,11 @@
 #include "import/import.h"
 #include "run.h"
 
+static const char Version[] = "0.95";
+
 // What the command line asks for.
 struct LxportOpts {
+    int16_t UnixOpt = 0;     // the command line is of the Unix form
     int16_t StructOpt = 0;   // S: show the structure report
     int16_t NotesOpt = 0;    // N: list notes after each data line
     int16_t ExportOpt = 0;   // X: export the data records
@@ -45,10 +50,28 @@ static void Usage()
     printf("              (default when only in-GDB provided)\n\n");
 }
 
+// True when the argument names an existing file or folder, or its text
+// before the last slash names an existing folder: it is a path, and its
+// slashes are no option letters.
+static bool IsPathArg(const char *pArg)
+{
+    struct stat St;
+    if (stat(pArg, &St) == 0)
+        return true;
+    const char *pSlash = strrchr(pArg, '/');
+    if (!pSlash || pSlash == pArg)
+        return false;
+    std::string Folder(pArg, size_t(pSlash - pArg));
+    return stat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
 // Takes the option letters out of one argument, from its last slash to
-// its first: each slash becomes the argument's end.
+// its first: each slash becomes the argument's end.  A path keeps its
+// slashes.
 static void ScanOptions(char *pArg, LxportOpts *pOpts, int16_t *pNoOptLetters)
 {
+    if (IsPathArg(pArg))
+        return;
     char *pSlash;
     while ((pSlash = strrchr(pArg, '/')) != nullptr) {
         char Letter = pSlash[1];
@@ -69,12 +92,169 @@ static void ScanOptions(char *pArg, LxportOpts *pOpts, int16_t *pNoOptLetters)
     }
 }
 
-static FILE *OpenOrDie(const char *Name, const char *Mode)
+// The Unix form applies when an argument starts with a dash and goes on;
+// a lone "-" is a name.
+static bool IsUnixForm(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-' && argv[i][1] != 0)
+            return true;
+    return false;
+}
+
+static void ShowUnixUsage(FILE *f)
+{
+    fprintf(f, "Usage: lxport [-s] [-x] [-n] [--] DATABASE\n");
+    fprintf(f, "       lxport [-s] [-x] [-n] [--] DATABASE INPUT OUTPUT\n");
+}
+
+// A wrong command line in the Unix form: what is wrong, the usage and
+// where to read more, on standard error.  Returns the status, 2.
+static int FailUsage(const char *pWhat, const char *pArg = nullptr)
+{
+    if (pArg)
+        fprintf(stderr, "lxport: %s: %s\n", pWhat, pArg);
+    else
+        fprintf(stderr, "lxport: %s\n", pWhat);
+    ShowUnixUsage(stderr);
+    fputs("Try 'lxport --help' for more information.\n", stderr);
+    return 2;
+}
+
+static void ShowHelp()
+{
+    ShowUnixUsage(stdout);
+    fputs("Show the structure of an HP 100LX database file (*.?DB), export its\n"
+          "records as comma-delimited text, or import such text into a new database.\n"
+          "\n"
+          "  -s, --structure  show the field definitions and the categories\n"
+          "  -x, --export     export the data records, one comma-delimited line each;\n"
+          "                   what lxport does with one name and no option\n"
+          "  -n, --notes      export with each record's note as \"N \" lines (implies -x)\n"
+          "  -h, --help       show this help and exit\n"
+          "  -V, --version    show the version and the licence and exit\n"
+          "  --               end of the options: every argument after it is a name\n"
+          "\n"
+          "With three names, the records of DATABASE and one new record for each line\n"
+          "of INPUT (comma-delimited text; - is standard input) are written to the new\n"
+          "database OUTPUT.  DATABASE is never changed, and OUTPUT is written whole or\n"
+          "not at all.  Every name is a path; name a file that begins with a dash as\n"
+          "./-name.\n"
+          "\n"
+          "The old form of the command line works too when no argument begins with a\n"
+          "dash: option letters S, X and N after a slash in any argument, as in\n"
+          "'lxport phone.gdb/s /n'.\n"
+          "\n"
+          "Examples:\n"
+          "  lxport -s phone.gdb                  the structure of phone.gdb\n"
+          "  lxport phone.gdb > phone.cdf         every record as a comma-delimited line\n"
+          "  lxport -n phone.gdb > notes.txt      the records and their notes\n"
+          "  lxport phone.gdb new.cdf phone2.gdb  the records of both, into phone2.gdb\n"
+          "  lxport phone.gdb/s                   the old form of lxport -s phone.gdb\n"
+          "\n"
+          "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n",
+          stdout);
+}
+
+static void ShowVersion()
+{
+    printf("lxport %s\n", Version);
+    printf("Copyright (c) 2026 the lxport authors; released under the MIT licence.\n");
+}
+
+// A long option, or what stands before its "=".
+static bool IsLongOpt(const char *pArg, const char *pName)
+{
+    return strcmp(pArg + 2, pName) == 0;
+}
+
+// Reads the Unix form into *pOpts.  Returns -1 when the run goes on, or
+// the status to end with: 0 after --help or --version, 2 on a wrong
+// command line.
+static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
+{
+    pOpts->UnixOpt = 1;
+    const char *pNames[3];
+    int NameCnt = 0;
+    bool OptsEnd = false;
+    for (int i = 1; i < argc; i++) {
+        const char *pArg = argv[i];
+        if (OptsEnd || pArg[0] != '-' || pArg[1] == 0) {
+            if (NameCnt == 3)
+                return FailUsage("too many names", pArg);
+            pNames[NameCnt++] = pArg;
+        } else if (strcmp(pArg, "--") == 0) {
+            OptsEnd = true;
+        } else if (pArg[1] == '-') {
+            if (IsLongOpt(pArg, "structure"))
+                pOpts->StructOpt = 1;
+            else if (IsLongOpt(pArg, "export"))
+                pOpts->ExportOpt = 1;
+            else if (IsLongOpt(pArg, "notes"))
+                pOpts->NotesOpt = 1;
+            else if (IsLongOpt(pArg, "help")) {
+                ShowHelp();
+                return 0;
+            } else if (IsLongOpt(pArg, "version")) {
+                ShowVersion();
+                return 0;
+            } else
+                return FailUsage("unknown option", pArg);
+        } else {
+            for (const char *p = pArg + 1; *p; p++) {
+                if (*p == 's')
+                    pOpts->StructOpt = 1;
+                else if (*p == 'x')
+                    pOpts->ExportOpt = 1;
+                else if (*p == 'n')
+                    pOpts->NotesOpt = 1;
+                else if (*p == 'h') {
+                    ShowHelp();
+                    return 0;
+                } else if (*p == 'V') {
+                    ShowVersion();
+                    return 0;
+                } else {
+                    char Letter[3] = {'-', *p, 0};
+                    return FailUsage("unknown option", Letter);
+                }
+            }
+        }
+    }
+    if (NameCnt != 1 && NameCnt != 3)
+        return FailUsage(NameCnt == 0 ? "no database named" : "one name or three, not two");
+    pOpts->pDbName = pNames[0];
+    if (strcmp(pOpts->pDbName, "-") == 0)
+        return FailUsage("the database must be a file, not standard input");
+    if (NameCnt == 3) {
+        pOpts->ImportOpt = 1;
+        pOpts->pInName = pNames[1];
+        pOpts->pOutName = pNames[2];
+        if (strcmp(pOpts->pOutName, "-") == 0)
+            return FailUsage("the new database must be a file, not standard output");
+    } else if (!pOpts->StructOpt && !pOpts->NotesOpt) {
+        pOpts->ExportOpt = 1;
+    }
+    if (pOpts->NotesOpt)
+        pOpts->ExportOpt = 1;
+    return -1;
+}
+
+static FILE *OpenOrDie(const char *Name, const char *Mode, int About)
 {
     FILE *f = fopen(Name, Mode);
     if (!f)
-        Fatal("Open file failed for %s", Name);
+        FatalSys(About, errno, "Open file failed for %s", Name);
     return f;
+}
+
+// The import's input: a file, or standard input for "-" in the Unix form
+// (the old form has no such name: "-" is a file there).
+static FILE *OpenInput(const char *Name, bool UnixOpt)
+{
+    if (UnixOpt && strcmp(Name, "-") == 0)
+        return stdin;
+    return OpenOrDie(Name, "rb", AboutInput);
 }
 
 // The new file is created empty before anything is read, so it must be
@@ -87,21 +267,35 @@ static void CheckOutputName(FILE *InGDB, FILE *InCDF, const char *OutName)
     for (FILE *f : {InGDB, InCDF}) {
         struct stat In;
         if (fstat(fileno(f), &In) == 0 && In.st_dev == Out.st_dev && In.st_ino == Out.st_ino)
-            Fatal("output file %s is also an input file", OutName);
+            FatalAbout(AboutOutput, "output file %s is also an input file", OutName);
     }
 }
 
+// Standard input stays open for whoever comes after the run.
 static void CloseStream(FILE *f)
 {
-    fclose(f);
+    if (f != stdin)
+        fclose(f);
 }
 
-// Fills *pOpts from argc names and option letters, argc at least 2.
-static void ReadCommandLine(int argc, char **argv, LxportOpts *pOpts)
+// Reads the old form into *pOpts: names and option letters.  Returns -1
+// when the run goes on, or 1 after the usage text: no name, or, without
+// an option letter, neither one name nor an import, which would do
+// nothing.
+static int ReadOldCommandLine(int argc, char **argv, LxportOpts *pOpts)
 {
+    bool IsImport = argc == 4 && argv[2][0] && argv[3][0];
+    if (argc < 2) {
+        Usage();
+        return 1;
+    }
     int16_t NoOptLetters = 1;
     for (int i = 1; i < argc; i++)
         ScanOptions(argv[i], pOpts, &NoOptLetters);
+    if (NoOptLetters && argc != 2 && !IsImport) {
+        Usage();
+        return 1;
+    }
     if (NoOptLetters && argc == 2)
         pOpts->ExportOpt = 1;
     pOpts->pDbName = argv[1];
@@ -112,25 +306,15 @@ static void ReadCommandLine(int argc, char **argv, LxportOpts *pOpts)
     }
     if (pOpts->NotesOpt)
         pOpts->ExportOpt = 1;
+    return -1;
 }
 
 using FileHandle = std::unique_ptr<FILE, void (*)(FILE *)>;
 
 // The steps of a run in their order.  The database and the streams are
 // closed on every way out, also when Fatal unwinds through here.
-static int RunSteps(int argc, char **argv)
+static void RunSteps(const LxportOpts &Opts)
 {
-    if (argc < 2) {
-        Usage();
-        CheckStdout();
-        return 1;
-    }
-    // Written to a file or a pipe, the export goes out in large blocks.
-    static char OutBuf[1 << 16];
-    if (!isatty(fileno(stdout)))
-        setvbuf(stdout, OutBuf, _IOFBF, sizeof OutBuf);
-    LxportOpts Opts;
-    ReadCommandLine(argc, argv, &Opts);
     std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(Opts.pDbName), CloseGdb);
     GetFields(pDb.get());
     if (Opts.StructOpt) {
@@ -141,9 +325,9 @@ static int RunSteps(int argc, char **argv)
     FileHandle OutGDB(nullptr, CloseStream);
     if (Opts.ImportOpt) {
         // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
-        InCDF.reset(OpenOrDie(Opts.pInName, "rb"));
+        InCDF.reset(OpenInput(Opts.pInName, Opts.UnixOpt != 0));
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
-        OutGDB.reset(OpenOrDie(Opts.pOutName, "wb"));
+        OutGDB.reset(OpenOrDie(Opts.pOutName, "wb", AboutOutput));
     }
     if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt != 0);
@@ -153,22 +337,54 @@ static int RunSteps(int argc, char **argv)
     if (Opts.ImportOpt) {
         InCDF.reset();
         if (fclose(OutGDB.release()) != 0)
-            Fatal("error closing output file");
+            FatalSys(AboutOutput, errno, "error closing output file");
     }
-    CheckStdout();
-    return 0;
+}
+
+// The old form: "Fatal error: " and the message.  The Unix form: the
+// program, the file concerned as the user named it, and the system's
+// reason where a system call failed, else the message.
+static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
+{
+    if (!Opts.UnixOpt) {
+        fputs("Fatal error: ", stderr);
+        fwrite(Exit.Msg.data(), 1, Exit.Msg.size(), stderr);
+        fputs("\n", stderr);
+        return;
+    }
+    const char *pName = Exit.About == AboutDb ? Opts.pDbName
+                        : Exit.About == AboutInput ? Opts.pInName
+                        : Exit.About == AboutOutput ? Opts.pOutName : nullptr;
+    std::string Text = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg;
+    if (pName)
+        fprintf(stderr, "lxport: %s: %s\n", pName, Text.c_str());
+    else if (Exit.SysErr)
+        fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), Text.c_str());
+    else
+        fprintf(stderr, "lxport: %s\n", Text.c_str());
 }
 
 int RunLxport(int argc, char **argv)
 {
+    // Written to a file or a pipe, the export goes out in large blocks.
+    static char OutBuf[1 << 16];
+    if (!isatty(fileno(stdout)))
+        setvbuf(stdout, OutBuf, _IOFBF, sizeof OutBuf);
+    LxportOpts Opts;
     try {
-        return RunSteps(argc, argv);
+        int Status = IsUnixForm(argc, argv) ? ReadUnixCommandLine(argc, argv, &Opts)
+                                            : ReadOldCommandLine(argc, argv, &Opts);
+        if (Status < 0)
+            RunSteps(Opts);
+        CheckStdout();
+        return Status < 0 ? 0 : Status;
     } catch (const FatalExit &Exit) {
-        fputs("Fatal error: ", stderr);
-        fwrite(Exit.Msg.data(), 1, Exit.Msg.size(), stderr);
-        fputs("\n", stderr);
+        ReportFatal(Opts, Exit);
     } catch (const std::bad_alloc &) {
-        fputs("Fatal error: Out of memory\n", stderr);
+        FatalExit Exit;
+        Exit.About = AboutNone;
+        Exit.Msg = "Out of memory";
+        ReportFatal(Opts, Exit);
     }
-    return 255;
+    return Opts.UnixOpt ? 1 : 255;
 }

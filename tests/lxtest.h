@@ -10,11 +10,11 @@
 
 // Runs lxport in Dir with the arguments after the program name.
 inline RunResult RunLxportProcess(const ScratchDir &Dir, const std::vector<std::string> &Args,
-                           const std::string &OutPath = "")
+                                  const std::string &OutPath = "", const std::string &InPath = "")
 {
     std::vector<std::string> Argv = {LXPORT_BIN};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
-    return RunProgram(Argv, Dir.Path, OutPath);
+    return RunProgram(Argv, Dir.Path, OutPath, InPath);
 }
 
 inline std::string FatalText(const std::string &Message)

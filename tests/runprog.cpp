@@ -33,7 +33,7 @@ static int TempFd()
 }
 
 RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,
-                     const std::string &OutPath)
+                     const std::string &OutPath, const std::string &InPath)
 {
     int OutFd = OutPath.empty() ? TempFd()
                                 : open(OutPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -45,7 +45,7 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
     if (Pid < 0)
         throw std::runtime_error("fork failed");
     if (Pid == 0) {
-        int InFd = open("/dev/null", O_RDONLY);
+        int InFd = open(InPath.empty() ? "/dev/null" : InPath.c_str(), O_RDONLY);
         dup2(InFd, 0);
         dup2(OutFd, 1);
         dup2(ErrFd, 2);

@@ -12,12 +12,12 @@ struct RunResult {
 };
 
 // Runs Args[0] with Args in Dir (the current folder when empty), standard
-// input from /dev/null, and, when OutPath is given, standard output into
-// that file instead of the result.  When the environment names a program
+// input from InPath (/dev/null when empty), and, when OutPath is given,
+// standard output into that file instead of the result.  When the environment names a program
 // in LXTEST_WRAPPER (an emulator, for programs built for another
 // machine), that program runs Args instead.
 RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir = "",
-                     const std::string &OutPath = "");
+                     const std::string &OutPath = "", const std::string &InPath = "");
 
 // A fresh folder under the system's temporary folder, removed with its
 // content when the value goes.

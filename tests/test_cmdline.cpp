@@ -33,6 +33,7 @@ TEST_P(CmdLine, RunsWhatTheLettersAsk)
     WriteFile(Dir / "data.gdb", NameDb({"Alpha", "Bravo, Jr."}));
     WriteFile(Dir / "in.cdf", std::string("\"Charlie\"\n"));
     mkdir((Dir / "dir").c_str(), 0755);
+    WriteFile(Dir / "dir/data.gdb", NameDb({"Alpha", "Bravo, Jr."}));
     RunResult r = RunLxportProcess(Dir, c.Args);
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
@@ -52,11 +53,16 @@ INSTANTIATE_TEST_SUITE_P(Forms, CmdLine, ::testing::Values(
     CmdCase{"NImpliesX", {"data.gdb/n"}, 0, "D \"Alpha\"\nD \"Bravo, Jr.\"\n", ""},
     CmdCase{"SlashAtEnd", {"nosuch.gdb/"}, 255, UsageText, Unknown},
     CmdCase{"UnknownLetter", {"nosuch.gdb/q"}, 255, UsageText, Unknown},
-    CmdCase{"SlashInPath", {"dir/data.gdb"}, 255, UsageText, Unknown},
+    CmdCase{"PathToAFile", {"dir/data.gdb"}, 0, Lines, ""},
+    CmdCase{"PathToAFileWithLetters", {"dir/data.gdb", "/s"}, 0, Report, ""},
+    CmdCase{"PathIntoAFolder", {"dir/nosuch.gdb"}, 255, "", FatalText("Open file failed for dir/nosuch.gdb")},
+    CmdCase{"LettersAfterAPath", {"dir/data.gdb/s"}, 255, UsageText, Unknown},
     CmdCase{"LettersFirstLeaveEmptyName", {"/s", "data.gdb"}, 255, "",
             FatalText("Open file failed for ")},
     CmdCase{"MissingDatabase", {"nosuch.gdb"}, 255, "", FatalText("Open file failed for nosuch.gdb")},
-    CmdCase{"TwoNamesDoNothing", {"data.gdb", "in.cdf"}, 0, "", ""},
+    CmdCase{"TwoNamesAreNoJob", {"data.gdb", "in.cdf"}, 1, UsageText, ""},
+    CmdCase{"FourNamesAreNoJob", {"data.gdb", "in.cdf", "out.gdb", "more"}, 1, UsageText, ""},
+    CmdCase{"EmptyThirdNameIsNoJob", {"data.gdb", "in.cdf", ""}, 1, UsageText, ""},
     CmdCase{"FourArgumentsNoImport", {"data.gdb", "in.cdf", "out.gdb", "/x"}, 0, Lines, ""},
     CmdCase{"EmptyThirdNoImport", {"data.gdb", "in.cdf", "/x"}, 0, Lines, ""},
     CmdCase{"MissingInput", {"data.gdb/s", "nosuch.cdf", "out.gdb"}, 255, Report,

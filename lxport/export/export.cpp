@@ -1,5 +1,6 @@
 // export.cpp -- every data record as one comma-delimited line on standard
 // output; with option N each record's note follows as "N " lines.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +18,7 @@ void OutputData(Gdb *pDb, bool NotesOpt)
             continue;
         ShowDataFields(pDb, Dat, NotesOpt);
         if (ferror(stdout))
-            Fatal("error writing standard output");
+            FatalSys(AboutNone, errno, "error writing standard output");
     }
 }
 

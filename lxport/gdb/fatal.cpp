@@ -1,6 +1,7 @@
 // fatal.cpp -- the fatal-error exit and small services.
 #include "fatal.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -59,6 +60,9 @@ void StrLower(char *pString)
 
 void CheckStdout()
 {
-    if (ferror(stdout) || fflush(stdout) != 0)
-        Fatal("error writing standard output");
+    bool Failed = ferror(stdout) != 0;
+    if (fflush(stdout) != 0)
+        FatalSys(AboutNone, errno, "error writing standard output");
+    if (Failed)
+        FatalAbout(AboutNone, "error writing standard output");
 }

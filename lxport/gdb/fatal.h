@@ -3,6 +3,7 @@
 #ifndef FATAL_H
 #define FATAL_H
 
+#include <cerrno>
 #include <new>
 #include <string>
 
@@ -41,7 +42,7 @@ template <typename Step> void AllocOrFatal(const char *Msg, Step Alloc)
     try {
         Alloc();
     } catch (const std::bad_alloc &) {
-        Fatal("%s", Msg);
+        FatalAbout(AboutNone, "%s", Msg);
     }
 }
 

@@ -1,5 +1,6 @@
 // reader.cpp -- opening a database, and reading its records by type and
 // number through the lookup table.  Every byte comes through ReadBytes.
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,7 +19,7 @@ static bool ReadBytes(Gdb *pDb, uint8_t *p, size_t Cnt, const char *pFailMsg, bo
         return true;
     if (EndOk && feof(pDb->f))
         return false;
-    Fatal("%s", pFailMsg);
+    FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "%s", pFailMsg);
 }
 
 // Returns true when 6 header bytes were read, false at the end of the file.
@@ -36,7 +37,7 @@ Gdb *OpenGdb(const char *Name)
         Fatal("Out of mem for GDB");
     pDb->f = fopen(Name, "rb");
     if (!pDb->f)
-        Fatal("Open file failed for %s", Name);
+        FatalSys(AboutDb, errno, "Open file failed for %s", Name);
     CheckSignature(pDb.get());
     GetDbHeader(pDb.get());
     GetIndex(pDb.get());

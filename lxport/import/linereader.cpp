@@ -1,6 +1,7 @@
 // linereader.cpp -- one line of the comma-delimited input becomes one
 // record's worth of field values, column i feeding data field i.
 
+#include <cerrno>
 #include "dostext.h"
 #include "gdb/fatal.h"
 #include "import.h"
@@ -14,7 +15,7 @@ static bool ReadImportLine(FILE *InFile, std::string *pLine)
     AllocOrFatal("not enough memory to grow line buffer",
                  [&] { Got = ReadDosLine(InFile, pLine); });
     if (Got < 0)
-        Fatal("Error reading import file");
+        FatalSys(AboutInput, errno, "Error reading import file");
     return Got != 0;
 }
 
@@ -37,13 +38,13 @@ static size_t GetQuotedText(const std::string &Line, size_t Pos, uint16_t InpRec
 {
     size_t Close = Line.find('"', Pos + 1);
     if (Close == std::string::npos)
-        Fatal("missing closing quote in line %d", InpRecNum);
+        FatalAbout(AboutInput, "missing closing quote in line %d", InpRecNum);
     pText->assign(Line, Pos + 1, Close - Pos - 1);
     if (Close + 1 == Line.size())
         return Line.size();
     size_t Comma = Line.find(',', Close + 1);
     if (Comma == std::string::npos || Line.find('"', Close + 1) < Comma)
-        Fatal("missing comma between fields in line %d", InpRecNum);
+        FatalAbout(AboutInput, "missing comma between fields in line %d", InpRecNum);
     Pos = Comma + 1;
     while (Pos < Line.size() && Line[Pos] == ' ')
         Pos++;

@@ -2,6 +2,7 @@
 // records, one new data record per input line, the merged category record,
 // and the header rewritten with the final count.  The file has no lookup
 // table; it is opened again by a scan.
+#include <cerrno>
 #include <cstring>
 
 #include "gdb/fatal.h"
@@ -19,7 +20,7 @@ static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
     if (Type < LookupRec && Number + 1 > pOut->TrueSize[Type])
         Grown = Number + 1 - pOut->TrueSize[Type];
     if (pOut->EntryCnt + Grown > MaxLookupEntries || pOut->Offset >= MaxRecordSeek)
-        Fatal("new database too large for lookup table");
+        FatalAbout(AboutOutput, "new database too large for lookup table");
     if (Grown) {
         pOut->TrueSize[Type] += Grown;
         pOut->EntryCnt += Grown;
@@ -30,7 +31,7 @@ void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char
 {
     CountNewRecord(pOut, pRec);
     if (fwrite(pRec, Length, 1, pOut->f) != 1)
-        Fatal("%s", pFailMsg);
+        FatalSys(AboutOutput, errno, "%s", pFailMsg);
     pOut->Offset += static_cast<uint32_t>(Length);
 }
 
@@ -41,14 +42,14 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec)
 {
     pCatRec->clear();
     if (fwrite(FileId, FileIdSize, 1, pOut->f) != 1)
-        Fatal("Write of new database signature failed");
+        FatalSys(AboutOutput, errno, "Write of new database signature failed");
     pOut->Offset = FileIdSize;
     uint8_t NewHdr[DbHeaderSize];
     memcpy(NewHdr, pDb->Hdr, DbHeaderSize);
     PutLeLong(NewHdr + HdrLookupSeekOff, 0);
     WriteNewRecord(pOut, NewHdr, DbHeaderSize, "Write of new database header failed(1)");
     if (fseek(pDb->f, FirstRecordSeek, SEEK_SET) != 0)
-        Fatal("Seek failed");
+        FatalSys(AboutDb, errno, "Seek failed");
     std::vector<uint8_t> Rec;
     while (ReadRec(pDb, &Rec, 0)) {
         uint8_t Type = Rec[RecTypeOff];
@@ -95,9 +96,9 @@ void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB)
     // The records still in the stream's buffer are written here; a full
     // disk shows only now.
     if (fflush(OutGDB) != 0)
-        Fatal("Write of new database record failed");
+        FatalSys(AboutOutput, errno, "Write of new database record failed");
     if (fseek(OutGDB, FileIdSize, SEEK_SET) != 0)
-        Fatal("Seek failed");
+        FatalSys(AboutOutput, errno, "Seek failed");
     if (fwrite(NewHdr, DbHeaderSize, 1, OutGDB) != 1)
-        Fatal("Write of new database header failed(2)");
+        FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
 }

@@ -72,7 +72,7 @@ static void PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pField
         CheckCategories(pFieldData, pCatRec);
     size_t Need = Text.size() + 1;
     if (Need > MaxDataSize - *pFreeOffset)
-        Fatal("new record too long");
+        FatalAbout(AboutInput, "new record too long");
     if (RecHdrSize + *pFreeOffset + Need > pRec->size()) {
         AllocOrFatal("Out of memory growing data record",
                      [&] { pRec->resize(RecHdrSize + *pFreeOffset + Need); });

@@ -102,11 +102,11 @@ static void ShowTime(const FieldBytes &Bytes, std::string *pText)
 static uint16_t EncodeTime(const char *Token, uint16_t InpRecNum)
 {
     if (strlen(Token) != 5 || !IsDigitPair(Token) || Token[2] != ':' || !IsDigitPair(Token + 3))
-        Fatal("invalid time %s in record %d", Token, InpRecNum);
+        FatalAbout(AboutInput, "invalid time %s in record %d", Token, InpRecNum);
     int Hour = GetDigitPair(Token);
     int Min = GetDigitPair(Token + 3);
     if (Hour > 23 || Min > 59)
-        Fatal("invalid time %02d:%02d in record %d", Hour, Min, InpRecNum);
+        FatalAbout(AboutInput, "invalid time %02d:%02d in record %d", Hour, Min, InpRecNum);
     return static_cast<uint16_t>(Hour * 60 + Min);
 }
 
@@ -127,7 +127,7 @@ static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
     char Sep = strlen(Token) == 8 ? Token[2] : 0;
     if ((Sep != '/' && Sep != '.') || Token[5] != Sep
         || !IsDigitPair(Token) || !IsDigitPair(Token + 3) || !IsDigitPair(Token + 6))
-        Fatal("invalid date %s in record %d", Token, InpRecNum);
+        FatalAbout(AboutInput, "invalid date %s in record %d", Token, InpRecNum);
     int First = GetDigitPair(Token);
     int Second = GetDigitPair(Token + 3);
     int Year = GetDigitPair(Token + 6);
@@ -135,8 +135,8 @@ static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
     int Day = Sep == '/' ? Second : First;
     if (Month < 1 || Month > 12 || Day < 1 || Day > 31) {
         if (Sep == '/')
-            Fatal("invalid date %02d/%02d/%02d in record %d", Month, Day, Year, InpRecNum);
-        Fatal("invalid date %02d.%02d.%02d in record %d", Day, Month, Year, InpRecNum);
+            FatalAbout(AboutInput, "invalid date %02d/%02d/%02d in record %d", Month, Day, Year, InpRecNum);
+        FatalAbout(AboutInput, "invalid date %02d.%02d.%02d in record %d", Day, Month, Year, InpRecNum);
     }
     pDate[0] = static_cast<uint8_t>(Year);
     pDate[1] = static_cast<uint8_t>(Month - 1);
