@@ -67,14 +67,12 @@ install: all
 package: all
 	cd $(BUILD) && cpack -G DEB
 
-# Every slash in an argument starts an option letter, so lxport runs in
-# the folder that holds the file.
 demo: all
-	@echo '$$ lxport sample.gdb/s/n'
-	@cd examples && ../$(BUILD)/lxport sample.gdb/s/n
+	@echo '$$ lxport -sn examples/sample.gdb'
+	@$(BUILD)/lxport -sn examples/sample.gdb
 	@rm -rf $(BUILD)/demo-notes && mkdir -p $(BUILD)/demo-notes
-	@echo '$$ lxport sample.gdb/n/x > $(BUILD)/demo-notes/sample.cdf'
-	@cd examples && ../$(BUILD)/lxport sample.gdb/n/x > ../$(BUILD)/demo-notes/sample.cdf
+	@echo '$$ lxport -n examples/sample.gdb > $(BUILD)/demo-notes/sample.cdf'
+	@$(BUILD)/lxport -n examples/sample.gdb > $(BUILD)/demo-notes/sample.cdf
 	@echo '$$ cd $(BUILD)/demo-notes && memosplit sample.cdf sample.mdf'
 	@cd $(BUILD)/demo-notes && ../memosplit sample.cdf sample.mdf && echo
 	@cd $(BUILD)/demo-notes && for f in sample.mdf `cat sample.mdf`; do \

@@ -221,8 +221,10 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
             }
         }
     }
-    if (NameCnt != 1 && NameCnt != 3)
-        return FailUsage(NameCnt == 0 ? "no database named" : "one name or three, not two");
+    if (NameCnt == 0)
+        return FailUsage("no database named");
+    if (NameCnt == 2)
+        return FailUsage("one name or three, not two");
     pOpts->pDbName = pNames[0];
     if (strcmp(pOpts->pDbName, "-") == 0)
         return FailUsage("the database must be a file, not standard input");

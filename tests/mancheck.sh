@@ -40,10 +40,11 @@ check_messages() {
 }
 
 # lxport: every fatal message, also those chosen by a condition or handed
-# to the writer of the new file, and every warning.
+# to the writer of the new file, every usage error and every warning.
+lxsrc=$(find "$src"/lxport -name '*.cpp' -o -name '*.h')
 {
-    grep -hoE 'Fatal\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"' "$src"/lxport/*.cpp
-    grep -ho '"Warning: [^"]*"' "$src"/lxport/*.cpp
+    grep -hoE 'Fatal(About|Sys)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"' $lxsrc
+    grep -ho '"Warning: [^"]*"' $lxsrc
 } | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"
 # memosplit: its error texts and the usage error.

@@ -29,10 +29,21 @@ rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
 # cmake --install, as make install runs it.
 DESTDIR="$work/dest" logged cmake --install "$build" --prefix /opt/lx
 printf '%s\n' ./opt/lx/bin/lxport ./opt/lx/bin/memosplit \
+    ./opt/lx/share/bash-completion/completions/lxport \
     ./opt/lx/share/doc/lxport/changelog.Debian.gz ./opt/lx/share/doc/lxport/copyright \
     ./opt/lx/share/man/man1/lxport.1.gz ./opt/lx/share/man/man1/memosplit.1.gz > "$work/want"
 list_files "$work/dest" > "$work/got"
 cmp -s "$work/want" "$work/got" || { diff "$work/want" "$work/got"; fail "installed files"; }
+# The installed completion offers the options and, for names, files.
+if command -v bash >/dev/null 2>&1; then
+    comp=$work/dest/opt/lx/share/bash-completion/completions
+    got=$(bash -c '. "$1"; COMP_WORDS=(lxport --st); COMP_CWORD=1; _lxport; echo "${COMPREPLY[*]}"' \
+        sh "$comp/lxport")
+    [ "$got" = "--structure" ] || fail "lxport completion of --st: $got"
+    got=$(cd "$src/examples" && bash -c '. "$1"; COMP_WORDS=(lxport sam); COMP_CWORD=1; _lxport
+        echo "${COMPREPLY[*]}"' sh "$comp/lxport")
+    [ "$got" = "sample.gdb" ] || fail "lxport completion of sam: $got"
+fi
 
 # The package and its control fields.
 logged "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg"
@@ -60,6 +71,7 @@ esac
 
 logged dpkg-deb -x "$deb" "$work/root"
 printf '%s\n' ./usr/bin/lxport ./usr/bin/memosplit \
+    ./usr/share/bash-completion/completions/lxport \
     ./usr/share/doc/lxport/changelog.Debian.gz ./usr/share/doc/lxport/copyright \
     ./usr/share/man/man1/lxport.1.gz ./usr/share/man/man1/memosplit.1.gz > "$work/want"
 list_files "$work/root" > "$work/got"
