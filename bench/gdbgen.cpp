@@ -34,7 +34,6 @@ const uint16_t PaidMask = 0x0100;
 const uint16_t NoNote = 0xFFFF;
 const int MaximalEvery = 46;
 const size_t MaxRecordSize = 65535;
-const int MaxLookupEntries = 8191;
 const size_t MaxFileSize = size_t(1) << 24;
 
 const std::vector<Bytes> FieldDefs = {

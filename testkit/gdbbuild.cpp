@@ -172,7 +172,37 @@ Bytes BuildGdb(const std::vector<Bytes> &Records, const GdbOptions &Opts)
 
 size_t LookupSeekOf(const Bytes &Gdb)
 {
-    return Gdb.at(18) | Gdb.at(19) << 8 | Gdb.at(20) << 16 | size_t(Gdb.at(21)) << 24;
+    size_t At = HdrAt + HdrLookupSeekOff;
+    return Gdb.at(At) | Gdb.at(At + 1) << 8 | Gdb.at(At + 2) << 16 | size_t(Gdb.at(At + 3)) << 24;
+}
+
+int NumRecordsOf(const Bytes &Gdb)
+{
+    return Get16(&Gdb.at(HdrAt + HdrNumRecordsOff));
+}
+
+size_t LookupEntryAt(const Bytes &Gdb, size_t Index)
+{
+    return LookupSeekOf(Gdb) + RecHdrSize + Index * LookupEntrySize;
+}
+
+size_t TypeFirstAt(const Bytes &Gdb)
+{
+    size_t Lookup = LookupSeekOf(Gdb);
+    return Lookup + Get16(&Gdb.at(Lookup + RecLengthOff));
+}
+
+int16_t TypeFirstOf(const Bytes &Gdb, int Type)
+{
+    return static_cast<int16_t>(Get16(&Gdb.at(TypeFirstAt(Gdb) + 2 * size_t(Type))));
+}
+
+Bytes WithoutLookup(const Bytes &Gdb)
+{
+    Bytes Scan(Gdb.begin(), Gdb.begin() + long(LookupSeekOf(Gdb)));
+    for (size_t i = 0; i < 4; i++)
+        Scan.at(HdrAt + HdrLookupSeekOff + i) = 0;
+    return Scan;
 }
 
 void WriteFile(const std::string &Path, const Bytes &Content)

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The format's names: record and field types (FtString, DataRec), field
+// flags (FlagRelative), offsets within a record (RecLengthOff) and sizes.
+#include "gdb/format.h"
+
 using Bytes = std::vector<uint8_t>;
 
 // One record, its 6-byte header first; Length is the whole record.
@@ -51,9 +55,19 @@ struct GdbOptions {
 // entry, Status 0).
 Bytes BuildGdb(const std::vector<Bytes> &Records, const GdbOptions &Opts = GdbOptions());
 
-// Lookup entries and the type-first table of a database built above,
-// for tests that rewrite them.
+// Where things lie in a database file, read from its bytes, for tests
+// that rewrite them.
+constexpr size_t HdrAt = FileIdSize;                  // the header record
+constexpr size_t FirstRecAt = FileIdSize + DbHeaderSize;
 size_t LookupSeekOf(const Bytes &Gdb);
+int NumRecordsOf(const Bytes &Gdb);
+// Lookup entry Index, after the table's record header.
+size_t LookupEntryAt(const Bytes &Gdb, size_t Index);
+// The type-first table, which follows the lookup table record.
+size_t TypeFirstAt(const Bytes &Gdb);
+int16_t TypeFirstOf(const Bytes &Gdb, int Type);
+// The same file without its lookup table: cut before it, LookupSeek 0.
+Bytes WithoutLookup(const Bytes &Gdb);
 
 void WriteFile(const std::string &Path, const Bytes &Content);
 void WriteFile(const std::string &Path, const std::string &Content);

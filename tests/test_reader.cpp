@@ -18,10 +18,7 @@ void Put32(Bytes *pFile, size_t Off, uint32_t v)
     Put16(pFile, Off + 2, static_cast<uint16_t>(v >> 16));
 }
 
-// File offsets in a database built by BuildGdb.
-const size_t HdrAt = 4;                 // header record
-const size_t LookupSeekAt = HdrAt + 14;
-const size_t FirstRecAt = 29;
+const size_t LookupSeekAt = HdrAt + HdrLookupSeekOff;
 
 Bytes Truncated(Bytes File, size_t Size)
 {
@@ -90,7 +87,7 @@ const Bytes Good = NameDb({"Alpha"});
 const Bytes GoodScan = NameDb({"Alpha"}, false);
 const size_t LuAt = LookupSeekOf(Good);
 // The lookup entries of Good: header, field definition, data record.
-const size_t EntryAt = LuAt + 6;
+const size_t EntryAt = LookupEntryAt(Good, 0);
 
 INSTANTIATE_TEST_SUITE_P(Messages, BadFile, ::testing::Values(
     BadCase{"EmptyFile", {}, "Read signature failed"},
@@ -104,28 +101,28 @@ INSTANTIATE_TEST_SUITE_P(Messages, BadFile, ::testing::Values(
     BadCase{"LookupSeekNegative", WithLookupSeek(Good, 0x80000000u), "Seek to lookup failed"},
     BadCase{"LookupRecordCut", Truncated(Good, LuAt + 10), "Read record failed"},
     BadCase{"LookupHeaderCut", Truncated(Good, LuAt + 3), "Read record failed"},
-    BadCase{"LookupLengthBelow6", WithWord(Good, LuAt + 2, 5), "Bad record length 5"},
+    BadCase{"LookupLengthBelow6", WithWord(Good, LuAt + RecLengthOff, 5), "Bad record length 5"},
     BadCase{"TypeFirstCut", Truncated(Good, Good.size() - 1), "Read typefirst failed"},
     BadCase{"ScanBodyCut", Truncated(GoodScan, GoodScan.size() - 2), "Read record failed"},
-    BadCase{"ScanLengthBelow6", WithWord(GoodScan, FirstRecAt + 2, 3), "Bad record length 3"},
-    BadCase{"ScanHeaderLengthZero", WithWord(GoodScan, HdrAt + 2, 0), "Bad record length 0"},
+    BadCase{"ScanLengthBelow6", WithWord(GoodScan, FirstRecAt + RecLengthOff, 3), "Bad record length 3"},
+    BadCase{"ScanHeaderLengthZero", WithWord(GoodScan, HdrAt + RecLengthOff, 0), "Bad record length 0"},
     BadCase{"ScanType32", WithByte(GoodScan, FirstRecAt, 32), "illegal record type"},
-    BadCase{"ScanNegativeNumber", WithWord(GoodScan, FirstRecAt + 4, 0xFFFF), "illegal record number"},
-    BadCase{"ScanNumberPastTable", WithWord(GoodScan, FirstRecAt + 4, 8190),
+    BadCase{"ScanNegativeNumber", WithWord(GoodScan, FirstRecAt + RecNumberOff, 0xFFFF), "illegal record number"},
+    BadCase{"ScanNumberPastTable", WithWord(GoodScan, FirstRecAt + RecNumberOff, 8190),
             "too many records for lookup table"},
     BadCase{"NoFieldDefinitions", DbOf({OneRec("Alpha")}), "No field definitions found"},
     BadCase{"OnlyDeletedFieldDefinition", DbOf({MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}, 1)}),
             "No field definitions found"},
-    BadCase{"FieldDefEntryAtSignature", WithWord(Good, EntryAt + 8 + 5, 0x0000),
+    BadCase{"FieldDefEntryAtSignature", WithWord(Good, LookupEntryAt(Good, 1) + LuOffsetOff, 0x0000),
             "Expected record type 6, got 104"},
-    BadCase{"FieldDefCutShort", Truncated(DbOf({NameFld}, false), 29 + 10), "Read record failed"},
+    BadCase{"FieldDefCutShort", Truncated(DbOf({NameFld}, false), FirstRecAt + 10), "Read record failed"},
     BadCase{"DataOffset200", DbOf({MakeFieldDef(0, {11, 200, 0x00, 0, "Box"})}), "too many fixed fields"},
     BadCase{"DataOffsetNegative", DbOf({MakeFieldDef(0, {7, -1, 0x00, 0, "At"})}), "too many fixed fields"},
     BadCase{"FixedString", DbOf({MakeFieldDef(0, {2, 0, 0x00, 0, "Name"})}), "fixed string field"},
     BadCase{"Password", DbOf({MakeRecord(1, 0, {1, 2, 3, 4}), NameFld}), "database is password protected"},
-    BadCase{"DataEntryAtFieldDef", WithWord(Good, EntryAt + 16 + 5, FirstRecAt),
+    BadCase{"DataEntryAtFieldDef", WithWord(Good, LookupEntryAt(Good, 2) + LuOffsetOff, FirstRecAt),
             "Expected record type 11, got 6"},
-    BadCase{"DataEntrySizeBelow6", WithWord(Good, EntryAt + 16, 4), "Bad record length 4"}),
+    BadCase{"DataEntrySizeBelow6", WithWord(Good, LookupEntryAt(Good, 2) + LuSizeOff, 4), "Bad record length 4"}),
     [](const ::testing::TestParamInfo<BadCase> &i) { return std::string(i.param.pName); });
 
 struct OkCase {
@@ -228,7 +225,7 @@ TEST(Categories, EntryBelowSixBytesIsABadLength)
 {
     ScratchDir Dir;
     Bytes File = DbOf({MakeCategoryRec("Home"), NameFld});
-    Put16(&File, LookupSeekOf(File) + 6 + 8, 3);    // the category entry's Size
+    Put16(&File, LookupEntryAt(File, 1) + LuSizeOff, 3);    // the category entry
     WriteFile(Dir / "db.gdb", File);
     RunResult r = RunLxportProcess(Dir, {"db.gdb/s"});
     EXPECT_EQ(r.Status, 255);
@@ -241,7 +238,7 @@ TEST(Scan, GivesTheSameExportAsTheLookupTable)
     Bytes Sample = ReadBytes(std::string(EXAMPLES_DIR) + "/sample.gdb");
     WriteFile(Dir / "table.gdb", Sample);
     // The same records with LookupSeek 0 and the table cut off.
-    Bytes Scan = WithLookupSeek(Truncated(Sample, LookupSeekOf(Sample)), 0);
+    Bytes Scan = WithoutLookup(Sample);
     WriteFile(Dir / "scan.gdb", Scan);
     RunResult Table = RunLxportProcess(Dir, {"table.gdb/s/n"});
     RunResult Scanned = RunLxportProcess(Dir, {"scan.gdb/s/n"});

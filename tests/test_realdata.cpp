@@ -124,10 +124,7 @@ TEST_F(RealData, ScanAgreesWithTheFilesOwnTable)
         Bytes File = ReadBytes(std::string(REALDATA_DIR) + "/" + pName);
         ScratchDir Dir;
         WriteFile(Dir / "table.gdb", File);
-        File.resize(LookupSeekOf(File));
-        for (size_t i = 18; i < 22; i++)
-            File[i] = 0;
-        WriteFile(Dir / "scan.gdb", File);
+        WriteFile(Dir / "scan.gdb", WithoutLookup(File));
         RunResult Table = RunLxportProcess(Dir, {"table.gdb/s/n"});
         RunResult Scan = RunLxportProcess(Dir, {"scan.gdb/s/n"});
         EXPECT_EQ(Table.Status, 0) << pName;

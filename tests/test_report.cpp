@@ -13,9 +13,9 @@ const char *const Heading = "Fld Name                 Type      Off Reserved    
 Bytes WithoutEntryMarks(const std::vector<Bytes> &Records)
 {
     Bytes File = BuildGdb(Records);
-    size_t EntryAt = LookupSeekOf(File) + 6;
-    for (size_t At = EntryAt; At + 8 <= File.size() - 64; At += 8)
-        File[At + 4] = 0;
+    for (size_t At = LookupEntryAt(File, 0); At + LookupEntrySize <= TypeFirstAt(File);
+         At += LookupEntrySize)
+        File[At + LuFlagsOff] = 0;
     return File;
 }
 
