@@ -24,15 +24,25 @@ static const uint16_t HighChars[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
+// The length of the run of ASCII bytes at p, n bytes left.
+static size_t GetAsciiRun(const char *p, size_t n)
+{
+    size_t Len = 0;
+    while (Len < n && static_cast<uint8_t>(p[Len]) < 0x80)
+        Len++;
+    return Len;
+}
+
+// ASCII bytes stand for themselves, and go over in runs.
 void AppendUtf8FromCp850(std::string *pOut, const char *p, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
-        uint8_t b = static_cast<uint8_t>(p[i]);
-        if (b < 0x80) {
-            pOut->push_back(static_cast<char>(b));
-            continue;
-        }
-        uint16_t c = HighChars[b - 0x80];
+        size_t RunLen = GetAsciiRun(p + i, n - i);
+        pOut->append(p + i, RunLen);
+        i += RunLen;
+        if (i == n)
+            break;
+        uint16_t c = HighChars[static_cast<uint8_t>(p[i]) - 0x80];
         if (c < 0x800) {
             pOut->push_back(static_cast<char>(0xC0 | c >> 6));
         } else {
@@ -116,6 +126,11 @@ bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
     const uint8_t *p = reinterpret_cast<const uint8_t *>(Utf8.data());
     size_t n = Utf8.size();
     for (size_t Off = 0; Off < n;) {
+        size_t RunLen = GetAsciiRun(Utf8.data() + Off, n - Off);
+        pOut->append(Utf8, Off, RunLen);
+        Off += RunLen;
+        if (Off == n)
+            break;
         uint32_t c;
         size_t Len = DecodeUtf8Char(p + Off, n - Off, &c);
         int Byte = Len ? FindCp850Byte(c) : -1;
