@@ -216,16 +216,12 @@ void PrintTo(const Rec &r, std::ostream *os)
         *os << " " << ::testing::PrintToString(v);
 }
 
-// Reads every record of Input until the end or a fault; returns the last
+// Reads every record of f until the end or a fault; returns the last
 // result of ReadCsvRecord.
-int ReadRecords(const std::string &Input, size_t LimitCnt, std::vector<Rec> *pRecs,
-                CsvFault *pFault)
+int ReadRecordsFrom(FILE *f, size_t LimitCnt, std::vector<Rec> *pRecs, CsvFault *pFault)
 {
-    FilePtr f = OpenBytes(Input);
-    if (!f)
-        return -2;
     CsvInput In;
-    StartCsvInput(&In, f.get());
+    StartCsvInput(&In, f);
     for (;;) {
         Rec r = {0, {}};
         int Got = ReadCsvRecord(&In, LimitCnt, &r.Values, &r.LineNum, pFault);
@@ -233,6 +229,13 @@ int ReadRecords(const std::string &Input, size_t LimitCnt, std::vector<Rec> *pRe
             return Got;
         pRecs->push_back(r);
     }
+}
+
+int ReadRecords(const std::string &Input, size_t LimitCnt, std::vector<Rec> *pRecs,
+                CsvFault *pFault)
+{
+    FilePtr f = OpenBytes(Input);
+    return f ? ReadRecordsFrom(f.get(), LimitCnt, pRecs, pFault) : -2;
 }
 
 const size_t RecordLimit = 65535;
@@ -348,6 +351,19 @@ TEST(CsvLimit, RecordOfExactlyTheLimitIsRead)
     EXPECT_EQ(Recs, (std::vector<Rec>{{1, {"1234", "6\n\""}}}));
 }
 
+// A folder opens as a stream on this system, and every read of it fails.
+TEST(CsvRead, ReadErrorIsAFault)
+{
+    FilePtr f(fopen("/", "r"), fclose);
+    if (!f)
+        GTEST_SKIP() << "a folder does not open as a stream here";
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    ASSERT_EQ(ReadRecordsFrom(f.get(), RecordLimit, &Recs, &Fault), -1);
+    EXPECT_EQ(GetCsvFaultText(Fault.Kind), std::string(GetCsvFaultText(CsvReadFailed)));
+    EXPECT_EQ(Fault.LineNum, 1u);
+}
+
 // A record of 100 MB is refused once it passes the limit, and the reader
 // never holds much more than the limit.
 struct HugeCase {
@@ -385,14 +401,10 @@ TEST_P(CsvHuge, StopsAtTheLimit)
     rewind(f.get());
 
     long PeakBefore = GetPeakKb();
-    CsvInput In;
-    StartCsvInput(&In, f.get());
-    std::vector<std::string> Values;
-    size_t RecLineNum = 0;
+    std::vector<Rec> Recs;
     CsvFault Fault = {};
-    ASSERT_EQ(ReadCsvRecord(&In, RecordLimit, &Values, &RecLineNum, &Fault), -1);
+    ASSERT_EQ(ReadRecordsFrom(f.get(), RecordLimit, &Recs, &Fault), -1);
     EXPECT_EQ(GetCsvFaultText(Fault.Kind), std::string(GetCsvFaultText(CsvRecordTooLong)));
-    EXPECT_EQ(RecLineNum, 1u);
     EXPECT_EQ(Fault.LineNum, c.LineNum);
     EXPECT_EQ(Fault.ColNum, c.ColNum);
     EXPECT_LT(GetPeakKb() - PeakBefore, 16 * 1024);

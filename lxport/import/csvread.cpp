@@ -230,8 +230,8 @@ int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pVal
 {
     pValues->clear();
     SkipBom(pIn);
-    while (TakeLineEnd(pIn)) {
-    }
+    while (TakeLineEnd(pIn))
+        continue;   // an empty line
     RecordRead Rec = {pIn, LimitCnt, 0, pValues, pFault};
     int c = PeekByte(pIn);
     if (c == ReadError) {
