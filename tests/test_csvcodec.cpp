@@ -351,6 +351,27 @@ TEST(CsvLimit, RecordOfExactlyTheLimitIsRead)
     EXPECT_EQ(Recs, (std::vector<Rec>{{1, {"1234", "6\n\""}}}));
 }
 
+// What the writer writes the reader gives back, every line break as LF:
+// every byte but NUL, quotes, commas and line breaks at either end.
+TEST(CsvRead, GivesBackWhatTheWriterWrote)
+{
+    std::string Every = AllBytes().substr(1);
+    std::vector<std::string> Row = {Every, "", "\"", ",", "\r\nx\r\n", "\r", "a\r\r\nb"};
+    std::vector<std::string> Want = {Every, "", "\"", ",", "\nx\n", "\n", "a\n\nb"};
+    for (char &c : Want[0])
+        if (c == '\r')
+            c = '\n';
+    FilePtr f(tmpfile(), fclose);
+    ASSERT_TRUE(f);
+    WriteCsvRow(f.get(), Row);
+    WriteCsvRow(f.get(), Row);
+    rewind(f.get());
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    EXPECT_EQ(ReadRecordsFrom(f.get(), RecordLimit, &Recs, &Fault), 0);
+    EXPECT_EQ(Recs, (std::vector<Rec>{{1, Want}, {9, Want}}));
+}
+
 // A folder opens as a stream on this system, and every read of it fails.
 TEST(CsvRead, ReadErrorIsAFault)
 {
