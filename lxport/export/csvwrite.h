@@ -1,0 +1,26 @@
+// csvwrite.h -- rows of spreadsheet CSV (RFC 4180, with the host's line
+// end), and the names of its heading row.
+#ifndef CSVWRITE_H
+#define CSVWRITE_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Writes the n bytes at p to pOut as one value: between double quotes, a
+// double quote inside doubled, and each line break (CR LF, or a CR or LF
+// alone) as the host's line end.  Write errors are left to the caller's
+// ferror.
+void WriteCsvValue(FILE *pOut, const char *p, size_t n);
+
+// Writes Values as one row: each value as WriteCsvValue writes it, commas
+// between them, a line end after the last.
+void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values);
+
+// The heading of a field named Name: its name with the ampersands that
+// mark a hot key removed.  A doubled ampersand is one ampersand of the
+// name.
+std::string GetHeadingName(const std::string &Name);
+
+#endif

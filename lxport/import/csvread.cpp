@@ -1,0 +1,273 @@
+// csvread.cpp -- records of spreadsheet CSV, read as bytes.
+#include "import/csvread.h"
+
+#include <cstring>
+
+static const size_t ReadAheadSize = 64 * 1024;
+
+// What PeekByte gives besides a byte.
+static const int EndOfInput = -1;
+static const int ReadError = -2;
+
+void StartCsvInput(CsvInput *pIn, FILE *pFile)
+{
+    pIn->pFile = pFile;
+    pIn->Buf.resize(ReadAheadSize);
+    pIn->BufPos = 0;
+    pIn->BufEnd = 0;
+    pIn->AtEnd = false;
+    pIn->BomChecked = false;
+    pIn->LineNum = 1;
+    pIn->ColNum = 1;
+}
+
+// Reads more bytes ahead, after those not taken yet, which move to the
+// front.  fread comes back short only at the end of the stream or on an
+// error, so a short read is the last.  Returns false when no byte came.
+static bool FillBuffer(CsvInput *pIn)
+{
+    if (pIn->AtEnd)
+        return false;
+    size_t Kept = pIn->BufEnd - pIn->BufPos;
+    memmove(pIn->Buf.data(), pIn->Buf.data() + pIn->BufPos, Kept);
+    size_t Room = pIn->Buf.size() - Kept;
+    size_t Got = fread(pIn->Buf.data() + Kept, 1, Room, pIn->pFile);
+    pIn->AtEnd = Got < Room;
+    pIn->BufPos = 0;
+    pIn->BufEnd = Kept + Got;
+    return Got > 0;
+}
+
+// The byte Ahead places after the next one (0: the next), not taken;
+// EndOfInput or ReadError when there is none.  Ahead is below the
+// read-ahead size.
+static int PeekByte(CsvInput *pIn, size_t Ahead = 0)
+{
+    if (pIn->BufEnd - pIn->BufPos <= Ahead)
+        FillBuffer(pIn);
+    if (pIn->BufEnd - pIn->BufPos <= Ahead)
+        return ferror(pIn->pFile) ? ReadError : EndOfInput;
+    return static_cast<unsigned char>(pIn->Buf[pIn->BufPos + Ahead]);
+}
+
+// Takes the next byte, which PeekByte has given.
+static void TakeByte(CsvInput *pIn)
+{
+    if (pIn->Buf[pIn->BufPos++] == '\n') {
+        pIn->LineNum++;
+        pIn->ColNum = 1;
+    } else {
+        pIn->ColNum++;
+    }
+}
+
+// Takes the line end that comes next, LF or CR LF, when one does.
+static bool TakeLineEnd(CsvInput *pIn)
+{
+    int c = PeekByte(pIn);
+    if (c == '\r' && PeekByte(pIn, 1) == '\n')
+        TakeByte(pIn);
+    else if (c != '\n')
+        return false;
+    TakeByte(pIn);
+    return true;
+}
+
+static void SkipBom(CsvInput *pIn)
+{
+    if (pIn->BomChecked)
+        return;
+    pIn->BomChecked = true;
+    if (PeekByte(pIn) == 0xEF && PeekByte(pIn, 1) == 0xBB && PeekByte(pIn, 2) == 0xBF)
+        pIn->BufPos += 3;
+}
+
+// One record being read.
+struct RecordRead {
+    CsvInput *pIn;
+    size_t LimitCnt;
+    size_t Length;                       // so far, as LimitCnt counts it
+    std::vector<std::string> *pValues;
+    CsvFault *pFault;
+};
+
+// What reading a value ends with.
+enum ValueEnd { NextValue, RecordEnd, Faulty };
+
+static ValueEnd SetFault(RecordRead *pRec, CsvFaultKind Kind, size_t LineNum, size_t ColNum)
+{
+    *pRec->pFault = {Kind, LineNum, ColNum, pRec->pValues->size()};
+    return Faulty;
+}
+
+// A fault at the next byte; a read error when PeekByte gave one.
+static ValueEnd SetFaultHere(RecordRead *pRec, CsvFaultKind Kind, int c = 0)
+{
+    if (c == ReadError)
+        Kind = CsvReadFailed;
+    return SetFault(pRec, Kind, pRec->pIn->LineNum, pRec->pIn->ColNum);
+}
+
+// Counts n more bytes of the record; false when they pass the limit.
+static bool AddLength(RecordRead *pRec, size_t n)
+{
+    if (n > pRec->LimitCnt - pRec->Length)
+        return false;
+    pRec->Length += n;
+    return true;
+}
+
+// The bytes that end a run of a value's plain bytes.
+static bool IsRunEnd(char c, bool Quoted)
+{
+    return c == '"' || c == '\r' || c == '\n' || c == '\0' || (c == ',' && !Quoted);
+}
+
+// Appends the bytes up to the next one that IsRunEnd names, or up to the
+// end of what is read ahead, to *pValue; they hold no line feed.  Returns
+// false when they pass the limit, with the fault set at the first byte
+// past it.
+static bool TakeRun(RecordRead *pRec, bool Quoted, std::string *pValue)
+{
+    CsvInput *pIn = pRec->pIn;
+    const char *p = pIn->Buf.data() + pIn->BufPos;
+    size_t n = pIn->BufEnd - pIn->BufPos;
+    size_t Len = 0;
+    while (Len < n && !IsRunEnd(p[Len], Quoted))
+        Len++;
+    if (!AddLength(pRec, Len)) {
+        size_t Room = pRec->LimitCnt - pRec->Length;
+        SetFault(pRec, CsvRecordTooLong, pIn->LineNum, pIn->ColNum + Room);
+        return false;
+    }
+    pValue->append(p, Len);
+    pIn->BufPos += Len;
+    pIn->ColNum += Len;
+    return true;
+}
+
+// Appends byte c, which stands for the bytes taken last, to *pValue.
+static bool AppendByte(RecordRead *pRec, char c, std::string *pValue, size_t LineNum,
+                       size_t ColNum)
+{
+    if (!AddLength(pRec, 1)) {
+        SetFault(pRec, CsvRecordTooLong, LineNum, ColNum);
+        return false;
+    }
+    pValue->push_back(c);
+    return true;
+}
+
+// After a value: a comma, a line end or the end of the input.
+static ValueEnd TakeValueEnd(RecordRead *pRec, CsvFaultKind Otherwise)
+{
+    CsvInput *pIn = pRec->pIn;
+    int c = PeekByte(pIn);
+    if (c == EndOfInput || TakeLineEnd(pIn))
+        return RecordEnd;
+    if (c != ',')
+        return SetFaultHere(pRec, c == '\0' ? CsvNulByte : Otherwise, c);
+    if (!AddLength(pRec, 1))
+        return SetFaultHere(pRec, CsvRecordTooLong);
+    TakeByte(pIn);
+    return NextValue;
+}
+
+// An unquoted value: every byte up to the next comma or line end, a CR
+// that no LF follows too.
+static ValueEnd ReadPlainValue(RecordRead *pRec, std::string *pValue)
+{
+    CsvInput *pIn = pRec->pIn;
+    for (;;) {
+        if (!TakeRun(pRec, false, pValue))
+            return Faulty;
+        int c = PeekByte(pIn);
+        if (c == EndOfInput || c == ',' || c == '\n' || (c == '\r' && PeekByte(pIn, 1) == '\n'))
+            return TakeValueEnd(pRec, CsvTextAfterQuote);
+        if (c == '"' || c == '\0' || c == ReadError)
+            return SetFaultHere(pRec, c == '"' ? CsvQuoteInPlainValue : CsvNulByte, c);
+        if (c == '\r' && !AppendByte(pRec, '\r', pValue, pIn->LineNum, pIn->ColNum))
+            return Faulty;
+        if (c == '\r')
+            TakeByte(pIn);
+    }
+}
+
+// A quoted value, from its opening quote to the comma or line end after
+// its closing quote.
+static ValueEnd ReadQuotedValue(RecordRead *pRec, std::string *pValue)
+{
+    CsvInput *pIn = pRec->pIn;
+    size_t OpenLineNum = pIn->LineNum, OpenColNum = pIn->ColNum;
+    TakeByte(pIn);
+    for (;;) {
+        if (!TakeRun(pRec, true, pValue))
+            return Faulty;
+        size_t LineNum = pIn->LineNum, ColNum = pIn->ColNum;
+        int c = PeekByte(pIn);
+        if (c == EndOfInput)
+            return SetFault(pRec, CsvUnclosedQuote, OpenLineNum, OpenColNum);
+        if (c == '\0' || c == ReadError)
+            return SetFaultHere(pRec, CsvNulByte, c);
+        if (c != '"' && c != '\r' && c != '\n')
+            continue;   // the run ended with what was read ahead
+        if (c == '"' && PeekByte(pIn, 1) != '"') {
+            TakeByte(pIn);
+            return TakeValueEnd(pRec, CsvTextAfterQuote);
+        }
+        if (c == '"')
+            TakeByte(pIn);
+        else if (c == '\r' && PeekByte(pIn, 1) == '\n')
+            TakeByte(pIn);
+        TakeByte(pIn);
+        if (!AppendByte(pRec, c == '"' ? '"' : '\n', pValue, LineNum, ColNum))
+            return Faulty;
+    }
+}
+
+int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pValues,
+                  size_t *pRecLineNum, CsvFault *pFault)
+{
+    pValues->clear();
+    SkipBom(pIn);
+    while (TakeLineEnd(pIn))
+        continue;   // an empty line
+    RecordRead Rec = {pIn, LimitCnt, 0, pValues, pFault};
+    int c = PeekByte(pIn);
+    if (c == ReadError) {
+        SetFaultHere(&Rec, CsvReadFailed);
+        return -1;
+    }
+    if (c == EndOfInput)
+        return 0;
+    *pRecLineNum = pIn->LineNum;
+    for (;;) {
+        pValues->emplace_back();
+        std::string *pValue = &pValues->back();
+        ValueEnd End = PeekByte(pIn) == '"' ? ReadQuotedValue(&Rec, pValue)
+                                            : ReadPlainValue(&Rec, pValue);
+        if (End == Faulty)
+            return -1;
+        if (End == RecordEnd)
+            return 1;
+    }
+}
+
+const char *GetCsvFaultText(CsvFaultKind Kind)
+{
+    switch (Kind) {
+    case CsvQuoteInPlainValue:
+        return "double quote in a value that does not begin with one";
+    case CsvTextAfterQuote:
+        return "text after a closing quote";
+    case CsvUnclosedQuote:
+        return "quoted value not closed at end of file";
+    case CsvNulByte:
+        return "NUL byte";
+    case CsvRecordTooLong:
+        return "record too long";
+    case CsvReadFailed:
+        return "read error";
+    }
+    return "malformed record";
+}

@@ -1,0 +1,28 @@
+// cp850.h -- texts between code page 850, the palmtop's character set,
+// and UTF-8.
+#ifndef CP850_H
+#define CP850_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Appends the UTF-8 form of the n code page 850 bytes at p to *pOut.
+// Every byte has a character: 0x00 to 0x1F and 0x7F are the control codes
+// of the same number, so nothing is lost.
+void AppendUtf8FromCp850(std::string *pOut, const char *p, size_t n);
+
+// What *pBadChar holds when the fault is bytes that are not UTF-8.
+const uint32_t NotUtf8Char = 0xFFFFFFFFu;
+
+// Replaces *pOut with the code page 850 bytes of the UTF-8 text Utf8.
+// Returns true, or false at the first fault, *pOut then undefined:
+// *pBadOff is the byte offset in Utf8 where the faulty sequence starts and
+// *pBadChar the character there that code page 850 cannot hold, or
+// NotUtf8Char when the bytes there are not UTF-8 (a stray or missing
+// continuation byte, an overlong form, a surrogate, a character past
+// U+10FFFF).
+bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
+                   uint32_t *pBadChar);
+
+#endif

@@ -1,0 +1,441 @@
+// Unit tests of the pieces of spreadsheet CSV: code page 850 and UTF-8,
+// the row writer and heading names, and the record reader.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "export/csvwrite.h"
+#include "import/csvread.h"
+#include "values/cp850.h"
+
+namespace {
+
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+// A temporary file holding Bytes, at its start; removed when closed.
+FilePtr OpenBytes(const std::string &Bytes)
+{
+    FilePtr f(tmpfile(), fclose);
+    if (!f)
+        ADD_FAILURE() << "no temporary file";
+    else if (fwrite(Bytes.data(), 1, Bytes.size(), f.get()) != Bytes.size())
+        ADD_FAILURE() << "temporary file not written";
+    else
+        rewind(f.get());
+    return f;
+}
+
+// Everything from f's start.
+std::string ReadBack(FILE *f)
+{
+    rewind(f);
+    std::string Bytes;
+    char Buf[4096];
+    size_t Got;
+    while ((Got = fread(Buf, 1, sizeof Buf, f)) > 0)
+        Bytes.append(Buf, Got);
+    return Bytes;
+}
+
+// A table row's name, for the test's name.
+template <typename Case> std::string NameOf(const ::testing::TestParamInfo<Case> &i)
+{
+    return i.param.pName;
+}
+
+std::string AllBytes()
+{
+    std::string Bytes;
+    for (int b = 0; b < 256; b++)
+        Bytes.push_back(static_cast<char>(b));
+    return Bytes;
+}
+
+// ---- code page 850 and UTF-8
+
+TEST(Cp850, EveryByteComesBackFromItsCharacter)
+{
+    std::string Utf8;
+    AppendUtf8FromCp850(&Utf8, AllBytes().data(), 256);
+    std::string Back;
+    size_t BadOff = 0;
+    uint32_t BadChar = 0;
+    ASSERT_TRUE(Cp850FromUtf8(Utf8, &Back, &BadOff, &BadChar)) << BadOff << " " << BadChar;
+    EXPECT_TRUE(Back == AllBytes());
+}
+
+// The characters are those of Python's codec; skipped without python3.
+TEST(Cp850, CharactersAreThoseOfPythonsCodec)
+{
+    FilePtr Py(popen("python3 -c \"import sys; sys.stdout.buffer.write("
+                     "bytes(range(256)).decode('cp850').encode('utf-8'))\" 2>/dev/null",
+                     "r"),
+               pclose);
+    ASSERT_TRUE(Py);
+    std::string Want = ReadBack(Py.get());
+    if (pclose(Py.release()) != 0)
+        GTEST_SKIP() << "python3 not found";
+    std::string Utf8;
+    AppendUtf8FromCp850(&Utf8, AllBytes().data(), 256);
+    EXPECT_TRUE(Utf8 == Want);
+}
+
+TEST(Cp850, AppendsToWhatIsThere)
+{
+    std::string Utf8 = "x";
+    AppendUtf8FromCp850(&Utf8, "\x81\xFE" "a", 3);
+    EXPECT_EQ(Utf8, "x\u00fc\u25a0a");
+}
+
+struct ToCp850Case {
+    const char *pName;
+    std::string Utf8;
+    bool Ok;
+    std::string Cp850;      // when Ok
+    size_t BadOff;          // when not
+    uint32_t BadChar;
+};
+
+void PrintTo(const ToCp850Case &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class ToCp850 : public ::testing::TestWithParam<ToCp850Case> {};
+
+TEST_P(ToCp850, ConvertsOrNamesTheFirstFault)
+{
+    const ToCp850Case &c = GetParam();
+    std::string Out;
+    size_t BadOff = 12345;
+    uint32_t BadChar = 12345;
+    ASSERT_EQ(Cp850FromUtf8(c.Utf8, &Out, &BadOff, &BadChar), c.Ok);
+    if (c.Ok) {
+        EXPECT_EQ(Out, c.Cp850);
+    } else {
+        EXPECT_EQ(BadOff, c.BadOff);
+        EXPECT_EQ(BadChar, c.BadChar);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ToCp850, ::testing::Values(
+    ToCp850Case{"Empty", "", true, "", 0, 0},
+    ToCp850Case{"Letters", "Gr\u00fc\u00dfe \u00c5se \u00bd", true, "Gr\x81\xE1" "e \x8Fse \xAB", 0, 0},
+    ToCp850Case{"BoxAndShy", "\u2500\u25a0\u00ad\u00a0\u0131", true, "\xC4\xFE\xF0\xFF\xD5", 0, 0},
+    ToCp850Case{"ControlCodes", std::string("\0\x1A\x7F\r\n", 5), true, std::string("\0\x1A\x7F\r\n", 5), 0, 0},
+    ToCp850Case{"EuroAfterLetters", "M\u00fcller \u20ac!", false, "", 8, 0x20AC},
+    ToCp850Case{"LatinLetterNotHeld", "\u0141", false, "", 0, 0x141},
+    ToCp850Case{"FourByteChar", "a\U0001F600", false, "", 1, 0x1F600},
+    ToCp850Case{"StrayContinuation", "ab\x80", false, "", 2, NotUtf8Char},
+    ToCp850Case{"CutAtEnd", "\xC3", false, "", 0, NotUtf8Char},
+    ToCp850Case{"CutThreeByte", "x\xE2\x82", false, "", 1, NotUtf8Char},
+    ToCp850Case{"ContinuationMissing", "\xC3(", false, "", 0, NotUtf8Char},
+    ToCp850Case{"OverlongTwo", "\xC0\xAF", false, "", 0, NotUtf8Char},
+    ToCp850Case{"OverlongTwoC1", "\xC1\xBF", false, "", 0, NotUtf8Char},
+    ToCp850Case{"OverlongThree", "\xE0\x80\xAF", false, "", 0, NotUtf8Char},
+    ToCp850Case{"OverlongThreeHighest", "\xE0\x9F\xBF", false, "", 0, NotUtf8Char},
+    ToCp850Case{"OverlongFour", "\xF0\x80\x80\xAF", false, "", 0, NotUtf8Char},
+    ToCp850Case{"SurrogateHigh", "\xED\xA0\x80", false, "", 0, NotUtf8Char},
+    ToCp850Case{"SurrogateLow", "\xED\xBF\xBF", false, "", 0, NotUtf8Char},
+    ToCp850Case{"PastLastChar", "\xF4\x90\x80\x80", false, "", 0, NotUtf8Char},
+    ToCp850Case{"LeadF5", "\xF5\x80\x80\x80", false, "", 0, NotUtf8Char},
+    ToCp850Case{"ByteFF", "\xFF", false, "", 0, NotUtf8Char}),
+    NameOf<ToCp850Case>);
+
+// ---- the row writer and heading names
+
+struct RowCase {
+    const char *pName;
+    std::vector<std::string> Values;
+    std::string Row;
+};
+
+void PrintTo(const RowCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class CsvRow : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(CsvRow, IsWrittenQuoted)
+{
+    FilePtr f(tmpfile(), fclose);
+    ASSERT_TRUE(f);
+    WriteCsvRow(f.get(), GetParam().Values);
+    ASSERT_FALSE(ferror(f.get()));
+    EXPECT_EQ(ReadBack(f.get()), GetParam().Row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CsvRow, ::testing::Values(
+    RowCase{"Plain", {"Smith", "555-0101"}, "\"Smith\",\"555-0101\"\n"},
+    RowCase{"CommaInside", {"Smith, John"}, "\"Smith, John\"\n"},
+    RowCase{"QuoteDoubled", {"12\" LP record"}, "\"12\"\" LP record\"\n"},
+    RowCase{"OnlyQuotes", {"\"\""}, "\"\"\"\"\"\"\n"},
+    RowCase{"Empty", {"", "", ""}, "\"\",\"\",\"\"\n"},
+    RowCase{"CrLfIsHostLineEnd", {"one\r\ntwo\r\n"}, "\"one\ntwo\n\"\n"},
+    RowCase{"LoneCrAndLf", {"a\rb\nc"}, "\"a\nb\nc\"\n"},
+    RowCase{"CrCrLf", {"a\r\r\nb"}, "\"a\n\nb\"\n"},
+    RowCase{"EveryOtherByteAsIs", {std::string("\x1A\t\x81;\0x", 6)}, std::string("\"\x1A\t\x81;\0x\"\n", 9)}),
+    NameOf<RowCase>);
+
+TEST(CsvValue, TakesItsBytesByCount)
+{
+    FilePtr f(tmpfile(), fclose);
+    ASSERT_TRUE(f);
+    WriteCsvValue(f.get(), "ab\"cd", 3);
+    EXPECT_EQ(ReadBack(f.get()), "\"ab\"\"\"");
+}
+
+TEST(HeadingName, DropsHotKeyMarks)
+{
+    EXPECT_EQ(GetHeadingName("&Titel"), "Titel");
+    EXPECT_EQ(GetHeadingName("Start &Date "), "Start Date ");
+    EXPECT_EQ(GetHeadingName("Cate&gory"), "Category");
+    EXPECT_EQ(GetHeadingName("R&&D"), "R&D");
+    EXPECT_EQ(GetHeadingName("&&&x&"), "&x");
+    EXPECT_EQ(GetHeadingName("Name"), "Name");
+    EXPECT_EQ(GetHeadingName(""), "");
+}
+
+// ---- the record reader
+
+// One record as the reader gives it.
+struct Rec {
+    size_t LineNum;
+    std::vector<std::string> Values;
+    bool operator==(const Rec &r) const { return LineNum == r.LineNum && Values == r.Values; }
+};
+
+void PrintTo(const Rec &r, std::ostream *os)
+{
+    *os << "line " << r.LineNum << ":";
+    for (const std::string &v : r.Values)
+        *os << " " << ::testing::PrintToString(v);
+}
+
+// Reads every record of f until the end or a fault; returns the last
+// result of ReadCsvRecord.
+int ReadRecordsFrom(FILE *f, size_t LimitCnt, std::vector<Rec> *pRecs, CsvFault *pFault)
+{
+    CsvInput In;
+    StartCsvInput(&In, f);
+    for (;;) {
+        Rec r = {0, {}};
+        int Got = ReadCsvRecord(&In, LimitCnt, &r.Values, &r.LineNum, pFault);
+        if (Got != 1)
+            return Got;
+        pRecs->push_back(r);
+    }
+}
+
+int ReadRecords(const std::string &Input, size_t LimitCnt, std::vector<Rec> *pRecs,
+                CsvFault *pFault)
+{
+    FilePtr f = OpenBytes(Input);
+    return f ? ReadRecordsFrom(f.get(), LimitCnt, pRecs, pFault) : -2;
+}
+
+const size_t RecordLimit = 65535;
+
+// The read-ahead holds 64 KiB: these put a line end or a doubled quote
+// across its edge.
+const std::string Fill(65535, 'a');
+
+struct ReadCase {
+    const char *pName;
+    std::string Input;
+    std::vector<Rec> Recs;
+};
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class CsvRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(CsvRead, GivesEachRecordAndItsLine)
+{
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    EXPECT_EQ(ReadRecords(GetParam().Input, 1 << 20, &Recs, &Fault), 0)
+        << GetCsvFaultText(Fault.Kind) << " at " << Fault.LineNum << ":" << Fault.ColNum;
+    EXPECT_EQ(Recs, GetParam().Recs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc4180, CsvRead, ::testing::Values(
+    ReadCase{"Plain", "a,b,c\n", {{1, {"a", "b", "c"}}}},
+    ReadCase{"NoLastLineEnd", "a,b\nc", {{1, {"a", "b"}}, {2, {"c"}}}},
+    ReadCase{"CrLf", "a,b\r\nc\r\n", {{1, {"a", "b"}}, {2, {"c"}}}},
+    ReadCase{"QuotedComma", "\"a,b\",c\n", {{1, {"a,b", "c"}}}},
+    ReadCase{"DoubledQuote", "\"say \"\"hi\"\"\",\"\"\"\"\n", {{1, {"say \"hi\"", "\""}}}},
+    ReadCase{"EmptyValues", ",,\n\"\",\"\"\n,\n", {{1, {"", "", ""}}, {2, {"", ""}}, {3, {"", ""}}}},
+    ReadCase{"EmptyQuotedIsARecord", "\"\"\n", {{1, {""}}}},
+    ReadCase{"TrailingCommaAtEnd", "a,", {{1, {"a", ""}}}},
+    ReadCase{"SpacesKept", "  a , b \n", {{1, {"  a ", " b "}}}},
+    ReadCase{"QuotedLineBreaks", "x\n\"1\n2\r\n3\",y\nz\n", {{1, {"x"}}, {2, {"1\n2\n3", "y"}}, {5, {"z"}}}},
+    ReadCase{"QuotedLoneCr", "\"a\rb\"\n", {{1, {"a\nb"}}}},
+    ReadCase{"PlainLoneCr", "a\rb,c\r\n", {{1, {"a\rb", "c"}}}},
+    ReadCase{"BlankLines", "\n\na\n\n\r\nb\n\n\n", {{3, {"a"}}, {6, {"b"}}}},
+    ReadCase{"OnlyBlankLines", "\n\r\n\n", {}},
+    ReadCase{"EmptyInput", "", {}},
+    ReadCase{"Bom", "\xEF\xBB\xBF\"a\",b\n", {{1, {"a", "b"}}}},
+    ReadCase{"OnlyBom", "\xEF\xBB\xBF", {}},
+    ReadCase{"BomLaterIsData", "a\n\xEF\xBB\xBF" "b\n", {{1, {"a"}}, {2, {"\xEF\xBB\xBF" "b"}}}},
+    ReadCase{"CtrlZIsData", "a\x1A,b\n\x1A\n", {{1, {"a\x1A", "b"}}, {2, {"\x1A"}}}},
+    ReadCase{"HighBytes", "\"\x81\xE1\",\xFF\n", {{1, {"\x81\xE1", "\xFF"}}}},
+    ReadCase{"PlainAcrossReadAhead", Fill + "bc\n", {{1, {Fill + "bc"}}}},
+    ReadCase{"QuotedAcrossReadAhead", "\"" + Fill + "bc\"\n", {{1, {Fill + "bc"}}}},
+    ReadCase{"CrLfAcrossReadAhead", Fill + "\r\nb\r\n", {{1, {Fill}}, {2, {"b"}}}},
+    ReadCase{"BlankAcrossReadAhead", Fill + "\n\r\n\r\nb", {{1, {Fill}}, {4, {"b"}}}},
+    ReadCase{"QuoteAcrossReadAhead", "\"" + Fill.substr(1) + "\"\"b\"\n", {{1, {Fill.substr(1) + "\"b"}}}},
+    ReadCase{"ClosingQuoteAtReadAhead", "\"" + Fill.substr(2) + "\",b\n", {{1, {Fill.substr(2), "b"}}}}),
+    NameOf<ReadCase>);
+
+struct BadCase {
+    const char *pName;
+    std::string Input;
+    size_t LimitCnt;
+    CsvFaultKind Kind;
+    size_t LineNum, ColNum, ValueNum;
+};
+
+void PrintTo(const BadCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class CsvBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(CsvBad, IsRefusedWhereItIs)
+{
+    const BadCase &c = GetParam();
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    ASSERT_EQ(ReadRecords(c.Input, c.LimitCnt, &Recs, &Fault), -1);
+    EXPECT_EQ(GetCsvFaultText(Fault.Kind), std::string(GetCsvFaultText(c.Kind)));
+    EXPECT_EQ(Fault.LineNum, c.LineNum);
+    EXPECT_EQ(Fault.ColNum, c.ColNum);
+    EXPECT_EQ(Fault.ValueNum, c.ValueNum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, CsvBad, ::testing::Values(
+    BadCase{"QuoteInPlainValue", "ab\"c\n", RecordLimit, CsvQuoteInPlainValue, 1, 3, 1},
+    BadCase{"QuoteInLaterValue", "x\na,b\"\n", RecordLimit, CsvQuoteInPlainValue, 2, 4, 2},
+    BadCase{"TextAfterQuote", "\"ab\"c\n", RecordLimit, CsvTextAfterQuote, 1, 5, 1},
+    BadCase{"SpaceAfterQuote", "\"ab\" ,c\n", RecordLimit, CsvTextAfterQuote, 1, 5, 1},
+    BadCase{"LoneCrAfterQuote", "\"ab\"\rc\n", RecordLimit, CsvTextAfterQuote, 1, 5, 1},
+    BadCase{"TextAfterQuoteOnLaterLine", "\"a\nb\"c\n", RecordLimit, CsvTextAfterQuote, 2, 3, 1},
+    BadCase{"UnclosedAtEnd", "a,\"bc\nd\n", RecordLimit, CsvUnclosedQuote, 1, 3, 2},
+    BadCase{"UnclosedAfterDoubled", "\"\"\"", RecordLimit, CsvUnclosedQuote, 1, 1, 1},
+    BadCase{"NulPlain", std::string("a\0b\n", 4), RecordLimit, CsvNulByte, 1, 2, 1},
+    BadCase{"NulQuoted", std::string("\"a\nb\0\"\n", 7), RecordLimit, CsvNulByte, 2, 2, 1},
+    BadCase{"NulAfterQuote", std::string("\"a\"\0\n", 5), RecordLimit, CsvNulByte, 1, 4, 1},
+    BadCase{"NulStartsRecord", std::string("a\n\0", 3), RecordLimit, CsvNulByte, 2, 1, 1},
+    BadCase{"PlainPastLimit", "x\n123456789\n", 8, CsvRecordTooLong, 2, 9, 1},
+    BadCase{"CommaPastLimit", "12345678,\n", 8, CsvRecordTooLong, 1, 9, 1},
+    BadCase{"CommasCount", "1234,567,\n", 8, CsvRecordTooLong, 1, 9, 2},
+    BadCase{"DoubledQuoteCountsOne", "\"ab\"\"cdefgh\"\n", 8, CsvRecordTooLong, 1, 11, 1},
+    BadCase{"LineBreakCountsOne", "\"a\r\nbcdefgh\"\n", 8, CsvRecordTooLong, 2, 7, 1},
+    BadCase{"QuoteAtLimit", "\"abcdefgh\"\"\"\n", 8, CsvRecordTooLong, 1, 10, 1}),
+    NameOf<BadCase>);
+
+TEST(CsvLimit, RecordOfExactlyTheLimitIsRead)
+{
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    EXPECT_EQ(ReadRecords("1234,\"6\n\"\"\"\n", 8, &Recs, &Fault), 0);
+    EXPECT_EQ(Recs, (std::vector<Rec>{{1, {"1234", "6\n\""}}}));
+}
+
+// What the writer writes the reader gives back, every line break as LF:
+// every byte but NUL, quotes, commas and line breaks at either end.
+TEST(CsvRead, GivesBackWhatTheWriterWrote)
+{
+    std::string Every = AllBytes().substr(1);
+    std::vector<std::string> Row = {Every, "", "\"", ",", "\r\nx\r\n", "\r", "a\r\r\nb"};
+    std::vector<std::string> Want = {Every, "", "\"", ",", "\nx\n", "\n", "a\n\nb"};
+    for (char &c : Want[0])
+        if (c == '\r')
+            c = '\n';
+    FilePtr f(tmpfile(), fclose);
+    ASSERT_TRUE(f);
+    WriteCsvRow(f.get(), Row);
+    WriteCsvRow(f.get(), Row);
+    rewind(f.get());
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    EXPECT_EQ(ReadRecordsFrom(f.get(), RecordLimit, &Recs, &Fault), 0);
+    EXPECT_EQ(Recs, (std::vector<Rec>{{1, Want}, {9, Want}}));
+}
+
+// A folder opens as a stream on this system, and every read of it fails.
+TEST(CsvRead, ReadErrorIsAFault)
+{
+    FilePtr f(fopen("/", "r"), fclose);
+    if (!f)
+        GTEST_SKIP() << "a folder does not open as a stream here";
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    ASSERT_EQ(ReadRecordsFrom(f.get(), RecordLimit, &Recs, &Fault), -1);
+    EXPECT_EQ(GetCsvFaultText(Fault.Kind), std::string(GetCsvFaultText(CsvReadFailed)));
+    EXPECT_EQ(Fault.LineNum, 1u);
+}
+
+// A record of 100 MB is refused once it passes the limit, and the reader
+// never holds much more than the limit.
+struct HugeCase {
+    const char *pName;
+    std::string Start, Chunk;       // the record: Start, then Chunk again and again
+    size_t LineNum, ColNum;         // where it passes 65 535 bytes
+};
+
+void PrintTo(const HugeCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class CsvHuge : public ::testing::TestWithParam<HugeCase> {};
+
+long GetPeakKb()
+{
+    struct rusage Usage;
+    getrusage(RUSAGE_SELF, &Usage);
+    return Usage.ru_maxrss;
+}
+
+TEST_P(CsvHuge, StopsAtTheLimit)
+{
+    const HugeCase &c = GetParam();
+    FilePtr f(tmpfile(), fclose);
+    ASSERT_TRUE(f);
+    std::string Block;
+    while (Block.size() < (1u << 20))
+        Block += c.Chunk;
+    fputs(c.Start.c_str(), f.get());
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(fwrite(Block.data(), 1, Block.size(), f.get()), Block.size());
+    fputs("\n", f.get());
+    rewind(f.get());
+
+    long PeakBefore = GetPeakKb();
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    ASSERT_EQ(ReadRecordsFrom(f.get(), RecordLimit, &Recs, &Fault), -1);
+    EXPECT_EQ(GetCsvFaultText(Fault.Kind), std::string(GetCsvFaultText(CsvRecordTooLong)));
+    EXPECT_EQ(Fault.LineNum, c.LineNum);
+    EXPECT_EQ(Fault.ColNum, c.ColNum);
+    EXPECT_LT(GetPeakKb() - PeakBefore, 16 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(HundredMegabytes, CsvHuge, ::testing::Values(
+    HugeCase{"PlainLetters", "", "abcdefgh", 1, 65536},
+    HugeCase{"QuotedLetters", "\"", "abcdefgh", 1, 65537},
+    HugeCase{"Commas", "", ",,,,,,,,", 1, 65536},
+    HugeCase{"QuotedLineBreaks", "\"", "\r\n", 65536, 1}),
+    NameOf<HugeCase>);
+
+} // namespace
