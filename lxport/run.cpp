@@ -23,6 +23,9 @@ struct LxportOpts {
     int16_t NotesOpt = 0;    // N: list notes after each data line
     int16_t ExportOpt = 0;   // X: export the data records
     int16_t ImportOpt = 0;   // three file names: import
+    int16_t CsvOpt = 0;      // spreadsheet CSV instead of the comma-delimited form
+    int16_t Utf8Opt = -1;    // texts in UTF-8; -1: as the form has it (CSV: yes)
+    int16_t ReplaceOpt = 0;  // the import's records replace the source's
     const char *pDbName = nullptr;
     const char *pInName = nullptr;     // the import's comma-delimited input
     const char *pOutName = nullptr;    // the import's new database
@@ -192,6 +195,16 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
                 pOpts->ExportOpt = 1;
             else if (IsLongOpt(pArg, "notes"))
                 pOpts->NotesOpt = 1;
+            else if (IsLongOpt(pArg, "csv"))
+                pOpts->CsvOpt = 1;
+            else if (IsLongOpt(pArg, "replace"))
+                pOpts->ReplaceOpt = 1;
+            else if (IsLongOpt(pArg, "encoding=utf-8"))
+                pOpts->Utf8Opt = 1;
+            else if (IsLongOpt(pArg, "encoding=cp850"))
+                pOpts->Utf8Opt = 0;
+            else if (strncmp(pArg, "--encoding", 10) == 0)
+                return FailUsage("unknown encoding (utf-8 or cp850)", pArg);
             else if (IsLongOpt(pArg, "help")) {
                 ShowHelp();
                 return 0;
@@ -237,8 +250,12 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
     } else if (!pOpts->StructOpt && !pOpts->NotesOpt) {
         pOpts->ExportOpt = 1;
     }
-    if (pOpts->NotesOpt)
+    if (pOpts->ReplaceOpt && !pOpts->ImportOpt)
+        return FailUsage("--replace is for an import: give three names");
+    if (pOpts->NotesOpt || (pOpts->CsvOpt && !pOpts->ImportOpt && !pOpts->StructOpt))
         pOpts->ExportOpt = 1;
+    if (pOpts->Utf8Opt < 0)
+        pOpts->Utf8Opt = pOpts->CsvOpt;
     return -1;
 }
 
@@ -331,8 +348,10 @@ static void RunSteps(const LxportOpts &Opts)
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
         OutGDB.reset(OpenOrDie(Opts.pOutName, "wb", AboutOutput));
     }
-    if (Opts.ExportOpt)
-        OutputData(pDb.get(), Opts.NotesOpt != 0);
+    if (Opts.ExportOpt && Opts.CsvOpt)
+        OutputCsv(pDb.get(), Opts.Utf8Opt > 0);
+    else if (Opts.ExportOpt)
+        OutputData(pDb.get(), Opts.NotesOpt != 0, Opts.Utf8Opt > 0);
     if (Opts.ImportOpt)
         ImportData(pDb.get(), InCDF.get(), OutGDB.get());
     pDb.reset();

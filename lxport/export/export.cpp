@@ -6,17 +6,19 @@
 #include <string>
 
 #include "export.h"
+#include "export/csvwrite.h"
 #include "gdb/fatal.h"
+#include "values/cp850.h"
 #include "values/values.h"
 
-void OutputData(Gdb *pDb, bool NotesOpt)
+void OutputData(Gdb *pDb, bool NotesOpt, bool Utf8Opt)
 {
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     std::vector<uint8_t> Dat;
     for (int i = 0; i < RecCnt; i++) {
         if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
             continue;
-        ShowDataFields(pDb, Dat, NotesOpt);
+        ShowDataFields(pDb, Dat, NotesOpt, Utf8Opt);
         if (ferror(stdout))
             FatalSys(AboutNone, errno, "error writing standard output");
     }
@@ -29,12 +31,25 @@ static const uint8_t *FindByte(const uint8_t *p, const uint8_t *pEnd, uint8_t c)
     return pFound ? static_cast<const uint8_t *>(pFound) : pEnd;
 }
 
+// Writes the n stored bytes at p, in UTF-8 with Utf8Opt.
+static void WriteText(const uint8_t *p, size_t n, bool Utf8Opt)
+{
+    if (!Utf8Opt) {
+        fwrite(p, 1, n, stdout);
+        return;
+    }
+    static std::string Utf8;
+    Utf8.clear();
+    AppendUtf8FromCp850(&Utf8, reinterpret_cast<const char *>(p), n);
+    fwrite(Utf8.data(), 1, Utf8.size(), stdout);
+}
+
 // Writes the bytes of [p, pEnd) but its carriage returns, a run at a time.
-static void ShowWithoutCr(const uint8_t *p, const uint8_t *pEnd)
+static void ShowWithoutCr(const uint8_t *p, const uint8_t *pEnd, bool Utf8Opt)
 {
     for (;;) {
         const uint8_t *pCr = FindByte(p, pEnd, '\r');
-        fwrite(p, 1, static_cast<size_t>(pCr - p), stdout);
+        WriteText(p, static_cast<size_t>(pCr - p), Utf8Opt);
         if (pCr == pEnd)
             return;
         p = pCr + 1;
@@ -43,19 +58,23 @@ static void ShowWithoutCr(const uint8_t *p, const uint8_t *pEnd)
 
 // Writes the note's text, each of its lines behind "N ".  A note number
 // that names no note record lists nothing.
-static void ShowNote(Gdb *pDb, int16_t NoteNum)
+static bool GetNote(Gdb *pDb, int16_t NoteNum, std::vector<uint8_t> *pNote)
 {
-    if (NoteNum < 0 || NoteNum >= TypeEntryCnt(pDb, NoteRec))
-        return;
+    return NoteNum >= 0 && NoteNum < TypeEntryCnt(pDb, NoteRec)
+           && GetRecord(pDb, pNote, NoteRec, NoteNum, FetchOwnLength | FetchAnyType);
+}
+
+static void ShowNote(Gdb *pDb, int16_t NoteNum, bool Utf8Opt)
+{
     std::vector<uint8_t> Note;
-    if (!GetRecord(pDb, &Note, NoteRec, NoteNum, FetchOwnLength | FetchAnyType))
+    if (!GetNote(pDb, NoteNum, &Note))
         return;
     fputs("N ", stdout);
     const uint8_t *p = Note.data() + RecHdrSize;
     const uint8_t *pEnd = Note.data() + Note.size();
     for (;;) {
         const uint8_t *pLf = FindByte(p, pEnd, '\n');
-        ShowWithoutCr(p, pLf);
+        ShowWithoutCr(p, pLf, Utf8Opt);
         if (pLf == pEnd)
             break;
         fputs("\nN ", stdout);
@@ -66,14 +85,14 @@ static void ShowNote(Gdb *pDb, int16_t NoteNum)
 
 // The line goes out whole; what was made of it goes out before a fatal
 // error ends the run.
-static void WriteLine(const std::string &Line)
+static void WriteLine(const std::string &Line, bool Utf8Opt)
 {
-    fwrite(Line.data(), 1, Line.size(), stdout);
+    WriteText(reinterpret_cast<const uint8_t *>(Line.data()), Line.size(), Utf8Opt);
 }
 
 // The comma-delimited row: values in column order, each between double
 // quotes unless it is a marker.
-void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt)
+void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bool Utf8Opt)
 {
     static std::string Line;
     Line.clear();
@@ -91,7 +110,7 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt)
             int16_t Num;
             if (GetNoteNumber(Bytes, &Num)) {
                 if (NoteNum != -1) {
-                    WriteLine(Line);
+                    WriteLine(Line, Utf8Opt);
                     Fatal("record contains more that one note");
                 }
                 NoteNum = Num;
@@ -105,7 +124,61 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt)
             Line.push_back('"');
     }
     Line.push_back('\n');
-    WriteLine(Line);
+    WriteLine(Line, Utf8Opt);
     if (NotesOpt && NoteNum != -1)
-        ShowNote(pDb, NoteNum);
+        ShowNote(pDb, NoteNum, Utf8Opt);
+}
+
+// The heading of a data field's column: its name, without the marks of a
+// hot key.  Radio fields share one column, named after the group field
+// that stands directly before the first of them, or else after that one.
+static std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld)
+{
+    size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
+    if (pFld->FieldType == FtRadio && i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
+        pFld = &pDb->Fld[i - 1];
+    return GetHeadingName(GetFieldName(pFld));
+}
+
+// Adds one value to the row, in UTF-8 with Utf8Opt.
+static void AddCsvValue(std::string *pValue, bool Utf8Opt, std::vector<std::string> *pRow)
+{
+    pRow->emplace_back();
+    if (Utf8Opt)
+        AppendUtf8FromCp850(&pRow->back(), pValue->data(), pValue->size());
+    else
+        pRow->back().swap(*pValue);
+    pValue->clear();
+}
+
+void OutputCsv(Gdb *pDb, bool Utf8Opt)
+{
+    std::vector<std::string> Row;
+    std::string Value;
+    for (const FieldDef *pFld : pDb->DataFlds) {
+        Value = GetColumnName(pDb, pFld);
+        AddCsvValue(&Value, Utf8Opt, &Row);
+    }
+    WriteCsvRow(stdout, Row);
+    int RecCnt = TypeEntryCnt(pDb, DataRec);
+    std::vector<uint8_t> Dat, Note;
+    for (int i = 0; i < RecCnt; i++) {
+        if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
+            continue;
+        Row.clear();
+        const uint8_t *pFixed = Dat.data() + RecHdrSize;
+        size_t FixedCnt = Dat.size() - RecHdrSize;
+        for (const FieldDef *pFld : pDb->DataFlds) {
+            FieldBytes Bytes = LocateField(pFixed, FixedCnt, pFld);
+            int16_t NoteNum;
+            if (pFld->FieldType != FtNote)
+                AppendValueText(Bytes, pFld, CsvForm, &Value);
+            else if (GetNoteNumber(Bytes, &NoteNum) && GetNote(pDb, NoteNum, &Note))
+                Value.assign(Note.begin() + RecHdrSize, Note.end());
+            AddCsvValue(&Value, Utf8Opt, &Row);
+        }
+        WriteCsvRow(stdout, Row);
+        if (ferror(stdout))
+            FatalSys(AboutNone, errno, "error writing standard output");
+    }
 }

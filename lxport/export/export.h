@@ -15,8 +15,13 @@ void ShowFieldDefs(const Gdb *pDb);
 void ShowCategories(Gdb *pDb);
 
 // Every data record as one line; with NotesOpt, each line starts with
-// "D " and the record's note follows as "N " lines.
-void OutputData(Gdb *pDb, bool NotesOpt);
-void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt);
+// "D " and the record's note follows as "N " lines.  With Utf8Opt the
+// texts are written in UTF-8 instead of the stored code page 850.
+void OutputData(Gdb *pDb, bool NotesOpt, bool Utf8Opt = false);
+void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bool Utf8Opt);
+
+// Spreadsheet CSV: a heading row of the data fields' names, then every
+// data record as one row, notes in their note field's column.
+void OutputCsv(Gdb *pDb, bool Utf8Opt);
 
 #endif

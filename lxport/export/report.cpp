@@ -5,20 +5,12 @@
 
 #include "export.h"
 
-// A name fills at most its 20 bytes, with or without its zero.
-static std::string FieldName(const FieldDef *pFld)
-{
-    size_t n = 0;
-    while (n < FldNameSize && pFld->Name[n])
-        n++;
-    return std::string(pFld->Name, n);
-}
 
 static void ShowFieldLine(int DataFldNum, const FieldDef *pFld)
 {
     int Type = pFld->FieldType;
     const char *pTypeName = Type >= 0 && Type < FldTypeCnt ? FldTypes[Type] : "?unknown?";
-    printf("%3d %-20s %s %3d", DataFldNum, FieldName(pFld).c_str(), pTypeName, pFld->DataOffset);
+    printf("%3d %-20s %s %3d", DataFldNum, GetFieldName(pFld).c_str(), pTypeName, pFld->DataOffset);
     switch (Type) {
     case FtByteBool: case FtWordBool:
         printf(" Mask=0x%04x ", unsigned(uint16_t(pFld->Reserved)));
@@ -56,7 +48,7 @@ void ShowFieldDefs(const Gdb *pDb)
         }
         if (Fld.Flags & FlagNoData) {
             if (Fld.FieldType == FtGroup)
-                printf("\n    %-20s group\n", FieldName(&Fld).c_str());
+                printf("\n    %-20s group\n", GetFieldName(&Fld).c_str());
         } else {
             ShowFieldLine(DataFldNum, &Fld);
             if (Fld.FieldType != FtRadio)

@@ -29,6 +29,14 @@ FieldDef DecodeFieldDef(const uint8_t *p)
     return Fld;
 }
 
+std::string GetFieldName(const FieldDef *pFld)
+{
+    size_t n = 0;
+    while (n < FldNameSize && pFld->Name[n])
+        n++;
+    return std::string(pFld->Name, n);
+}
+
 bool IsTextType(int FieldType)
 {
     switch (FieldType) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "format.h"
@@ -82,6 +83,8 @@ void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex
 // fields and fixes FixedSize.
 void GetFields(Gdb *pDb);
 FieldDef DecodeFieldDef(const uint8_t *p);
+// A field's name: at most its 20 bytes, up to its zero if it has one.
+std::string GetFieldName(const FieldDef *pFld);
 
 // The display names of the field types 0 to 16.
 extern const char *const FldTypes[FldTypeCnt];

@@ -34,8 +34,10 @@ static void AppendFormatted(std::string *pText, const char *Fmt, int a, int b = 
     pText->append(Buf, size_t(Len));
 }
 
-bool IsQuotedValue(const FieldDef *pFld, int)
+bool IsQuotedValue(const FieldDef *pFld, int Form)
 {
+    if (Form == CsvForm)
+        return true;
     switch (pFld->FieldType) {
     case FtMultiline: case FtUser: case FtGroup: case FtStatic: case FtList:
         return false;
@@ -110,13 +112,17 @@ static uint16_t EncodeTime(const char *Token, uint16_t InpRecNum)
     return static_cast<uint16_t>(Hour * 60 + Min);
 }
 
-// Dates: year, month less one, day less one.
-static void ShowDate(const FieldBytes &Bytes, std::string *pText)
+// Dates: years since 1900, month less one, day less one.  The
+// comma-delimited form writes the year byte as it is, so 2000 is 100.
+static void ShowDate(const FieldBytes &Bytes, int Form, std::string *pText)
 {
     const uint8_t *p = GetFieldPtr(Bytes);
     if (GetLeft(Bytes) < 3 || p[0] == NoDateByte || p[1] > 11 || p[2] > 30)
         return;
-    AppendFormatted(pText, "%02d/%02d/%02d", p[1] + 1, p[2] + 1, p[0]);
+    if (Form == CsvForm)
+        AppendFormatted(pText, "%04d-%02d-%02d", 1900 + p[0], p[1] + 1, p[2] + 1);
+    else
+        AppendFormatted(pText, "%02d/%02d/%02d", p[1] + 1, p[2] + 1, p[0]);
 }
 
 // mm/dd/yy or dd.mm.yy, exactly eight characters.  The year is stored as
@@ -175,7 +181,7 @@ bool GetNoteNumber(const FieldBytes &Bytes, int16_t *pNoteNum)
     return true;
 }
 
-void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int, std::string *pText)
+void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, std::string *pText)
 {
     switch (pFld->FieldType) {
     case FtByteBool: case FtWordBool:
@@ -189,21 +195,23 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int, std::st
         ShowTime(Bytes, pText);
         break;
     case FtDate:
-        ShowDate(Bytes, pText);
+        ShowDate(Bytes, Form, pText);
         break;
     case FtRadio:
         ShowRadio(Bytes, pText);
         break;
     case FtNote:
         break;
-    case FtMultiline:
-        pText->append("<CRLF>");
-        break;
-    case FtUser:
-        pText->append("<USER>");
+    case FtMultiline: case FtUser:
+        if (Form == CsvForm)
+            ShowText(Bytes, pText);
+        else
+            pText->append(pFld->FieldType == FtUser ? "<USER>" : "<CRLF>");
         break;
     default:
-        AppendFormatted(pText, "<UNKNOWN %d>", pFld->FieldType);
+        // Group, static and list fields hold no value; CSV leaves them empty.
+        if (Form != CsvForm)
+            AppendFormatted(pText, "<UNKNOWN %d>", pFld->FieldType);
         break;
     }
 }

@@ -12,8 +12,9 @@
 
 // The text forms of a value.
 enum {
-    CdfForm = 0     // the comma-delimited form: dates mm/dd/yy, markers for
+    CdfForm = 0,    // the comma-delimited form: dates mm/dd/yy, markers for
                     // what it cannot carry
+    CsvForm = 1     // spreadsheet CSV: dates YYYY-MM-DD, every text whole
 };
 
 // One field's value while a record is imported; the field's type says
