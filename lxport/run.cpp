@@ -328,6 +328,15 @@ static int ReadOldCommandLine(int argc, char **argv, LxportOpts *pOpts)
     return -1;
 }
 
+static ImportOpts GetImportOpts(const LxportOpts &Opts)
+{
+    ImportOpts Import;
+    Import.CsvOpt = Opts.CsvOpt != 0;
+    Import.ReplaceOpt = Opts.ReplaceOpt != 0;
+    Import.Utf8Opt = Opts.Utf8Opt > 0;
+    return Import;
+}
+
 using FileHandle = std::unique_ptr<FILE, void (*)(FILE *)>;
 
 // The steps of a run in their order.  The database and the streams are
@@ -353,7 +362,7 @@ static void RunSteps(const LxportOpts &Opts)
     else if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt != 0, Opts.Utf8Opt > 0);
     if (Opts.ImportOpt)
-        ImportData(pDb.get(), InCDF.get(), OutGDB.get());
+        ImportData(pDb.get(), InCDF.get(), OutGDB.get(), GetImportOpts(Opts));
     pDb.reset();
     if (Opts.ImportOpt) {
         InCDF.reset();
@@ -377,7 +386,9 @@ static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
                         : Exit.About == AboutInput ? Opts.pInName
                         : Exit.About == AboutOutput ? Opts.pOutName : nullptr;
     std::string Text = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg;
-    if (pName)
+    if (pName && Exit.Line)
+        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, Exit.Line, Text.c_str());
+    else if (pName)
         fprintf(stderr, "lxport: %s: %s\n", pName, Text.c_str());
     else if (Exit.SysErr)
         fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), Text.c_str());

@@ -41,15 +41,3 @@ void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values)
     }
     putc('\n', pOut);
 }
-
-std::string GetHeadingName(const std::string &Name)
-{
-    std::string Heading;
-    for (size_t i = 0; i < Name.size(); i++) {
-        if (Name[i] != '&')
-            Heading.push_back(Name[i]);
-        else if (i + 1 < Name.size() && Name[i + 1] == '&')
-            Heading.push_back(Name[++i]);
-    }
-    return Heading;
-}

@@ -1,5 +1,5 @@
 // csvwrite.h -- rows of spreadsheet CSV (RFC 4180, with the host's line
-// end), and the names of its heading row.
+// end).
 #ifndef CSVWRITE_H
 #define CSVWRITE_H
 
@@ -18,9 +18,5 @@ void WriteCsvValue(FILE *pOut, const char *p, size_t n);
 // between them, a line end after the last.
 void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values);
 
-// The heading of a field named Name: its name with the ampersands that
-// mark a hot key removed.  A doubled ampersand is one ampersand of the
-// name.
-std::string GetHeadingName(const std::string &Name);
 
 #endif

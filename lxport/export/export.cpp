@@ -129,17 +129,6 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
         ShowNote(pDb, NoteNum, Utf8Opt);
 }
 
-// The heading of a data field's column: its name, without the marks of a
-// hot key.  Radio fields share one column, named after the group field
-// that stands directly before the first of them, or else after that one.
-static std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld)
-{
-    size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
-    if (pFld->FieldType == FtRadio && i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
-        pFld = &pDb->Fld[i - 1];
-    return GetHeadingName(GetFieldName(pFld));
-}
-
 // Adds one value to the row, in UTF-8 with Utf8Opt.
 static void AddCsvValue(std::string *pValue, bool Utf8Opt, std::vector<std::string> *pRow)
 {

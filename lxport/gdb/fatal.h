@@ -22,6 +22,7 @@ struct FatalExit {
     std::string Msg;
     int About = AboutDb;
     int SysErr = 0;
+    size_t Line = 0;         // the line of the file it concerns; 0: none
 };
 
 // Formats the message and ends the run: it throws FatalExit, which the

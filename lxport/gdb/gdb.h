@@ -85,6 +85,13 @@ void GetFields(Gdb *pDb);
 FieldDef DecodeFieldDef(const uint8_t *p);
 // A field's name: at most its 20 bytes, up to its zero if it has one.
 std::string GetFieldName(const FieldDef *pFld);
+// Name with the ampersands that mark a hot key removed; a doubled
+// ampersand is one ampersand of the name.
+std::string GetHeadingName(const std::string &Name);
+// The heading of a data field's column: its name without the marks of a
+// hot key.  Radio fields share one column, named after the group field
+// that stands directly before the first of them, or else after that one.
+std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld);
 
 // The display names of the field types 0 to 16.
 extern const char *const FldTypes[FldTypeCnt];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gdb/gdb.h"
+#include "import/csvread.h"
 #include "values/values.h"
 
 // The new database file while it is written.  A file with no lookup table
@@ -22,6 +23,30 @@ struct GdbOut {
     int32_t TrueSize[LookupRec] = {};    // per type: highest number + 1
     int32_t EntryCnt = 1;                // the table's own entry
 };
+
+// What the import is asked for.
+struct ImportOpts {
+    bool CsvOpt = false;       // the input is spreadsheet CSV with a heading row
+    bool ReplaceOpt = false;   // the input's records replace the source's
+    bool Utf8Opt = false;      // the input's texts are UTF-8
+};
+
+// The CSV input's columns: the data field each feeds, -1 for none.
+struct CsvColumns {
+    std::vector<int> FldOfCol;
+    std::vector<std::string> Names;  // as the heading gives them, for messages
+};
+
+// Reads the heading row and matches each name to a data field.  A name
+// that matches none, or a field named twice, ends the run with a message
+// that lists the fields.  Returns false when the input holds no row.
+bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCols);
+// Reads the next CSV record into the values of pDataArray; a note
+// field's text goes into its Str, for the caller to make a note of.
+// Returns 1 for a record, 0 at the end of the data.  A fault ends the run
+// with a message naming the line where the record starts and the column.
+int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
+                        FieldData *pDataArray);
 
 // Reads the next line of InFile and fills DataFldCnt values of pDataArray
 // from it.  Returns 1 for a record, 0 at the end of the data: the end of
@@ -43,8 +68,9 @@ void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char
 
 // Writes the signature, a provisional header and every source record up
 // to the lookup table; the category record is held back in *pCatRec.
-void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec);
+// With ReplaceOpt the source's data records and notes are left out.
+void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt);
 // Writes the complete new database to OutGDB.
-void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB);
+void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB, const ImportOpts &Opts);
 
 #endif

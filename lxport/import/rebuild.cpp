@@ -38,7 +38,7 @@ void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char
 // Records are copied from the first byte after the header up to the first
 // lookup table record or the end of the file, whatever the header's
 // NumRecords says: the palmtop counts lookup entries there, not records.
-void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec)
+void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt)
 {
     pCatRec->clear();
     if (fwrite(FileId, FileIdSize, 1, pOut->f) != 1)
@@ -62,33 +62,79 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec)
             pCatRec->swap(Rec);
             continue;
         }
+        // The input's records and notes take the place of the source's.
+        if (ReplaceOpt && (Type == DataRec || Type == NoteRec))
+            continue;
         WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
     }
 }
 
-void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB)
+// Adds Cnt to the header's count of lookup entries, which stays within
+// its 16 bits.
+static void CountEntries(uint8_t *pHdr, int Cnt)
+{
+    int NumRecords = GetLeWord(pHdr + HdrNumRecordsOff) + Cnt;
+    PutLeWord(pHdr + HdrNumRecordsOff, static_cast<uint16_t>(NumRecords < 0 ? 0 : NumRecords));
+}
+
+// Writes a note record numbered NoteNo for each note field's text, and
+// points the field at it; a field without a text has no note.
+static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldData *pDataArray,
+                       uint8_t *pHdr)
+{
+    for (int16_t k = 0; k < pDb->DataFldCnt; k++) {
+        FieldData *pData = &pDataArray[k];
+        if (pDb->DataFlds[size_t(k)]->FieldType != FtNote || pData->Str.empty())
+            continue;
+        std::vector<uint8_t> Note(RecHdrSize);
+        Note.insert(Note.end(), pData->Str.begin(), pData->Str.end());
+        Note[RecTypeOff] = NoteRec;
+        Note[RecStatusOff] = 2;
+        PutLeWord(Note.data() + RecLengthOff, static_cast<uint16_t>(Note.size()));
+        PutLeWord(Note.data() + RecNumberOff, *pNoteNo);
+        WriteNewRecord(pOut, Note.data(), Note.size(), "Write of new note record failed");
+        pData->word = (*pNoteNo)++;
+        pData->Str = std::string();
+        CountEntries(pHdr, 1);
+    }
+}
+
+void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB, const ImportOpts &Opts)
 {
     GdbOut Out;
     Out.f = OutGDB;
     std::vector<uint8_t> CatRec;
     uint16_t InpRecNum = 1;
-    CopyGDB(pDb, &Out, &CatRec);
-    uint16_t DataRecNo = static_cast<uint16_t>(TypeEntryCnt(pDb, DataRec));
+    CopyGDB(pDb, &Out, &CatRec, Opts.ReplaceOpt);
+    int SourceDataCnt = TypeEntryCnt(pDb, DataRec);
+    int SourceNoteCnt = TypeEntryCnt(pDb, NoteRec);
+    uint16_t DataRecNo = static_cast<uint16_t>(Opts.ReplaceOpt ? 0 : SourceDataCnt);
+    uint16_t NoteNo = static_cast<uint16_t>(Opts.ReplaceOpt ? 0 : SourceNoteCnt);
     std::vector<FieldData> DataArray;
     AllocOrFatal("Out of memory for field data array",
                  [&] { DataArray.resize(size_t(pDb->DataFldCnt)); });
     uint8_t NewHdr[DbHeaderSize];
     memcpy(NewHdr, pDb->Hdr, DbHeaderSize);
     PutLeWord(NewHdr + HdrViewptHashOff, 0);
-    for (;;) {
-        int16_t Got = ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
+    if (Opts.ReplaceOpt)
+        CountEntries(NewHdr, -(SourceDataCnt + SourceNoteCnt));
+    CsvInput Csv;
+    CsvColumns Cols;
+    bool HasRows = true;
+    if (Opts.CsvOpt) {
+        AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, InCDF); });
+        HasRows = ReadCsvHeading(pDb, &Csv, Opts.Utf8Opt, &Cols);
+    }
+    while (HasRows) {
+        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, DataArray.data())
+                                  : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
         InpRecNum++;
         if (!Got)
             break;
+        WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
         WriteRecord(pDb, &Out, DataRecNo, DataArray.data(), &CatRec);
         DataRecNo++;
-        PutLeWord(NewHdr + HdrNumRecordsOff,
-                  static_cast<uint16_t>(GetLeWord(NewHdr + HdrNumRecordsOff) + 1));
+        CountEntries(NewHdr, 1);
     }
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");

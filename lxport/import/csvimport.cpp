@@ -1,0 +1,212 @@
+// csvimport.cpp -- spreadsheet CSV becomes field values: the heading row
+// says which column feeds which data field, and every record's values are
+// encoded by the CSV form of the value codec.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gdb/fatal.h"
+#include "import.h"
+#include "values/cp850.h"
+
+// A record's values, notes included, cannot hold more than this: its data
+// record and a note record of 65 535 bytes each, with room to spare.
+static const size_t MaxCsvRecord = 3 * 0x10000;
+
+// Ends the run with a message about line Line of the input.
+[[noreturn]] __attribute__((format(printf, 2, 3))) static void FailLine(size_t Line,
+                                                                      const char *Fmt, ...)
+{
+    va_list Args;
+    va_start(Args, Fmt);
+    char Buf[1024];
+    vsnprintf(Buf, sizeof Buf, Fmt, Args);
+    va_end(Args);
+    FatalExit Exit;
+    Exit.About = AboutInput;
+    Exit.Line = Line;
+    Exit.Msg = Buf;
+    throw Exit;
+}
+
+// Reads one record or ends the run on a fault of the CSV itself.
+static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::string> *pValues,
+                   size_t *pLine)
+{
+    CsvFault Fault;
+    int Got;
+    AllocOrFatal("Out of memory reading CSV",
+                 [&] { Got = ReadCsvRecord(pIn, MaxCsvRecord, pValues, pLine, &Fault); });
+    if (Got >= 0)
+        return Got;
+    if (Fault.Kind == CsvReadFailed)
+        FatalSys(AboutInput, errno, "Error reading import file");
+    if (Fault.Kind == CsvRecordTooLong)
+        FailLine(*pLine, "new record too long");
+    std::string Column = "column " + std::to_string(Fault.ValueNum);
+    if (pCols && Fault.ValueNum >= 1 && Fault.ValueNum <= pCols->Names.size())
+        Column = pCols->Names[Fault.ValueNum - 1];
+    FailLine(*pLine, "%s: %s at line %zu, byte %zu", Column.c_str(),
+             GetCsvFaultText(Fault.Kind), Fault.LineNum, Fault.ColNum);
+}
+
+// The stored text of a CSV value: code page 850 from UTF-8 with Utf8Opt,
+// and each line break as CR LF.  A character code page 850 cannot hold,
+// or bytes that are not UTF-8, end the run: nothing is replaced silently.
+static void GetStoredText(const std::string &Value, bool Utf8Opt, size_t Line,
+                          const std::string &Column, std::string *pText)
+{
+    std::string Cp850;
+    size_t BadOff;
+    uint32_t BadChar;
+    if (!Utf8Opt)
+        Cp850 = Value;
+    else if (!Cp850FromUtf8(Value, &Cp850, &BadOff, &BadChar)) {
+        if (BadChar == NotUtf8Char)
+            FailLine(Line, "%s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
+                     Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1);
+        FailLine(Line, "%s: character U+%04X (\"%s\") has no code in code page 850",
+                 Column.c_str(), unsigned(BadChar), Value.substr(BadOff, 4).c_str());
+    }
+    pText->clear();
+    for (char c : Cp850) {
+        if (c == '\n')
+            pText->push_back('\r');
+        pText->push_back(c);
+    }
+}
+
+// The names a column may give for a data field: its own, without the
+// marks of a hot key; for a radio field also its group's and those of
+// every radio field at its position.
+static std::vector<std::string> GetFieldNames(const Gdb *pDb, const FieldDef *pFld)
+{
+    std::vector<const FieldDef *> Named = {pFld};
+    if (pFld->FieldType == FtRadio) {
+        size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
+        if (i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
+            Named.push_back(&pDb->Fld[i - 1]);
+        for (const FieldDef &Other : pDb->Fld)
+            if (Other.FieldType == FtRadio && Other.DataOffset == pFld->DataOffset)
+                Named.push_back(&Other);
+    }
+    std::vector<std::string> Names;
+    for (const FieldDef *p : Named) {
+        Names.push_back(GetFieldName(p));
+        Names.push_back(GetHeadingName(GetFieldName(p)));
+    }
+    return Names;
+}
+
+static std::string GetLower(std::string Text)
+{
+    StrLower(&Text[0]);
+    return Text;
+}
+
+// The data field a heading names: exactly, or else ignoring case when
+// only one field matches so.  -1 when none does.
+static int MatchColumn(const Gdb *pDb, const std::string &Heading)
+{
+    int Found = -1;
+    for (int Pass = 0; Pass < 2 && Found < 0; Pass++) {
+        int MatchCnt = 0;
+        for (int k = 0; k < pDb->DataFldCnt; k++) {
+            for (const std::string &Name : GetFieldNames(pDb, pDb->DataFlds[size_t(k)])) {
+                if (Pass == 0 ? Name == Heading : GetLower(Name) == GetLower(Heading)) {
+                    if (Found != k)
+                        MatchCnt++;
+                    Found = k;
+                }
+            }
+        }
+        if (Pass == 1 && MatchCnt > 1)
+            Found = -1;
+    }
+    return Found;
+}
+
+// The data fields' names, as the export's heading gives them.
+static std::string ListFieldNames(const Gdb *pDb, bool Utf8Opt)
+{
+    std::string List;
+    for (const FieldDef *pFld : pDb->DataFlds) {
+        std::string Name = GetColumnName(pDb, pFld);
+        if (!List.empty())
+            List += ", ";
+        List += '"';
+        if (Utf8Opt)
+            AppendUtf8FromCp850(&List, Name.data(), Name.size());
+        else
+            List += Name;
+        List += '"';
+    }
+    return List;
+}
+
+bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCols)
+{
+    size_t Line;
+    if (!ReadRow(pIn, nullptr, &pCols->Names, &Line))
+        return false;
+    std::vector<int> ColOfFld(size_t(pDb->DataFldCnt), -1);
+    for (size_t c = 0; c < pCols->Names.size(); c++) {
+        // Field names are stored in code page 850; a heading that cannot
+        // be written in it matches none.
+        const std::string &Heading = pCols->Names[c];
+        std::string Name = Heading;
+        std::string Cp850;
+        size_t BadOff;
+        uint32_t BadChar;
+        if (Utf8Opt && Cp850FromUtf8(Heading, &Cp850, &BadOff, &BadChar))
+            Name = Cp850;
+        int k = MatchColumn(pDb, Name);
+        if (k < 0)
+            FailLine(Line, "heading: column %zu \"%s\" names no field; the fields are %s", c + 1,
+                     Heading.c_str(), ListFieldNames(pDb, Utf8Opt).c_str());
+        if (ColOfFld[size_t(k)] >= 0)
+            FailLine(Line, "heading: column %zu \"%s\" names the field of column %d again; the fields are %s",
+                     c + 1, Heading.c_str(), ColOfFld[size_t(k)] + 1,
+                     ListFieldNames(pDb, Utf8Opt).c_str());
+        ColOfFld[size_t(k)] = int(c);
+        pCols->FldOfCol.push_back(k);
+    }
+    return true;
+}
+
+int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
+                        FieldData *pDataArray)
+{
+    static std::vector<std::string> Values;
+    size_t Line;
+    if (!ReadRow(pIn, &Cols, &Values, &Line))
+        return 0;
+    if (Values.size() > Cols.FldOfCol.size())
+        FailLine(Line, "column %zu: more values than the heading has columns (%zu)",
+                 Cols.FldOfCol.size() + 1, Cols.FldOfCol.size());
+    for (int16_t k = 0; k < pDb->DataFldCnt; k++)
+        DefaultData(pDb->DataFlds[size_t(k)], &pDataArray[k]);
+    std::string Text;
+    for (size_t c = 0; c < Values.size(); c++) {
+        int k = Cols.FldOfCol[c];
+        const FieldDef *pFld = pDb->DataFlds[size_t(k)];
+        FieldData *pData = &pDataArray[k];
+        GetStoredText(Values[c], Utf8Opt, Line, Cols.Names[c], &Text);
+        if (pFld->FieldType == FtNote) {
+            if (Text.size() > 0xFFFF - RecHdrSize)
+                FailLine(Line, "%s: note too long", Cols.Names[c].c_str());
+            pData->Str.swap(Text);
+            continue;
+        }
+        try {
+            EncodeData(Text.c_str(), pFld, pData, 0, CsvForm);
+        } catch (FatalExit &Exit) {
+            Exit.Line = Line;
+            Exit.Msg = Cols.Names[c] + ": " + Exit.Msg;
+            throw;
+        }
+    }
+    return 1;
+}
