@@ -2,6 +2,7 @@
 // value quoted, texts in UTF-8 or as stored, dates with four-digit years,
 // notes and multiline texts whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fixtures.h"
 #include "lxtest.h"
@@ -144,6 +145,148 @@ TEST(CsvExport, EveryFieldTypeHasItsForm)
               "\"T\",\"T\",\"Smith, John\",\"555-1234\",\"12\",\"3.50\",\"Work\",\"12:30\","
               "\"1995-03-15\",\"2\",\"first line\nsecond line\",\"two\nlines\",\"\",\"blue\",\"mine\"\n"
               "\"F\",\"F\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\",\"\",\"\",\"\"\n");
+}
+
+} // namespace
+
+namespace {
+
+struct Trip {
+    std::string Name;
+    Bytes File;
+};
+
+// Export, import with --replace, export again: the same CSV, and the same
+// values and notes in the comma-delimited listing.
+void ExpectRoundTrip(const Trip &t)
+{
+    SCOPED_TRACE(t.Name);
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", t.File);
+    RunResult a = RunLxportProcess(Dir, {"--csv", "a.gdb"}, Dir / "a.csv");
+    ASSERT_EQ(a.Status, 0) << a.Err;
+    RunResult Import = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "a.csv", "b.gdb"});
+    ASSERT_EQ(Import.Status, 0) << Import.Err;
+    EXPECT_EQ(Import.Err, "");
+    RunResult b = RunLxportProcess(Dir, {"--csv", "b.gdb"});
+    EXPECT_EQ(b.Status, 0);
+    EXPECT_EQ(b.Out, ReadFile(Dir / "a.csv"));
+    EXPECT_EQ(RunLxportProcess(Dir, {"-n", "b.gdb"}).Out, RunLxportProcess(Dir, {"-n", "a.gdb"}).Out);
+}
+
+TEST(CsvRoundTrip, FixturesAndTheSample)
+{
+    ExpectRoundTrip({"sheet", SheetDb(Rows, Notes)});
+    ExpectRoundTrip({"every type", EveryTypeDb()});
+    ExpectRoundTrip({"every type without a table", EveryTypeDb(GdbOptions{false})});
+    ExpectRoundTrip({"sample", ReadBytes(EXAMPLES_DIR "/sample.gdb")});
+}
+
+TEST(CsvRoundTrip, FilesThePalmtopWrote)
+{
+    if (access(REALDATA_DIR, F_OK) != 0)
+        GTEST_SKIP() << "no " << REALDATA_DIR << ": the palmtop's files are not here";
+    for (const char *pName : {"TEST.GDB", "SMS.SDB", "RADIO.GDB", "LEER.NDB"})
+        ExpectRoundTrip({pName, ReadBytes(std::string(REALDATA_DIR) + "/" + pName)});
+}
+
+// Without --replace the input's records follow the source's, and their
+// notes follow the source's notes.
+TEST(CsvImport, AddsRecordsAfterTheSourceOnes)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", SheetDb(Rows, Notes));
+    WriteFile(Dir / "new.csv", std::string("Name,Note\nNew,\"a\nnote\"\n"));
+    RunResult r = RunLxportProcess(Dir, {"--csv", "a.gdb", "new.csv", "b.gdb"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    RunResult b = RunLxportProcess(Dir, {"--csv", "b.gdb"});
+    EXPECT_EQ(b.Out, Heading + Utf8Rows + "\"New\",\"F\",\"\",\"\",\"0\",\"a\nnote\",\"\",\"\"\n");
+}
+
+struct ImportCase {
+    const char *pName;
+    std::string Csv;
+    int Status;
+    std::string Rows;        // the export of the new file, after its heading
+    std::string Err;
+};
+
+void PrintTo(const ImportCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class CsvImportLines : public ::testing::TestWithParam<ImportCase> {};
+
+// Imports into an empty copy of the sheet's structure; a failed import
+// leaves no new file behind.
+TEST_P(CsvImportLines, GiveTheseRecordsOrThisMessage)
+{
+    const ImportCase &c = GetParam();
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", SheetDb(Rows, Notes));
+    WriteFile(Dir / "new.csv", c.Csv);
+    RunResult r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "new.csv", "b.gdb"});
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Err, c.Err);
+    if (c.Status == 0)
+        EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "b.gdb"}).Out, Heading + c.Rows);
+    else
+        EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"a.gdb", "new.csv"}));
+}
+
+const std::string Empty = ",\"F\",\"\",\"\",\"0\",\"\",\"\",\"\"\n";
+
+INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
+    ImportCase{"OwnExport", Heading + Utf8Rows, 0, Utf8Rows, ""},
+    ImportCase{"CrLfBomAndBlankLines", "\xEF\xBB\xBFName\r\n\r\nA\r\n\r\n\r\nB\r\n\r\n", 0,
+               "\"A\"" + Empty + "\"B\"" + Empty, ""},
+    ImportCase{"ColumnsInAnyOrderAndMissing", "Since,Name\n2001-02-03,X\n", 0,
+               "\"X\",\"F\",\"\",\"2001-02-03\",\"0\",\"\",\"\",\"\"\n", ""},
+    ImportCase{"StoredNamesAndCase", "&Name,p&hone,MEMBER\nX,1,T\n", 0,
+               "\"X\",\"T\",\"\",\"\",\"0\",\"\",\"\",\"1\"\n", ""},
+    ImportCase{"RadioByAnyOfItsNames", "Large\n2\n", 0, "\"\",\"F\",\"\",\"\",\"2\",\"\",\"\",\"\"\n", ""},
+    ImportCase{"OldDatesAndShortTimes", "Name,Since,Call at\nA,03/15/95,9:05\nB,15.03.99,23:59\n", 0,
+               "\"A\",\"F\",\"09:05\",\"1995-03-15\",\"0\",\"\",\"\",\"\"\n"
+               "\"B\",\"F\",\"23:59\",\"1999-03-15\",\"0\",\"\",\"\",\"\"\n", ""},
+    ImportCase{"FewerValuesThanColumns", "Name,Member\nA\n", 0, "\"A\"" + Empty, ""},
+    ImportCase{"NoHeadingAtAll", "", 0, "", ""},
+    ImportCase{"UnknownHeading", "Name,Nmae\n", 1, "",
+               "lxport: new.csv:1: heading: column 2 \"Nmae\" names no field; the fields are "
+               "\"Name\", \"Member\", \"Call at\", \"Since\", \"Size\", \"Note\", \"Lines\", \"Phone\"\n"},
+    ImportCase{"FieldNamedTwice", "Name,Small,NAME\n", 1, "",
+               "lxport: new.csv:1: heading: column 3 \"NAME\" names the field of column 1 again; "
+               "the fields are \"Name\", \"Member\", \"Call at\", \"Since\", \"Size\", \"Note\", "
+               "\"Lines\", \"Phone\"\n"},
+    ImportCase{"InvalidDate", "Name,Since\nA,2001-12-01\n\"B\nb\",2001-13-01\n", 1, "",
+               "lxport: new.csv:3: Since: invalid date 2001-13-01\n"},
+    ImportCase{"YearPastTheLast", "Since\n2155-01-01\n", 1, "",
+               "lxport: new.csv:2: Since: invalid date 2155-01-01\n"},
+    ImportCase{"InvalidTime", "Call at\n24:00\n", 1, "", "lxport: new.csv:2: Call at: invalid time 24:00\n"},
+    ImportCase{"NoCodePage850Character", "Name\n\xE2\x82\xAC 5\n", 1, "",
+               "lxport: new.csv:2: Name: character U+20AC (\"\xE2\x82\xAC\") has no code in code page 850\n"},
+    ImportCase{"NotUtf8", "Name\nM\xFCller\n", 1, "",
+               "lxport: new.csv:2: Name: bytes that are not UTF-8 (0xFC at byte 2 of the value)\n"},
+    ImportCase{"QuoteInPlainValue", "Name,Phone\nab\"c,1\n", 1, "",
+               "lxport: new.csv:2: Name: double quote in a value that does not begin with one at line 2, byte 3\n"},
+    ImportCase{"TextAfterClosingQuote", "Name,Phone\n1,\"ab\"c\n", 1, "",
+               "lxport: new.csv:2: Phone: text after a closing quote at line 2, byte 7\n"},
+    ImportCase{"UnclosedQuote", "Name\nA\n\"open\nmore\n", 1, "",
+               "lxport: new.csv:3: Name: quoted value not closed at end of file at line 3, byte 1\n"},
+    ImportCase{"NulByte", std::string("Name\na\0b\n", 9), 1, "",
+               "lxport: new.csv:2: Name: NUL byte at line 2, byte 2\n"},
+    ImportCase{"MoreValuesThanColumns", "Name\nA,B\n", 1, "",
+               "lxport: new.csv:2: column 2: more values than the heading has columns (1)\n"}),
+    [](const ::testing::TestParamInfo<ImportCase> &i) { return std::string(i.param.pName); });
+
+TEST(CsvImport, ALongLineIsRefusedEarly)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", SheetDb({}, {}));
+    WriteFile(Dir / "new.csv", "Name\n" + std::string(1 << 20, 'x') + "\n");
+    RunResult r = RunLxportProcess(Dir, {"--csv", "a.gdb", "new.csv", "b.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: new.csv:2: new record too long\n");
 }
 
 } // namespace

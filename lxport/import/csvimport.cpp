@@ -67,8 +67,10 @@ static void GetStoredText(const std::string &Value, bool Utf8Opt, size_t Line,
         if (BadChar == NotUtf8Char)
             FailLine(Line, "%s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
                      Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1);
+        uint8_t Lead = static_cast<uint8_t>(Value[BadOff]);
+        size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
         FailLine(Line, "%s: character U+%04X (\"%s\") has no code in code page 850",
-                 Column.c_str(), unsigned(BadChar), Value.substr(BadOff, 4).c_str());
+                 Column.c_str(), unsigned(BadChar), Value.substr(BadOff, CharLen).c_str());
     }
     pText->clear();
     for (char c : Cp850) {
