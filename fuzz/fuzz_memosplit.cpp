@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fuzzkit.h"
+#include "memosplit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
 {
     EnterScratchDir();
     WriteBytes("in.txt", pData, Size);
-    int Status = RunMain(MemosplitMain, "memosplit", {"in.txt", "list.mdf"});
+    int Status = RunMain(RunMemosplit, "memosplit", {"in.txt", "list.mdf"});
     Require(Status == 0, "memosplit ended with another status");
     RequireUnchanged("in.txt", pData, Size);
     Require(CountLines(ReadFile("list.mdf")) == CountDataLines(pData, Size),

@@ -11,9 +11,9 @@
 
 #include "gdbbuild.h"
 
-// The programs' own main functions, compiled under these names.
+// lxport's own main function, compiled under this name; memosplit's run
+// is RunMemosplit, from memosplit.h.
 int LxportMain(int argc, char **argv);
-int MemosplitMain(int argc, char **argv);
 
 // Sends standard output, which the programs write a lot to, to /dev/null.
 void MuteStdout();

@@ -8,10 +8,13 @@
 // record's first field and whose other lines are the note's; the list file
 // names the note files in order.  The listing is read as DOS text on every
 // host; the files are written with the host's line end.
+#include "memosplit.h"
+
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "dostext.h"
 
@@ -33,34 +36,39 @@ static void ShowUsage()
 }
 
 // A note file or the list file that cannot be made or written ends the
-// run, so that no later note goes missing without a word.
-[[noreturn]] static void FailCreate(const std::string &Name)
+// run with status 1, so that no later note goes missing without a word.
+static int FailCreate(const std::string &Name)
 {
     printf("\n\aError creating file %s!\n\n", Name.c_str());
-    exit(1);
+    return 1;
 }
 
-static FILE *CreateOrFail(const std::string &Name)
+static int CloseQuietly(FILE *f)
 {
-    FILE *f = fopen(Name.c_str(), "w");
-    if (!f)
-        FailCreate(Name);
-    return f;
+    return f ? fclose(f) : 0;
 }
 
-static void WriteOrFail(FILE *f, const std::string &Text, const std::string &Name)
+// An open file that is closed, unchecked, on every path that does not
+// close it with CloseOrFail.
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+static FilePtr CreateFile(const std::string &Name)
 {
-    if (fwrite(Text.data(), 1, Text.size(), f) != Text.size())
-        FailCreate(Name);
+    return FilePtr(fopen(Name.c_str(), "w"), CloseQuietly);
 }
 
-// Closes f; a write that failed earlier, or the last one on closing,
+static bool WriteText(FILE *f, const std::string &Text)
+{
+    return fwrite(Text.data(), 1, Text.size(), f) == Text.size();
+}
+
+// Closes *pFile; a write that failed earlier, or the last one on closing,
 // counts as a failure to write the file.
-static void CloseOrFail(FILE *f, const std::string &Name)
+static bool CloseOrFail(FilePtr *pFile)
 {
+    FILE *f = pFile->release();
     bool Failed = ferror(f) != 0;
-    if (fclose(f) != 0 || Failed)
-        FailCreate(Name);
+    return fclose(f) == 0 && !Failed;
 }
 
 // A line is a kind letter, one separator and its rest, line end included.
@@ -92,11 +100,14 @@ static std::string MakeNoteName(long NoteNo)
 }
 
 // The list file learns a note file's name only once that file is closed.
-static void WriteListName(FILE *pNote, const std::string &NoteName, FILE *pList,
-                          const std::string &ListName)
+static int ListNote(FilePtr *pNote, const std::string &NoteName, FILE *pList,
+                    const std::string &ListName)
 {
-    CloseOrFail(pNote, NoteName);
-    WriteOrFail(pList, NoteName + "\n", ListName);
+    if (!CloseOrFail(pNote))
+        return FailCreate(NoteName);
+    if (!WriteText(pList, NoteName + "\n"))
+        return FailCreate(ListName);
+    return 0;
 }
 
 // True when both names lead to one file, under any name or link.
@@ -107,50 +118,63 @@ static bool IsSameFile(const char *pName1, const char *pName2)
            && St1.st_ino == St2.st_ino;
 }
 
-// Runs the conversion; an input that cannot be opened leaves the list
-// file empty and is no failure of the run.
-static void SplitNotes(const char *pInName, const char *pListName)
+// Copies every note of the listing pIn into a note file of its own and
+// lists it in pList; returns the run's status.
+static int SplitLines(FILE *pIn, FILE *pList, const std::string &ListName)
 {
-    const std::string ListName = pListName;
-    // Creating the list file would empty the listing before it is read.
-    if (IsSameFile(pInName, pListName))
-        FailCreate(ListName);
-    FILE *pList = CreateOrFail(ListName);
-    printf("\n\nProcessing note number:\n");
-    FILE *pIn = fopen(pInName, "rb");
-    if (!pIn) {
-        printf("\n\aError opening input file!\n\n");
-        CloseOrFail(pList, ListName);
-        return;
-    }
+    // Note files are open one at a time and share one buffer, which spares
+    // the stream choosing and allocating one for each file.
+    std::vector<char> NoteBuf(1 << 16);
+    FilePtr pNote(nullptr, CloseQuietly);
     long NoteNo = 0;
-    FILE *pNote = nullptr;
     std::string NoteName;
     std::string Line;
     while (ReadDosLine(pIn, &Line) > 0) {
         std::string Rest = GetLineRest(Line);
         if (Line[0] == 'D') {
-            if (pNote)
-                WriteListName(pNote, NoteName, pList, ListName);
+            if (pNote && ListNote(&pNote, NoteName, pList, ListName) != 0)
+                return 1;
             printf("%ld ", ++NoteNo);
             NoteName = MakeNoteName(NoteNo);
-            pNote = CreateOrFail(NoteName);
-            // Note files are open one at a time and share one buffer, which
-            // spares the stream choosing and allocating one for each file.
-            static char NoteBuf[1 << 16];
-            setvbuf(pNote, NoteBuf, _IOFBF, sizeof NoteBuf);
-            WriteOrFail(pNote, GetFirstField(Rest) + "\n", NoteName);
+            pNote = CreateFile(NoteName);
+            if (!pNote)
+                return FailCreate(NoteName);
+            setvbuf(pNote.get(), NoteBuf.data(), _IOFBF, NoteBuf.size());
+            if (!WriteText(pNote.get(), GetFirstField(Rest) + "\n"))
+                return FailCreate(NoteName);
         } else if (Line[0] == 'N' && pNote) {
-            WriteOrFail(pNote, Rest, NoteName);
+            if (!WriteText(pNote.get(), Rest))
+                return FailCreate(NoteName);
         }
     }
-    fclose(pIn);
-    if (pNote)
-        WriteListName(pNote, NoteName, pList, ListName);
-    CloseOrFail(pList, ListName);
+    return pNote ? ListNote(&pNote, NoteName, pList, ListName) : 0;
 }
 
-int main(int argc, char **argv)
+// Runs the conversion and returns its status; an input that cannot be
+// opened leaves the list file empty and is no failure of the run.
+static int SplitNotes(const char *pInName, const char *pListName)
+{
+    const std::string ListName = pListName;
+    // Creating the list file would empty the listing before it is read.
+    if (IsSameFile(pInName, pListName))
+        return FailCreate(ListName);
+    FilePtr pList = CreateFile(ListName);
+    if (!pList)
+        return FailCreate(ListName);
+    printf("\n\nProcessing note number:\n");
+    FilePtr pIn(fopen(pInName, "rb"), CloseQuietly);
+    if (!pIn) {
+        printf("\n\aError opening input file!\n\n");
+        return CloseOrFail(&pList) ? 0 : FailCreate(ListName);
+    }
+    int Status = SplitLines(pIn.get(), pList.get(), ListName);
+    pIn.reset();
+    if (Status == 0 && !CloseOrFail(&pList))
+        return FailCreate(ListName);
+    return Status;
+}
+
+int RunMemosplit(int argc, char **argv)
 {
     if (argc != 3) {
         ShowUsage();
@@ -160,12 +184,12 @@ int main(int argc, char **argv)
     printf("*** Input CDF file: %s\n", argv[1]);
     printf("*** Output MDF file: %s\n", argv[2]);
     fputs("*** Output of notes in NOTE[no].NTF", stdout);
-    SplitNotes(argv[1], argv[2]);
+    int Status = SplitNotes(argv[1], argv[2]);
     // Everything the run reports went to standard output; when that fails
     // there is only standard error left to say so.
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fputs("memosplit: cannot write standard output\n", stderr);
         return 1;
     }
-    return 0;
+    return Status;
 }
