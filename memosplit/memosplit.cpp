@@ -7,18 +7,57 @@
 // a note file note<n>.ntf in the current folder, whose first line is the
 // record's first field and whose other lines are the note's; the list file
 // names the note files in order.  The listing is read as DOS text on every
-// host; the files are written with the host's line end.
+// host, a line in pieces of bounded size, so that memory stays the same
+// whatever the length of a line; the files are written with the host's
+// line end.
 #include "memosplit.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "dostext.h"
 
 static const char Version[] = "1.2";
+static const size_t PieceMax = 1 << 16;
+
+// What the command line asks for.
+struct SplitJob {
+    const char *pInName;
+    const char *pListName;
+};
+
+static int CloseQuietly(FILE *f)
+{
+    return f ? fclose(f) : 0;
+}
+
+// An open file that is closed, unchecked, on every path that does not
+// close it with CloseOut.
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+// The files of one run and how far it has got.
+struct SplitRun {
+    const SplitJob *pJob;
+    FILE *pIn;
+    struct stat InSt = {};
+    FilePtr pList{nullptr, CloseQuietly};
+    struct stat ListSt = {};
+    // Note files are open one at a time and share one buffer, which spares
+    // the stream choosing and allocating one for each file.
+    std::vector<char> NoteBuf;
+    FilePtr pNote{nullptr, CloseQuietly};
+    std::string NoteName;
+    long NoteNo = 0;
+};
 
 static void ShowBanner()
 {
@@ -35,61 +74,70 @@ static void ShowUsage()
     fputs("work with original NDB files, you have to use LXPORT /n /x first!", stdout);
 }
 
-// A note file or the list file that cannot be made or written ends the
-// run with status 1, so that no later note goes missing without a word.
-static int FailCreate(const std::string &Name)
+// Reports a failure that ends the run, with the message pFmt about the
+// file Name, and returns the run's status, 1.  Whatever was finished
+// before stays.
+static int Fail(const SplitJob &, const char *pFmt, const std::string &Name)
 {
-    printf("\n\aError creating file %s!\n\n", Name.c_str());
+    printf(pFmt, Name.c_str());
     return 1;
 }
 
-static int CloseQuietly(FILE *f)
+static int FailCreate(const SplitJob &Job, const std::string &Name)
 {
-    return f ? fclose(f) : 0;
+    return Fail(Job, "\n\aError creating file %s!\n\n", Name);
 }
 
-// An open file that is closed, unchecked, on every path that does not
-// close it with CloseOrFail.
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
-
-static FilePtr CreateFile(const std::string &Name)
+static int FailRead(const SplitJob &Job)
 {
-    return FilePtr(fopen(Name.c_str(), "w"), CloseQuietly);
+    return Fail(Job, "\n\aError reading input file!\n\n", Job.pInName);
 }
 
-static bool WriteText(FILE *f, const std::string &Text)
+// True when Name leads to the file St describes, under any name or link.
+static bool IsFile(const std::string &Name, const struct stat &St)
 {
-    return fwrite(Text.data(), 1, Text.size(), f) == Text.size();
+    struct stat NameSt;
+    return stat(Name.c_str(), &NameSt) == 0 && NameSt.st_dev == St.st_dev
+           && NameSt.st_ino == St.st_ino;
+}
+
+// Creates the file Name for writing into *pFile; the input and the list
+// file are refused, as creating them would empty them.  Returns 0, or 1
+// after a failure it has reported.
+static int CreateOut(SplitRun *pRun, const std::string &Name, FilePtr *pFile)
+{
+    if (IsFile(Name, pRun->InSt) || (pRun->pList && IsFile(Name, pRun->ListSt)))
+        return FailCreate(*pRun->pJob, Name);
+    pFile->reset(fopen(Name.c_str(), "w"));
+    return *pFile ? 0 : FailCreate(*pRun->pJob, Name);
+}
+
+static int WriteOut(SplitRun *pRun, FILE *f, std::string_view Text, const std::string &Name)
+{
+    bool Done = fwrite(Text.data(), 1, Text.size(), f) == Text.size();
+    return Done ? 0 : FailCreate(*pRun->pJob, Name);
+}
+
+static int WriteNote(SplitRun *pRun, std::string_view Text)
+{
+    return WriteOut(pRun, pRun->pNote.get(), Text, pRun->NoteName);
 }
 
 // Closes *pFile; a write that failed earlier, or the last one on closing,
 // counts as a failure to write the file.
-static bool CloseOrFail(FilePtr *pFile)
+static int CloseOut(SplitRun *pRun, FilePtr *pFile, const std::string &Name)
 {
     FILE *f = pFile->release();
     bool Failed = ferror(f) != 0;
-    return fclose(f) == 0 && !Failed;
+    return fclose(f) == 0 && !Failed ? 0 : FailCreate(*pRun->pJob, Name);
 }
 
-// A line is a kind letter, one separator and its rest, line end included.
-// Each line stands on its own: one that ends right after its kind letter
-// has no separator, and its line end alone is its rest.
-static std::string GetLineRest(const std::string &Line)
+// The list file learns a note file's name only once that file is closed.
+static int ListNote(SplitRun *pRun)
 {
-    size_t Skip = Line.size() > 1 && Line[1] != '\n' ? 2 : 1;
-    return Skip < Line.size() ? Line.substr(Skip) : std::string();
-}
-
-// The first field runs from the first character that is not a comma to the
-// next comma or the line end.  Quotes are not interpreted: a quoted value
-// keeps its quotes, and a comma between them ends the field as well.
-static std::string GetFirstField(const std::string &Rest)
-{
-    size_t Start = Rest.find_first_not_of(',');
-    if (Start == std::string::npos)
-        return std::string();
-    size_t End = Rest.find_first_of(",\n", Start);
-    return Rest.substr(Start, End == std::string::npos ? End : End - Start);
+    if (CloseOut(pRun, &pRun->pNote, pRun->NoteName) != 0)
+        return 1;
+    return WriteOut(pRun, pRun->pList.get(), pRun->NoteName + "\n", pRun->pJob->pListName);
 }
 
 static std::string MakeNoteName(long NoteNo)
@@ -99,92 +147,144 @@ static std::string MakeNoteName(long NoteNo)
     return Name;
 }
 
-// The list file learns a note file's name only once that file is closed.
-static int ListNote(FilePtr *pNote, const std::string &NoteName, FILE *pList,
-                    const std::string &ListName)
+// A data line closes the current note file, lists it and starts the next.
+static int StartNote(SplitRun *pRun)
 {
-    if (!CloseOrFail(pNote))
-        return FailCreate(NoteName);
-    if (!WriteText(pList, NoteName + "\n"))
-        return FailCreate(ListName);
+    if (pRun->pNote && ListNote(pRun) != 0)
+        return 1;
+    printf("%ld ", ++pRun->NoteNo);
+    pRun->NoteName = MakeNoteName(pRun->NoteNo);
+    if (CreateOut(pRun, pRun->NoteName, &pRun->pNote) != 0)
+        return 1;
+    setvbuf(pRun->pNote.get(), pRun->NoteBuf.data(), _IOFBF, pRun->NoteBuf.size());
     return 0;
 }
 
-// True when both names lead to one file, under any name or link.
-static bool IsSameFile(const char *pName1, const char *pName2)
+// Where a data line stands with its first field, which runs from the first
+// character of the line's rest that is not a comma to the next comma or
+// the line end.
+enum FieldPart { BeforeField, InField, AfterField };
+
+// Writes what of Text, a piece of a data line's rest, belongs to its first
+// field, and the line end of the note file's first line when the field
+// ends in it.  Quotes are not interpreted: a quoted value keeps its
+// quotes, and a comma between them ends the field as well.
+static int WriteFieldPart(SplitRun *pRun, std::string_view Text, FieldPart *pField)
 {
-    struct stat St1, St2;
-    return stat(pName1, &St1) == 0 && stat(pName2, &St2) == 0 && St1.st_dev == St2.st_dev
-           && St1.st_ino == St2.st_ino;
+    if (*pField == BeforeField) {
+        size_t Start = Text.find_first_not_of(',');
+        if (Start == std::string_view::npos)
+            return 0;
+        Text.remove_prefix(Start);
+        *pField = InField;
+    }
+    if (*pField == AfterField)
+        return 0;
+    size_t End = Text.find_first_of(",\n");
+    if (End == std::string_view::npos)
+        return WriteNote(pRun, Text);
+    *pField = AfterField;
+    if (WriteNote(pRun, Text.substr(0, End)) != 0)
+        return 1;
+    return WriteNote(pRun, "\n");
 }
 
-// Copies every note of the listing pIn into a note file of its own and
-// lists it in pList; returns the run's status.
-static int SplitLines(FILE *pIn, FILE *pList, const std::string &ListName)
+// A line is a kind letter, one separator and its rest, line end included;
+// it comes in pieces, of which the first holds the kind.  Each line stands
+// on its own: one that ends right after its kind letter has no separator,
+// and its line end alone is its rest.  A read error ends the run, but the
+// note files written so far stay, and the list file names them.
+static int SplitPieces(SplitRun *pRun)
 {
-    // Note files are open one at a time and share one buffer, which spares
-    // the stream choosing and allocating one for each file.
-    std::vector<char> NoteBuf(1 << 16);
-    FilePtr pNote(nullptr, CloseQuietly);
-    long NoteNo = 0;
-    std::string NoteName;
-    std::string Line;
-    while (ReadDosLine(pIn, &Line) > 0) {
-        std::string Rest = GetLineRest(Line);
-        if (Line[0] == 'D') {
-            if (pNote && ListNote(&pNote, NoteName, pList, ListName) != 0)
-                return 1;
-            printf("%ld ", ++NoteNo);
-            NoteName = MakeNoteName(NoteNo);
-            pNote = CreateFile(NoteName);
-            if (!pNote)
-                return FailCreate(NoteName);
-            setvbuf(pNote.get(), NoteBuf.data(), _IOFBF, NoteBuf.size());
-            if (!WriteText(pNote.get(), GetFirstField(Rest) + "\n"))
-                return FailCreate(NoteName);
-        } else if (Line[0] == 'N' && pNote) {
-            if (!WriteText(pNote.get(), Rest))
-                return FailCreate(NoteName);
+    std::string Piece;
+    bool AtLineStart = true;
+    char Kind = 0;
+    FieldPart Field = AfterField;
+    int Got;
+    while ((Got = ReadDosPiece(pRun->pIn, &Piece, PieceMax)) > 0) {
+        std::string_view Rest = Piece;
+        if (AtLineStart) {
+            Kind = Piece[0];
+            Rest.remove_prefix(Piece.size() > 1 && Piece[1] != '\n' ? 2 : 1);
+            if (Kind == 'D') {
+                if (StartNote(pRun) != 0)
+                    return 1;
+                Field = BeforeField;
+            }
         }
+        AtLineStart = Piece.back() == '\n';
+        int Status = 0;
+        if (Kind == 'D')
+            Status = WriteFieldPart(pRun, Rest, &Field);
+        else if (Kind == 'N' && pRun->pNote)
+            Status = WriteNote(pRun, Rest);
+        if (Status != 0)
+            return Status;
     }
-    return pNote ? ListNote(&pNote, NoteName, pList, ListName) : 0;
+    int Status = Got < 0 ? FailRead(*pRun->pJob) : 0;
+    // A data line that the input ends before its first field ended.
+    if (Field != AfterField && WriteNote(pRun, "\n") != 0)
+        return 1;
+    if (pRun->pNote && ListNote(pRun) != 0)
+        return 1;
+    return Status;
 }
 
-// Runs the conversion and returns its status; an input that cannot be
-// opened leaves the list file empty and is no failure of the run.
-static int SplitNotes(const char *pInName, const char *pListName)
+// Runs the conversion and returns its status.  The input is opened first,
+// so that a run that cannot read it creates no file.
+static int SplitNotes(const SplitJob &Job)
 {
-    const std::string ListName = pListName;
-    // Creating the list file would empty the listing before it is read.
-    if (IsSameFile(pInName, pListName))
-        return FailCreate(ListName);
-    FilePtr pList = CreateFile(ListName);
-    if (!pList)
-        return FailCreate(ListName);
-    printf("\n\nProcessing note number:\n");
-    FilePtr pIn(fopen(pInName, "rb"), CloseQuietly);
-    if (!pIn) {
-        printf("\n\aError opening input file!\n\n");
-        return CloseOrFail(&pList) ? 0 : FailCreate(ListName);
+    SplitRun Run;
+    Run.pJob = &Job;
+    FilePtr pIn(fopen(Job.pInName, "rb"), CloseQuietly);
+    Run.pIn = pIn.get();
+    bool IsFolder = Run.pIn && fstat(fileno(Run.pIn), &Run.InSt) == 0
+                    && S_ISDIR(Run.InSt.st_mode);
+    if (!Run.pIn || IsFolder) {
+        printf("\n\nProcessing note number:\n");
+        return Run.pIn ? FailRead(Job) : Fail(Job, "\n\aError opening input file!\n\n", "");
     }
-    int Status = SplitLines(pIn.get(), pList.get(), ListName);
+    if (CreateOut(&Run, Job.pListName, &Run.pList) != 0)
+        return 1;
+    fstat(fileno(Run.pList.get()), &Run.ListSt);
+    printf("\n\nProcessing note number:\n");
+    Run.NoteBuf.resize(1 << 16);
+    int Status = SplitPieces(&Run);
     pIn.reset();
-    if (Status == 0 && !CloseOrFail(&pList))
-        return FailCreate(ListName);
+    if (Status == 0)
+        Status = CloseOut(&Run, &Run.pList, Job.pListName);
     return Status;
+}
+
+// A standard stream that the program was started without gets /dev/null,
+// so that no file the run opens takes its number and its messages.  Read
+// only, so that a write there fails and is reported.  Descriptors are
+// handed out lowest first, so each open takes the one just found closed.
+static void FillClosedStdFds()
+{
+    for (int Fd = 0; Fd <= 2; Fd++)
+        if (fcntl(Fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", O_RDONLY);
 }
 
 int RunMemosplit(int argc, char **argv)
 {
+    FillClosedStdFds();
     if (argc != 3) {
         ShowUsage();
         return 1;
     }
+    SplitJob Job = {argv[1], argv[2]};
     ShowBanner();
-    printf("*** Input CDF file: %s\n", argv[1]);
-    printf("*** Output MDF file: %s\n", argv[2]);
+    printf("*** Input CDF file: %s\n", Job.pInName);
+    printf("*** Output MDF file: %s\n", Job.pListName);
     fputs("*** Output of notes in NOTE[no].NTF", stdout);
-    int Status = SplitNotes(argv[1], argv[2]);
+    int Status;
+    try {
+        Status = SplitNotes(Job);
+    } catch (const std::bad_alloc &) {
+        Status = Fail(Job, "\n\aOut of memory!\n\n", "");
+    }
     // Everything the run reports went to standard output; when that fails
     // there is only standard error left to say so.
     if (fflush(stdout) != 0 || ferror(stdout)) {

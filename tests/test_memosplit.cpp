@@ -3,6 +3,7 @@
 // holds afterwards, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <string>
@@ -140,6 +141,18 @@ static const SplitCase SplitCases[] = {
     {"LongLinesReadWhole",
      "D \"" + std::string(300, 'a') + "\"\nN " + std::string(1000, 'b') + "\nN end\n",
      {"\"" + std::string(300, 'a') + "\"\n" + std::string(1000, 'b') + "\nend\n"}},
+    // Lines are read in pieces of 64 KB: what reaches over a piece's end.
+    {"CrLfAtPieceEnd", "D \"a\"\nN " + std::string(65533, 'b') + "\r\nN c\n",
+     {"\"a\"\n" + std::string(65533, 'b') + "\nc\n"}},
+    {"CrLfAfterPieceEnd", "D \"a\"\nN " + std::string(65534, 'b') + "\r\nN c\n",
+     {"\"a\"\n" + std::string(65534, 'b') + "\nc\n"}},
+    {"CommasOverPieceEnd", "D " + std::string(70000, ',') + "\"x\",\"y\"\nN c\n",
+     {"\"x\"\nc\n"}},
+    {"FieldOverPieceEnd", "D \"" + std::string(140000, 'a') + "\",\"y\"\r\n",
+     {"\"" + std::string(140000, 'a') + "\"\n"}},
+    {"FieldEndsWithInput", "D " + std::string(70000, 'a'), {std::string(70000, 'a') + "\n"}},
+    {"CtrlZAfterPieceEnd", "D \"a\"\nN " + std::string(70000, 'b') + "\x1A\nD \"b\"\n",
+     {"\"a\"\n" + std::string(70000, 'b')}},
     {"NotesBeforeFirstDataDropped", "N lost\nN lost too\nD \"a\"\nN kept\n",
      {"\"a\"\nkept\n"}},
     {"EmptyLineDropped", "D \"a\"\n\nN b\n\r\nD \"c\"\n", {"\"a\"\nb\n", "\"c\"\n"}},
@@ -202,12 +215,44 @@ TEST(MemoSplit, UsageErrorTouchesNoFile)
     }
 }
 
-TEST(MemoSplit, MissingInputLeavesEmptyList)
+// An input that cannot be opened or is a folder is reported before any
+// file is made: a list file that was there stays as it was.
+TEST(MemoSplit, InputThatCannotBeOpenedOrIsAFolderMakesNoFile)
 {
+    const std::pair<const char *, const char *> Cases[] = {
+        {"missing.txt", "\n\aError opening input file!\n\n"},
+        {"folder", "\n\aError reading input file!\n\n"},
+    };
+    for (const auto &[pInName, pMessage] : Cases) {
+        for (bool ListWasThere : {false, true}) {
+            SCOPED_TRACE(std::string(pInName) + (ListWasThere ? ", list file there" : ""));
+            ScratchDir Dir;
+            mkdir((Dir / "folder").c_str(), 0755);
+            FileMap Want = {{"folder", "<folder>"}};
+            if (ListWasThere) {
+                WriteFile(Dir / "list.mdf", "note1.ntf\n");
+                Want["list.mdf"] = "note1.ntf\n";
+            }
+            RunResult r = RunSplit(Dir, {pInName, "list.mdf"});
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Out, ShowStart(pInName, "list.mdf") + pMessage);
+            EXPECT_EQ(r.Err, "");
+            EXPECT_EQ(ReadDir(Dir), Want);
+        }
+    }
+}
+
+// Reading a process's own memory from its first byte fails with EIO, a
+// read error after the input opened well: the list file is made, and
+// names the note files finished before (none here).
+TEST(MemoSplit, ReadErrorReported)
+{
+    if (access("/proc/self/mem", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/mem";
     ScratchDir Dir;
-    RunResult r = RunSplit(Dir, {"missing.txt", "list.mdf"});
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, ShowStart("missing.txt", "list.mdf") + "\n\aError opening input file!\n\n");
+    RunResult r = RunSplit(Dir, {"/proc/self/mem", "list.mdf"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, ShowStart("/proc/self/mem", "list.mdf") + "\n\aError reading input file!\n\n");
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(ReadDir(Dir), (FileMap{{"list.mdf", ""}}));
 }
@@ -287,6 +332,38 @@ TEST(MemoSplit, ListFileThatIsTheListingIsRefused)
              {{"same.mdf", Listing}});
 }
 
+// A note file that is the listing or the list file, under any name, is
+// refused before it is created: what was finished before stays.
+TEST(MemoSplit, NoteFileThatIsTheListingOrTheListIsRefused)
+{
+    const std::string Listing = "D \"a\"\nN x\nD \"b\"\nD \"c\"\n";
+    const std::string Refused = "\n\aError creating file note2.ntf!\n\n";
+    {
+        ScratchDir Dir;
+        WriteFile(Dir / "note2.ntf", Listing);
+        RunResult r = RunSplit(Dir, {"note2.ntf", "list.mdf"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, ShowStart("note2.ntf", "list.mdf") + "1 2 " + Refused);
+        EXPECT_EQ(ReadDir(Dir), (FileMap{{"list.mdf", "note1.ntf\n"},
+                                         {"note1.ntf", "\"a\"\nx\n"},
+                                         {"note2.ntf", Listing}}));
+    }
+    {
+        ScratchDir Dir;
+        CheckRun(Dir, Listing, "note2.ntf", 1, ShowStart("in.txt", "note2.ntf") + "1 2 " + Refused,
+                 {{"note1.ntf", "\"a\"\nx\n"}, {"note2.ntf", "note1.ntf\n"}});
+    }
+    {
+        ScratchDir Dir;
+        WriteFile(Dir / "list.mdf", "");
+        ASSERT_EQ(link((Dir / "list.mdf").c_str(), (Dir / "note2.ntf").c_str()), 0);
+        CheckRun(Dir, Listing, "list.mdf", 1, ShowStart("in.txt", "list.mdf") + "1 2 " + Refused,
+                 {{"list.mdf", "note1.ntf\n"},
+                  {"note1.ntf", "\"a\"\nx\n"},
+                  {"note2.ntf", "note1.ntf\n"}});
+    }
+}
+
 TEST(MemoSplit, NoteFileCannotBeCreated)
 {
     ScratchDir Dir;
@@ -335,4 +412,154 @@ TEST(MemoSplit, StandardOutputCannotBeWritten)
     EXPECT_EQ(ReadDir(Dir), (FileMap{{"in.txt", "D \"a\"\n"},
                                      {"list.mdf", "note1.ntf\n"},
                                      {"note1.ntf", "\"a\"\n"}}));
+}
+
+// The tests below start memosplit through a program of this machine (a
+// shell, prlimit), which an emulator for another machine cannot run.
+static bool RunsUnderWrapper()
+{
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    return pWrapper && *pWrapper;
+}
+
+struct ClosedCase {
+    const char *Name;
+    const char *Redirections;       // in the shell that starts memosplit
+    int Status;
+    bool OutWritten;
+    const char *Err;
+};
+
+static const ClosedCase ClosedCases[] = {
+    {"Input", "<&-", 0, true, ""},
+    {"Output", ">&-", 1, false, "memosplit: cannot write standard output\n"},
+    {"Error", "2>&-", 0, true, ""},
+    {"All", "<&- >&- 2>&-", 1, false, ""},
+};
+
+static void PrintTo(const ClosedCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+class ClosedTable : public testing::TestWithParam<ClosedCase> {};
+
+// A standard stream closed at the start is no number for a file the run
+// opens: the list file holds its names and nothing of the progress, which
+// is longer than the buffer of standard output.
+TEST_P(ClosedTable, StreamsClosedAtStartReachNoFile)
+{
+    if (RunsUnderWrapper())
+        GTEST_SKIP() << "started through the shell of this machine";
+    const ClosedCase &Case = GetParam();
+    std::string Listing;
+    std::vector<std::string> Notes;
+    for (int i = 1; i <= 3000; i++) {
+        Listing += "D " + std::to_string(i) + "\n";
+        Notes.push_back(std::to_string(i) + "\n");
+    }
+    ScratchDir Dir;
+    WriteFile(Dir / "in.txt", Listing);
+    RunResult r = RunProgram({"/bin/sh", "-c", "exec \"$0\" in.txt list.mdf "s + Case.Redirections,
+                              MEMOSPLIT_BIN},
+                             Dir.Path);
+    EXPECT_EQ(r.Status, Case.Status);
+    EXPECT_EQ(r.Out, Case.OutWritten ? ShowStart("in.txt", "list.mdf") + ShowNumbers(3000) : "");
+    EXPECT_EQ(r.Err, Case.Err);
+    FileMap Want = ExpectNotes(Notes, "list.mdf");
+    Want["in.txt"] = Listing;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, ClosedTable, testing::ValuesIn(ClosedCases),
+                         [](const testing::TestParamInfo<ClosedCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+static const char PrlimitBin[] = "/usr/bin/prlimit";
+
+// Runs memosplit in Dir under a limit of its address space; the reason
+// in *pWhy when it cannot.  The sanitizers reserve far more address space
+// than any such limit allows.
+static bool CanLimitMemory(std::string *pWhy)
+{
+#ifdef __SANITIZE_ADDRESS__
+    *pWhy = "the address sanitizer needs more address space";
+#else
+    if (RunsUnderWrapper())
+        *pWhy = "started through prlimit of this machine";
+    else if (access(PrlimitBin, X_OK) != 0)
+        *pWhy = "no prlimit";
+#endif
+    return pWhy->empty();
+}
+
+static RunResult RunSplitLimited(const ScratchDir &Dir, size_t Limit,
+                                 const std::vector<std::string> &Args)
+{
+    std::vector<std::string> Argv = {PrlimitBin, "--as=" + std::to_string(Limit), MEMOSPLIT_BIN};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    return RunProgram(Argv, Dir.Path);
+}
+
+// Lines far longer than the memory the run may take are copied whole.
+TEST(MemoSplit, LongLinesInBoundedMemory)
+{
+    std::string Why;
+    if (!CanLimitMemory(&Why))
+        GTEST_SKIP() << Why;
+    const std::string Field = "\"" + std::string(30 << 20, 'a') + "\"";
+    const std::string Note(100 << 20, 'b');
+    ScratchDir Dir;
+    WriteFile(Dir / "in.txt", "D " + Field + ",\"x\"\r\nN " + Note + "\r\nN end\r\n");
+    RunResult r = RunSplitLimited(Dir, 64 << 20, {"in.txt", "list.mdf"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, ShowStart("in.txt", "list.mdf") + "1 ");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadFile(Dir / "list.mdf"), "note1.ntf\n");
+    EXPECT_TRUE(ReadFile(Dir / "note1.ntf") == Field + "\n" + Note + "\nend\n");
+}
+
+// From the least address space in which memosplit starts (below it the
+// loader gives up with status 127) up to what a run needs, every run ends
+// with a message of its own and status 1, never with an abort, and the
+// banner before the message is written; somewhere on the way the run
+// itself runs out of memory.
+TEST(MemoSplit, OutOfMemoryReported)
+{
+    std::string Why;
+    if (!CanLimitMemory(&Why))
+        GTEST_SKIP() << Why;
+    ScratchDir Dir;
+    WriteFile(Dir / "in.txt", "D \"a\"\nN x\n");
+    const size_t Step = 4096;
+    size_t Low = 1 << 20;
+    size_t High = 64 << 20;
+    ASSERT_EQ(RunSplitLimited(Dir, High, {"in.txt", "list.mdf"}).Status, 0);
+    ASSERT_EQ(RunSplitLimited(Dir, Low, {"in.txt", "list.mdf"}).Status, 127);
+    while (High - Low > Step) {
+        size_t Mid = (Low + High) / 2 / Step * Step;
+        (RunSplitLimited(Dir, Mid, {"in.txt", "list.mdf"}).Status == 127 ? Low : High) = Mid;
+    }
+    const std::string Messages[] = {"\n\aOut of memory!\n\n", "\n\aError opening input file!\n\n",
+                                    "\n\aError creating file list.mdf!\n\n"};
+    size_t OutOfMemoryCnt = 0;
+    RunResult r;
+    for (size_t Limit = High; Limit < High + (4 << 20); Limit += Step) {
+        SCOPED_TRACE(Limit);
+        r = RunSplitLimited(Dir, Limit, {"in.txt", "list.mdf"});
+        if (r.Status == 0)
+            break;
+        if (r.Status == 127)
+            continue;
+        ASSERT_EQ(r.Status, 1) << r.Out << r.Err;
+        ASSERT_EQ(r.Out.rfind(ShowHeader("in.txt", "list.mdf"), 0), 0u) << r.Out;
+        bool Known = false;
+        for (const std::string &m : Messages)
+            Known |= r.Out.size() >= m.size() && r.Out.substr(r.Out.size() - m.size()) == m;
+        ASSERT_TRUE(Known) << r.Out;
+        OutOfMemoryCnt += r.Out.find("Out of memory!") != std::string::npos;
+    }
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_GT(OutOfMemoryCnt, 0u);
 }
