@@ -1,15 +1,17 @@
 // memosplit.cpp -- splits a saved notes listing into note files and a list file.
 //
-//   memosplit <listing> <list file>
+//   memosplit <listing> <list file>                  the old form
+//   memosplit [-C DIR] [-q] [--] INPUT LIST          the Unix form
 //
 // The listing is what "lxport db/n/x" writes: a "D " line per data record,
 // each followed by its note's lines as "N " lines.  Every data line starts
-// a note file note<n>.ntf in the current folder, whose first line is the
-// record's first field and whose other lines are the note's; the list file
-// names the note files in order.  The listing is read as DOS text on every
-// host, a line in pieces of bounded size, so that memory stays the same
-// whatever the length of a line; the files are written with the host's
-// line end.
+// a note file note<n>.ntf in the current folder (or DIR), whose first line
+// is the record's first field and whose other lines are the note's; the
+// list file names the note files in order.  The listing is read as DOS
+// text on every host, a line in pieces of bounded size, so that memory
+// stays the same whatever the length of a line; the files are written
+// with the host's line end.  Both forms write the same files; they differ
+// in what they print and where.
 #include "memosplit.h"
 
 #include <cerrno>
@@ -31,8 +33,11 @@ static const size_t PieceMax = 1 << 16;
 
 // What the command line asks for.
 struct SplitJob {
-    const char *pInName;
+    const char *pInName;        // "-" in the Unix form: standard input
     const char *pListName;
+    const char *pDir;           // where the note files and a relative list go
+    bool UnixOpt;               // messages as the Unix form gives them
+    bool QuietOpt;              // nothing on standard output
 };
 
 static int CloseQuietly(FILE *f)
@@ -50,12 +55,14 @@ struct SplitRun {
     FILE *pIn;
     struct stat InSt = {};
     FilePtr pList{nullptr, CloseQuietly};
+    std::string ListPath;
     struct stat ListSt = {};
     // Note files are open one at a time and share one buffer, which spares
     // the stream choosing and allocating one for each file.
     std::vector<char> NoteBuf;
     FilePtr pNote{nullptr, CloseQuietly};
-    std::string NoteName;
+    std::string NoteName;       // as listed
+    std::string NotePath;       // as opened
     long NoteNo = 0;
 };
 
@@ -74,23 +81,39 @@ static void ShowUsage()
     fputs("work with original NDB files, you have to use LXPORT /n /x first!", stdout);
 }
 
-// Reports a failure that ends the run, with the message pFmt about the
-// file Name, and returns the run's status, 1.  Whatever was finished
-// before stays.
-static int Fail(const SplitJob &, const char *pFmt, const std::string &Name)
+// Reports a failure that ends the run and returns the run's status, 1;
+// whatever was finished before stays.  The old form gives its message
+// pOldFmt about the file Name on standard output, the Unix form the file
+// (if any) and pReason on standard error.
+static int Fail(const SplitJob &Job, const char *pOldFmt, const std::string &Name,
+                const char *pReason)
 {
-    printf(pFmt, Name.c_str());
+    if (!Job.UnixOpt)
+        printf(pOldFmt, Name.c_str());
+    else if (Name.empty())
+        fprintf(stderr, "memosplit: %s\n", pReason);
+    else
+        fprintf(stderr, "memosplit: %s: %s\n", Name.c_str(), pReason);
     return 1;
 }
 
-static int FailCreate(const SplitJob &Job, const std::string &Name)
+static int FailCreate(const SplitJob &Job, const std::string &Name, const char *pReason)
 {
-    return Fail(Job, "\n\aError creating file %s!\n\n", Name);
+    return Fail(Job, "\n\aError creating file %s!\n\n", Name, pReason);
 }
 
-static int FailRead(const SplitJob &Job)
+static int FailRead(const SplitJob &Job, int Err)
 {
-    return Fail(Job, "\n\aError reading input file!\n\n", Job.pInName);
+    return Fail(Job, "\n\aError reading input file!\n\n", Job.pInName, strerror(Err));
+}
+
+// Name as it is opened: in the folder of -C unless it is absolute.
+static std::string InDir(const SplitJob &Job, const std::string &Name)
+{
+    if (!Job.pDir || Name[0] == '/')
+        return Name;
+    std::string Dir = Job.pDir;
+    return Dir.empty() || Dir.back() == '/' ? Dir + Name : Dir + "/" + Name;
 }
 
 // True when Name leads to the file St describes, under any name or link.
@@ -106,21 +129,23 @@ static bool IsFile(const std::string &Name, const struct stat &St)
 // after a failure it has reported.
 static int CreateOut(SplitRun *pRun, const std::string &Name, FilePtr *pFile)
 {
-    if (IsFile(Name, pRun->InSt) || (pRun->pList && IsFile(Name, pRun->ListSt)))
-        return FailCreate(*pRun->pJob, Name);
+    if (IsFile(Name, pRun->InSt))
+        return FailCreate(*pRun->pJob, Name, "would overwrite the input");
+    if (pRun->pList && IsFile(Name, pRun->ListSt))
+        return FailCreate(*pRun->pJob, Name, "would overwrite the list file");
     pFile->reset(fopen(Name.c_str(), "w"));
-    return *pFile ? 0 : FailCreate(*pRun->pJob, Name);
+    return *pFile ? 0 : FailCreate(*pRun->pJob, Name, strerror(errno));
 }
 
 static int WriteOut(SplitRun *pRun, FILE *f, std::string_view Text, const std::string &Name)
 {
     bool Done = fwrite(Text.data(), 1, Text.size(), f) == Text.size();
-    return Done ? 0 : FailCreate(*pRun->pJob, Name);
+    return Done ? 0 : FailCreate(*pRun->pJob, Name, strerror(errno));
 }
 
 static int WriteNote(SplitRun *pRun, std::string_view Text)
 {
-    return WriteOut(pRun, pRun->pNote.get(), Text, pRun->NoteName);
+    return WriteOut(pRun, pRun->pNote.get(), Text, pRun->NotePath);
 }
 
 // Closes *pFile; a write that failed earlier, or the last one on closing,
@@ -129,15 +154,17 @@ static int CloseOut(SplitRun *pRun, FilePtr *pFile, const std::string &Name)
 {
     FILE *f = pFile->release();
     bool Failed = ferror(f) != 0;
-    return fclose(f) == 0 && !Failed ? 0 : FailCreate(*pRun->pJob, Name);
+    if (fclose(f) != 0)
+        return FailCreate(*pRun->pJob, Name, strerror(errno));
+    return Failed ? FailCreate(*pRun->pJob, Name, strerror(EIO)) : 0;
 }
 
 // The list file learns a note file's name only once that file is closed.
 static int ListNote(SplitRun *pRun)
 {
-    if (CloseOut(pRun, &pRun->pNote, pRun->NoteName) != 0)
+    if (CloseOut(pRun, &pRun->pNote, pRun->NotePath) != 0)
         return 1;
-    return WriteOut(pRun, pRun->pList.get(), pRun->NoteName + "\n", pRun->pJob->pListName);
+    return WriteOut(pRun, pRun->pList.get(), pRun->NoteName + "\n", pRun->ListPath);
 }
 
 static std::string MakeNoteName(long NoteNo)
@@ -152,9 +179,11 @@ static int StartNote(SplitRun *pRun)
 {
     if (pRun->pNote && ListNote(pRun) != 0)
         return 1;
-    printf("%ld ", ++pRun->NoteNo);
-    pRun->NoteName = MakeNoteName(pRun->NoteNo);
-    if (CreateOut(pRun, pRun->NoteName, &pRun->pNote) != 0)
+    if (!pRun->pJob->QuietOpt)
+        printf("%ld ", pRun->NoteNo + 1);
+    pRun->NoteName = MakeNoteName(++pRun->NoteNo);
+    pRun->NotePath = InDir(*pRun->pJob, pRun->NoteName);
+    if (CreateOut(pRun, pRun->NotePath, &pRun->pNote) != 0)
         return 1;
     setvbuf(pRun->pNote.get(), pRun->NoteBuf.data(), _IOFBF, pRun->NoteBuf.size());
     return 0;
@@ -221,7 +250,7 @@ static int SplitPieces(SplitRun *pRun)
         if (Status != 0)
             return Status;
     }
-    int Status = Got < 0 ? FailRead(*pRun->pJob) : 0;
+    int Status = Got < 0 ? FailRead(*pRun->pJob, errno) : 0;
     // A data line that the input ends before its first field ended.
     if (Field != AfterField && WriteNote(pRun, "\n") != 0)
         return 1;
@@ -230,29 +259,45 @@ static int SplitPieces(SplitRun *pRun)
     return Status;
 }
 
+static void ShowProcessing(const SplitJob &Job)
+{
+    if (!Job.QuietOpt)
+        printf("\n\nProcessing note number:\n");
+}
+
 // Runs the conversion and returns its status.  The input is opened first,
 // so that a run that cannot read it creates no file.
 static int SplitNotes(const SplitJob &Job)
 {
     SplitRun Run;
     Run.pJob = &Job;
-    FilePtr pIn(fopen(Job.pInName, "rb"), CloseQuietly);
-    Run.pIn = pIn.get();
+    bool FromStdin = Job.UnixOpt && strcmp(Job.pInName, "-") == 0;
+    FilePtr pIn(FromStdin ? nullptr : fopen(Job.pInName, "rb"), CloseQuietly);
+    int OpenErr = errno;
+    Run.pIn = FromStdin ? stdin : pIn.get();
     bool IsFolder = Run.pIn && fstat(fileno(Run.pIn), &Run.InSt) == 0
                     && S_ISDIR(Run.InSt.st_mode);
     if (!Run.pIn || IsFolder) {
-        printf("\n\nProcessing note number:\n");
-        return Run.pIn ? FailRead(Job) : Fail(Job, "\n\aError opening input file!\n\n", "");
+        ShowProcessing(Job);
+        if (IsFolder)
+            return FailRead(Job, EISDIR);
+        return Fail(Job, "\n\aError opening input file!\n\n", Job.pInName, strerror(OpenErr));
     }
-    if (CreateOut(&Run, Job.pListName, &Run.pList) != 0)
+    struct stat DirSt;
+    if (Job.pDir && stat(Job.pDir, &DirSt) != 0)
+        return FailCreate(Job, Job.pDir, strerror(errno));
+    if (Job.pDir && !S_ISDIR(DirSt.st_mode))
+        return FailCreate(Job, Job.pDir, strerror(ENOTDIR));
+    Run.ListPath = InDir(Job, Job.pListName);
+    if (CreateOut(&Run, Run.ListPath, &Run.pList) != 0)
         return 1;
     fstat(fileno(Run.pList.get()), &Run.ListSt);
-    printf("\n\nProcessing note number:\n");
+    ShowProcessing(Job);
     Run.NoteBuf.resize(1 << 16);
     int Status = SplitPieces(&Run);
     pIn.reset();
     if (Status == 0)
-        Status = CloseOut(&Run, &Run.pList, Job.pListName);
+        Status = CloseOut(&Run, &Run.pList, Run.ListPath);
     return Status;
 }
 
@@ -267,24 +312,140 @@ static void FillClosedStdFds()
             open("/dev/null", O_RDONLY);
 }
 
+static void ShowHelp()
+{
+    fputs("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
+          "  or:  memosplit INPUT LIST    (the old form: no argument begins with a dash)\n"
+          "Split INPUT, a notes listing of lxport (lxport DATABASE/n > INPUT), into one\n"
+          "note file per record, note1.ntf, note2.ntf, ..., and the list file LIST,\n"
+          "which names them in order.  INPUT - is standard input.\n"
+          "\n"
+          "  -C DIR         write the note files, and LIST unless it is absolute, into\n"
+          "                 the folder DIR, which must exist\n"
+          "  -q             print nothing but errors\n"
+          "  -h, --help     print this help and exit\n"
+          "  -V, --version  print the version and the licence and exit\n"
+          "  --             end of the options: a name after it may begin with a dash\n"
+          "\n"
+          "Failures are reported on standard error.  Exit status: 0 when the listing\n"
+          "was split, 1 after a failure, 2 after a usage error.\n"
+          "\n"
+          "Example: memosplit -q -C notes memo.cdf memo.mdf\n",
+          stdout);
+}
+
+static void ShowVersion()
+{
+    printf("memosplit %s\n", Version);
+    fputs("Copyright (c) 2026 the lxport authors; released under the MIT licence.\n", stdout);
+}
+
+static int FailUsage()
+{
+    fputs("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
+          "Try 'memosplit --help' for more information.\n",
+          stderr);
+    return 2;
+}
+
+// The Unix form is chosen by an argument that begins with a dash and goes
+// on; a lone "-" is a name in both forms.
+static bool IsUnixForm(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return true;
+    return false;
+}
+
+// Reads the Unix form of the command line into *pJob.  Returns -1 when
+// the run is to go on, else the status to end with: 0 after the help or
+// the version, 2 after a usage error.  Options and names may come in any
+// order, and short options may share one dash ("-qC DIR", "-CDIR").
+static int ReadUnixArgs(int argc, char **argv, SplitJob *pJob)
+{
+    std::vector<const char *> Names;
+    bool OptionsEnded = false;
+    for (int i = 1; i < argc; i++) {
+        const char *pArg = argv[i];
+        if (OptionsEnded || pArg[0] != '-' || pArg[1] == '\0') {
+            Names.push_back(pArg);
+        } else if (strcmp(pArg, "--") == 0) {
+            OptionsEnded = true;
+        } else if (strcmp(pArg, "--help") == 0) {
+            ShowHelp();
+            return 0;
+        } else if (strcmp(pArg, "--version") == 0) {
+            ShowVersion();
+            return 0;
+        } else if (pArg[1] == '-') {
+            fprintf(stderr, "memosplit: unknown option %s\n", pArg);
+            return FailUsage();
+        } else {
+            for (const char *p = pArg + 1; *p; p++) {
+                if (*p == 'h') {
+                    ShowHelp();
+                    return 0;
+                } else if (*p == 'V') {
+                    ShowVersion();
+                    return 0;
+                } else if (*p == 'q') {
+                    pJob->QuietOpt = true;
+                } else if (*p == 'C' && (p[1] || i + 1 < argc)) {
+                    pJob->pDir = p[1] ? p + 1 : argv[++i];
+                    break;
+                } else {
+                    const char Option[] = {'-', *p, '\0'};
+                    fprintf(stderr, *p == 'C' ? "memosplit: option %s needs a folder\n"
+                                              : "memosplit: unknown option %s\n", Option);
+                    return FailUsage();
+                }
+            }
+        }
+    }
+    if (Names.size() != 2) {
+        fprintf(stderr, "memosplit: two names needed, INPUT and LIST; %d given\n",
+                static_cast<int>(Names.size()));
+        return FailUsage();
+    }
+    pJob->pInName = Names[0];
+    pJob->pListName = Names[1];
+    return -1;
+}
+
+// Reads the command line and runs what it asks for; returns the status.
+static int RunCommandLine(int argc, char **argv)
+{
+    SplitJob Job = {};
+    if (IsUnixForm(argc, argv)) {
+        Job.UnixOpt = true;
+        int Status = ReadUnixArgs(argc, argv, &Job);
+        if (Status >= 0)
+            return Status;
+    } else if (argc != 3) {
+        ShowUsage();
+        return 1;
+    } else {
+        Job.pInName = argv[1];
+        Job.pListName = argv[2];
+    }
+    if (!Job.QuietOpt) {
+        ShowBanner();
+        printf("*** Input CDF file: %s\n", Job.pInName);
+        printf("*** Output MDF file: %s\n", Job.pListName);
+        fputs("*** Output of notes in NOTE[no].NTF", stdout);
+    }
+    try {
+        return SplitNotes(Job);
+    } catch (const std::bad_alloc &) {
+        return Fail(Job, "\n\aOut of memory!\n\n", "", strerror(ENOMEM));
+    }
+}
+
 int RunMemosplit(int argc, char **argv)
 {
     FillClosedStdFds();
-    if (argc != 3) {
-        ShowUsage();
-        return 1;
-    }
-    SplitJob Job = {argv[1], argv[2]};
-    ShowBanner();
-    printf("*** Input CDF file: %s\n", Job.pInName);
-    printf("*** Output MDF file: %s\n", Job.pListName);
-    fputs("*** Output of notes in NOTE[no].NTF", stdout);
-    int Status;
-    try {
-        Status = SplitNotes(Job);
-    } catch (const std::bad_alloc &) {
-        Status = Fail(Job, "\n\aOut of memory!\n\n", "");
-    }
+    int Status = RunCommandLine(argc, argv);
     // Everything the run reports went to standard output; when that fails
     // there is only standard error left to say so.
     if (fflush(stdout) != 0 || ferror(stdout)) {

@@ -20,19 +20,28 @@ using namespace std::string_literals;
 // shows as a tag, so that the test never reads through it.
 using FileMap = std::map<std::string, std::string>;
 
+// What a folder holds, also its folders' content as "folder/name".
+static void ReadFolder(const std::string &Path, const std::string &Prefix, FileMap *pFiles)
+{
+    for (const std::string &Name : ListDir(Path)) {
+        const std::string Entry = Path + "/" + Name;
+        struct stat St;
+        lstat(Entry.c_str(), &St);
+        if (S_ISDIR(St.st_mode)) {
+            (*pFiles)[Prefix + Name] = "<folder>";
+            ReadFolder(Entry, Prefix + Name + "/", pFiles);
+        } else if (S_ISLNK(St.st_mode)) {
+            (*pFiles)[Prefix + Name] = "<link>";
+        } else {
+            (*pFiles)[Prefix + Name] = ReadFile(Entry);
+        }
+    }
+}
+
 static FileMap ReadDir(const ScratchDir &Dir)
 {
     FileMap Files;
-    for (const std::string &Name : ListDir(Dir.Path)) {
-        struct stat St;
-        lstat((Dir / Name).c_str(), &St);
-        if (S_ISDIR(St.st_mode))
-            Files[Name] = "<folder>";
-        else if (S_ISLNK(St.st_mode))
-            Files[Name] = "<link>";
-        else
-            Files[Name] = ReadFile(Dir / Name);
-    }
+    ReadFolder(Dir.Path, "", &Files);
     return Files;
 }
 
@@ -562,4 +571,292 @@ TEST(MemoSplit, OutOfMemoryReported)
     }
     EXPECT_EQ(r.Status, 0);
     EXPECT_GT(OutOfMemoryCnt, 0u);
+}
+
+// The Unix form: chosen by any argument that begins with a dash and goes
+// on.  It writes the same files as the old form, in the folder of -C.
+static const std::string UnixListing = "D \"a\",\"x\"\r\nN one\r\nD \"b\"\r\nN two\r\nN three\r\n";
+
+// The files the old form writes from UnixListing, as the folder shows
+// them after the run, listing included.
+static FileMap SplitTheOldWay(const std::string &Listing)
+{
+    ScratchDir Old;
+    WriteFile(Old / "in.txt", Listing);
+    RunResult r = RunSplit(Old, {"in.txt", "list.mdf"});
+    EXPECT_EQ(r.Status, 0);
+    FileMap Files = ReadDir(Old);
+    Files.erase("in.txt");
+    return Files;
+}
+
+struct UnixCase {
+    const char *Name;
+    std::vector<std::string> Args;  // "@" stands for the scratch folder
+    std::string InPath;             // where the listing is saved
+    std::string NoteDir;            // where the note files are to land
+    std::string ListPath;           // where the list file is to land
+    bool Quiet;
+};
+
+static const UnixCase UnixCases[] = {
+    {"EndOfOptionsOnly", {"--", "in.txt", "list.mdf"}, "in.txt", "", "list.mdf", false},
+    {"Quiet", {"-q", "in.txt", "list.mdf"}, "in.txt", "", "list.mdf", true},
+    {"Folder", {"-C", "out", "in.txt", "list.mdf"}, "in.txt", "out/", "out/list.mdf", false},
+    {"FolderJoined", {"-Cout", "in.txt", "list.mdf"}, "in.txt", "out/", "out/list.mdf", false},
+    {"FolderWithSlash", {"-C", "out/", "in.txt", "list.mdf"}, "in.txt", "out/", "out/list.mdf",
+     false},
+    {"QuietAndFolder", {"-qC", "out", "in.txt", "list.mdf"}, "in.txt", "out/", "out/list.mdf",
+     true},
+    {"OptionsAfterNames", {"in.txt", "list.mdf", "-q", "-C", "out"}, "in.txt", "out/",
+     "out/list.mdf", true},
+    {"FolderAbsolute", {"-q", "-C", "@/out", "in.txt", "list.mdf"}, "in.txt", "out/",
+     "out/list.mdf", true},
+    {"AbsoluteListStays", {"-q", "-C", "out", "in.txt", "@/list.mdf"}, "in.txt", "out/",
+     "list.mdf", true},
+    {"ListInSubfolder", {"-q", "-C", "out", "in.txt", "sub/list.mdf"}, "in.txt", "out/",
+     "out/sub/list.mdf", true},
+    {"InputInFolderStaysThere", {"-q", "-C", "out", "data/in.txt", "list.mdf"}, "data/in.txt",
+     "out/", "out/list.mdf", true},
+    {"InputAbsolute", {"-q", "@/data/in.txt", "data/list.mdf"}, "data/in.txt", "",
+     "data/list.mdf", true},
+    {"NameWithDash", {"-q", "--", "-in.txt", "-list.mdf"}, "-in.txt", "", "-list.mdf", true},
+};
+
+static void PrintTo(const UnixCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+class UnixTable : public testing::TestWithParam<UnixCase> {};
+
+TEST_P(UnixTable, WritesTheFilesOfTheOldForm)
+{
+    const UnixCase &Case = GetParam();
+    ScratchDir Dir;
+    for (const char *pFolder : {"out", "out/sub", "data"})
+        mkdir((Dir / pFolder).c_str(), 0755);
+    WriteFile(Dir / Case.InPath, UnixListing);
+    std::vector<std::string> Args;
+    for (const std::string &a : Case.Args)
+        Args.push_back(a[0] == '@' ? Dir.Path + a.substr(1) : a);
+    RunResult r = RunSplit(Dir, Args);
+    EXPECT_EQ(r.Status, 0);
+    // The rows that show the progress end with the two names.
+    EXPECT_EQ(r.Out, Case.Quiet ? "" : ShowStart(Args[Args.size() - 2], Args.back()) + "1 2 ");
+    EXPECT_EQ(r.Err, "");
+    FileMap Want = {{"out", "<folder>"}, {"out/sub", "<folder>"}, {"data", "<folder>"}};
+    Want[Case.InPath] = UnixListing;
+    for (const auto &[Name, Content] : SplitTheOldWay(UnixListing))
+        Want[Name == "list.mdf" ? Case.ListPath : Case.NoteDir + Name] = Content;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, UnixTable, testing::ValuesIn(UnixCases),
+                         [](const testing::TestParamInfo<UnixCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+static const char UnixUsage[] = "Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
+                                "Try 'memosplit --help' for more information.\n";
+
+// A usage error says what is wrong and how to call on standard error,
+// with status 2, and touches no file.
+TEST(MemoSplit, UnixUsageErrors)
+{
+    const std::pair<std::vector<std::string>, std::string> Cases[] = {
+        {{"--bogus", "in.txt", "list.mdf"}, "memosplit: unknown option --bogus\n"},
+        {{"-x", "in.txt", "list.mdf"}, "memosplit: unknown option -x\n"},
+        {{"-qx", "in.txt", "list.mdf"}, "memosplit: unknown option -x\n"},
+        {{"-n", "in.txt", "list.mdf"}, "memosplit: unknown option -n\n"},
+        {{"in.txt", "list.mdf", "-C"}, "memosplit: option -C needs a folder\n"},
+        {{"-q"}, "memosplit: two names needed, INPUT and LIST; 0 given\n"},
+        {{"-q", "in.txt"}, "memosplit: two names needed, INPUT and LIST; 1 given\n"},
+        {{"--", "in.txt", "list.mdf", "more"}, "memosplit: two names needed, INPUT and LIST; 3 given\n"},
+        {{"-C", "out", "in.txt"}, "memosplit: two names needed, INPUT and LIST; 1 given\n"},
+    };
+    for (const auto &[Args, Err] : Cases) {
+        SCOPED_TRACE(Args[0] + " ... (" + std::to_string(Args.size()) + ")");
+        ScratchDir Dir;
+        WriteFile(Dir / "in.txt", "D \"a\"\n");
+        RunResult r = RunSplit(Dir, Args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, Err + UnixUsage);
+        EXPECT_EQ(ReadDir(Dir), (FileMap{{"in.txt", "D \"a\"\n"}}));
+    }
+}
+
+// The help and the version come on standard output, with status 0, and
+// end the run before any name is looked at.
+TEST(MemoSplit, UnixHelpAndVersion)
+{
+    const std::string Version = "memosplit 1.2\n"
+                                "Copyright (c) 2026 the lxport authors; released under the MIT "
+                                "licence.\n";
+    ScratchDir Dir;
+    RunResult Help = RunSplit(Dir, {"--help"});
+    EXPECT_EQ(Help.Status, 0);
+    EXPECT_EQ(Help.Out.rfind("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n", 0), 0u);
+    for (const char *pOption : {"-C DIR", "-q", "-h, --help", "-V, --version", "--  "})
+        EXPECT_NE(Help.Out.find(pOption), std::string::npos) << pOption;
+    EXPECT_EQ(Help.Err, "");
+    const std::pair<std::vector<std::string>, std::string> Cases[] = {
+        {{"-h"}, Help.Out},
+        {{"-q", "nosuch.txt", "--help", "list.mdf"}, Help.Out},
+        {{"-qh"}, Help.Out},
+        {{"--version"}, Version},
+        {{"-V", "a", "b", "c"}, Version},
+    };
+    for (const auto &[Args, Out] : Cases) {
+        SCOPED_TRACE(Args[0]);
+        RunResult r = RunSplit(Dir, Args);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Out);
+        EXPECT_EQ(r.Err, "");
+    }
+    EXPECT_EQ(ReadDir(Dir), FileMap{});
+}
+
+struct UnixFailCase {
+    const char *Name;
+    std::vector<std::string> Args;
+    std::string Err;
+    FileMap Want;                   // besides in.txt, the listing
+};
+
+static const std::string TwoNotes = "D \"a\"\nN x\nD \"b\"\n";
+
+static const UnixFailCase UnixFailCases[] = {
+    {"MissingInput", {"-q", "nosuch.txt", "list.mdf"},
+     "memosplit: nosuch.txt: No such file or directory\n", {}},
+    {"FolderAsInput", {"-q", "out", "list.mdf"}, "memosplit: out: Is a directory\n", {}},
+    {"MissingFolder", {"-q", "-C", "nodir", "in.txt", "list.mdf"},
+     "memosplit: nodir: No such file or directory\n", {}},
+    {"FolderIsAFile", {"-q", "-C", "in.txt", "in.txt", "list.mdf"},
+     "memosplit: in.txt: Not a directory\n", {}},
+    {"ListIsTheInput", {"-q", "in.txt", "in.txt"}, "memosplit: in.txt: would overwrite the input\n",
+     {}},
+    {"ListInFolderIsTheInput", {"-q", "-C", "out", "out/in.mdf", "in.mdf"},
+     "memosplit: out/in.mdf: would overwrite the input\n", {{"out/in.mdf", TwoNotes}}},
+    {"NoteIsTheList", {"-q", "in.txt", "note2.ntf"},
+     "memosplit: note2.ntf: would overwrite the list file\n",
+     {{"note1.ntf", "\"a\"\nx\n"}, {"note2.ntf", "note1.ntf\n"}}},
+    {"ListCannotBeCreated", {"-q", "in.txt", "nofolder/list.mdf"},
+     "memosplit: nofolder/list.mdf: No such file or directory\n", {}},
+    {"NoteCannotBeCreated", {"-q", "-C", "out", "in.txt", "list.mdf"},
+     "memosplit: out/note2.ntf: Is a directory\n",
+     {{"out/list.mdf", "note1.ntf\n"}, {"out/note1.ntf", "\"a\"\nx\n"}}},
+};
+
+static void PrintTo(const UnixFailCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+class UnixFailTable : public testing::TestWithParam<UnixFailCase> {};
+
+// A failure names the file and the reason on standard error, with status
+// 1; a missing input creates no list file.
+TEST_P(UnixFailTable, NamesFileAndReason)
+{
+    const UnixFailCase &Case = GetParam();
+    ScratchDir Dir;
+    mkdir((Dir / "out").c_str(), 0755);
+    mkdir((Dir / "out/note2.ntf").c_str(), 0755);
+    WriteFile(Dir / "in.txt", TwoNotes);
+    if (Case.Want.count("out/in.mdf"))
+        WriteFile(Dir / "out/in.mdf", TwoNotes);
+    RunResult r = RunSplit(Dir, Case.Args);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, Case.Err);
+    FileMap Want = Case.Want;
+    Want["in.txt"] = TwoNotes;
+    Want["out"] = Want["out/note2.ntf"] = "<folder>";
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, UnixFailTable, testing::ValuesIn(UnixFailCases),
+                         [](const testing::TestParamInfo<UnixFailCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+// Without -q the progress stands on standard output as in the old form,
+// and the failure goes to standard error all the same.
+TEST(MemoSplit, UnixFailureAfterProgress)
+{
+    ScratchDir Dir;
+    RunResult r = RunSplit(Dir, {"--", "nosuch.txt", "list.mdf"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, ShowStart("nosuch.txt", "list.mdf"));
+    EXPECT_EQ(r.Err, "memosplit: nosuch.txt: No such file or directory\n");
+    if (access("/proc/self/mem", R_OK) == 0) {
+        r = RunSplit(Dir, {"-q", "/proc/self/mem", "list.mdf"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "memosplit: /proc/self/mem: Input/output error\n");
+    }
+    if (access("/dev/full", W_OK) == 0) {
+        WriteFile(Dir / "in.txt", TwoNotes);
+        r = RunSplit(Dir, {"-q", "in.txt", "/dev/full"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "memosplit: /dev/full: No space left on device\n");
+    }
+}
+
+// "-" as INPUT is standard input, read as any listing (RunProgram gives
+// /dev/null, an empty one); through a shell, a listing.
+TEST(MemoSplit, UnixStandardInput)
+{
+    ScratchDir Dir;
+    RunResult r = RunSplit(Dir, {"-q", "-", "list.mdf"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadDir(Dir), (FileMap{{"list.mdf", ""}}));
+    if (RunsUnderWrapper())
+        GTEST_SKIP() << "started through the shell of this machine";
+    WriteFile(Dir / "in.txt", UnixListing);
+    mkdir((Dir / "out").c_str(), 0755);
+    r = RunProgram({"/bin/sh", "-c", "exec \"$0\" -C out - list.mdf < in.txt", MEMOSPLIT_BIN},
+                   Dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, ShowStart("-", "list.mdf") + "1 2 ");
+    EXPECT_EQ(r.Err, "");
+    FileMap Want = {{"in.txt", UnixListing}, {"out", "<folder>"}, {"list.mdf", ""}};
+    for (const auto &[Name, Content] : SplitTheOldWay(UnixListing))
+        Want["out/" + Name] = Content;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+// The bash completion: what it offers for the word being typed, in a
+// folder that holds the folder out/ and the files in.txt and -dash.
+TEST(MemoSplit, BashCompletion)
+{
+    if (RunsUnderWrapper() || access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "needs the bash of this machine";
+    ScratchDir Dir;
+    mkdir((Dir / "out").c_str(), 0755);
+    WriteFile(Dir / "in.txt", "");
+    WriteFile(Dir / "-dash", "");
+    const std::pair<std::string, std::string> Cases[] = {
+        {"memosplit ''", "-dash\nin.txt\nout\n"},
+        {"memosplit -C ''", "out\n"},
+        {"memosplit -qC ''", "out\n"},
+        {"memosplit -q i", "in.txt\n"},
+        {"memosplit in.txt -", "--\n--help\n--version\n-C\n-V\n-h\n-q\n"},
+        {"memosplit --v", "--version\n"},
+        {"memosplit -- -", "-dash\n"},
+        {"memosplit --help ''", ""},
+    };
+    const std::string Script = "source '" EXAMPLES_DIR "/../completion/memosplit'; "
+                               "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _memosplit; "
+                               "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort -s";
+    for (const auto &[Words, Want] : Cases) {
+        SCOPED_TRACE(Words);
+        RunResult r = RunProgram({"/bin/bash", "-c", "COMP_WORDS=(" + Words + "); " + Script},
+                                 Dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Want == "" ? "\n" : Want);
+        EXPECT_EQ(r.Err, "");
+    }
 }
