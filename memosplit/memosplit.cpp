@@ -29,7 +29,8 @@
 #include "dostext.h"
 
 static const char Version[] = "1.2";
-static const size_t PieceMax = 1 << 16;
+static const size_t PieceMax = 1 << 16;     // the most of a line read at once
+static const size_t NoteBufSize = 1 << 16;
 
 // What the command line asks for.
 struct SplitJob {
@@ -293,7 +294,7 @@ static int SplitNotes(const SplitJob &Job)
         return 1;
     fstat(fileno(Run.pList.get()), &Run.ListSt);
     ShowProcessing(Job);
-    Run.NoteBuf.resize(1 << 16);
+    Run.NoteBuf.resize(NoteBufSize);
     int Status = SplitPieces(&Run);
     pIn.reset();
     if (Status == 0)
