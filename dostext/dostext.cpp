@@ -33,3 +33,41 @@ int ReadDosLine(FILE *f, std::string *pLine)
     pLine->assign(pBuf, Len);
     return Len ? 1 : 0;
 }
+
+// Byte by byte through the stream's own buffer, gathered in a block of
+// our own that is appended to the piece whenever it fills: a piece ends at
+// its line feed, at MaxLen, before a Ctrl-Z (which goes back into the
+// stream) or at the end of the file.
+int ReadDosPiece(FILE *f, std::string *pPiece, size_t MaxLen)
+{
+    pPiece->clear();
+    char Block[4096];
+    size_t BlockLen = 0;
+    size_t Left = MaxLen;
+    int c = 0;
+    while (Left > 0 && (c = getc_unlocked(f)) != EOF) {
+        if (c == CtrlZ) {
+            ungetc(c, f);
+            break;
+        }
+        if (c == '\r') {
+            int Next = getc_unlocked(f);
+            if (Next == '\n')
+                c = Next;
+            else if (Next != EOF)
+                ungetc(Next, f);
+        }
+        Block[BlockLen++] = static_cast<char>(c);
+        Left--;
+        if (c == '\n')
+            break;
+        if (BlockLen == sizeof Block) {
+            pPiece->append(Block, BlockLen);
+            BlockLen = 0;
+        }
+    }
+    pPiece->append(Block, BlockLen);
+    if (ferror(f))
+        return -1;
+    return pPiece->empty() ? 0 : 1;
+}

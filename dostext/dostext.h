@@ -18,4 +18,14 @@
 // std::bad_alloc is thrown when memory runs out.
 int ReadDosLine(FILE *f, std::string *pLine);
 
+// Reads the next piece of a line of DOS text into *pPiece, replacing its
+// content: the characters of the line that follow the previous piece, up
+// to and including its line feed, but at most MaxLen (2 or more) of them.
+// A line longer than MaxLen thus comes in several pieces, and only its
+// last piece ends with the line feed; a carriage return and line feed
+// that meet at a piece's end still make one line end.  Returns 1 when a
+// piece was read, 0 at the end of the file with nothing read, -1 on a read
+// error (errno tells why).  Memory stays within MaxLen whatever the line.
+int ReadDosPiece(FILE *f, std::string *pPiece, size_t MaxLen);
+
 #endif

@@ -1,10 +1,13 @@
 // fuzz_memosplit.cpp -- fuzz target: the bytes are a notes listing, which
 // memosplit splits into note files and a list file in the scratch folder.
 // Each run must end with status 0, leave the listing as it was, and list
-// one note file for every line that begins with "D".
+// one note file for every line that begins with "D"; the Unix form, run
+// on it into a folder, must write the same files byte for byte.
 #include <cstring>
+#include <sys/stat.h>
 
 #include "fuzzkit.h"
+#include "memosplit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -39,11 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
 {
     EnterScratchDir();
     WriteBytes("in.txt", pData, Size);
-    int Status = RunMain(MemosplitMain, "memosplit", {"in.txt", "list.mdf"});
+    int Status = RunMain(RunMemosplit, "memosplit", {"in.txt", "list.mdf"});
     Require(Status == 0, "memosplit ended with another status");
     RequireUnchanged("in.txt", pData, Size);
-    Require(CountLines(ReadFile("list.mdf")) == CountDataLines(pData, Size),
+    const std::string List = ReadFile("list.mdf");
+    Require(CountLines(List) == CountDataLines(pData, Size),
             "the list file does not name one note file per data line");
+    mkdir("unix", 0755);
+    Status = RunMain(RunMemosplit, "memosplit", {"-q", "-C", "unix", "in.txt", "list.mdf"});
+    Require(Status == 0, "the Unix form ended with another status");
+    Require(ReadFile("unix/list.mdf") == List, "the Unix form wrote another list file");
+    for (size_t Start = 0, End; (End = List.find('\n', Start)) != std::string::npos; Start = End + 1) {
+        const std::string Name = List.substr(Start, End - Start);
+        Require(ReadFile("unix/" + Name) == ReadFile(Name), "the Unix form wrote another note file");
+    }
     LeaveScratchDir();
     return 0;
 }

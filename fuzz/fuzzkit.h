@@ -12,8 +12,8 @@
 #include "gdbbuild.h"
 #include "run.h"
 
-// The programs' run functions.
-int MemosplitMain(int argc, char **argv);
+// The programs' run functions: RunLxport from run.h, RunMemosplit from
+// memosplit.h.
 
 // Sends standard output, which the programs write a lot to, to /dev/null.
 void MuteStdout();

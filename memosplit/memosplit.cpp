@@ -1,21 +1,71 @@
 // memosplit.cpp -- splits a saved notes listing into note files and a list file.
 //
-//   memosplit <listing> <list file>
+//   memosplit <listing> <list file>                  the old form
+//   memosplit [-C DIR] [-q] [--] INPUT LIST          the Unix form
 //
 // The listing is what "lxport db/n/x" writes: a "D " line per data record,
 // each followed by its note's lines as "N " lines.  Every data line starts
-// a note file note<n>.ntf in the current folder, whose first line is the
-// record's first field and whose other lines are the note's; the list file
-// names the note files in order.  The listing is read as DOS text on every
-// host; the files are written with the host's line end.
+// a note file note<n>.ntf in the current folder (or DIR), whose first line
+// is the record's first field and whose other lines are the note's; the
+// list file names the note files in order.  The listing is read as DOS
+// text on every host, a line in pieces of bounded size, so that memory
+// stays the same whatever the length of a line; the files are written
+// with the host's line end.  Both forms write the same files; they differ
+// in what they print and where.
+#include "memosplit.h"
+
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "dostext.h"
 
 static const char Version[] = "1.2";
+static const size_t PieceMax = 1 << 16;     // the most of a line read at once
+static const size_t NoteBufSize = 1 << 16;
+
+// What the command line asks for.
+struct SplitJob {
+    const char *pInName;        // "-" in the Unix form: standard input
+    const char *pListName;
+    const char *pDir;           // where the note files and a relative list go
+    bool UnixOpt;               // messages as the Unix form gives them
+    bool QuietOpt;              // nothing on standard output
+};
+
+static int CloseQuietly(FILE *f)
+{
+    return f ? fclose(f) : 0;
+}
+
+// An open file that is closed, unchecked, on every path that does not
+// close it with CloseOut.
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+// The files of one run and how far it has got.
+struct SplitRun {
+    const SplitJob *pJob;
+    FILE *pIn;
+    struct stat InSt = {};
+    FilePtr pList{nullptr, CloseQuietly};
+    std::string ListPath;
+    struct stat ListSt = {};
+    // Note files are open one at a time and share one buffer, which spares
+    // the stream choosing and allocating one for each file.
+    std::vector<char> NoteBuf;
+    FilePtr pNote{nullptr, CloseQuietly};
+    std::string NoteName;       // as listed
+    std::string NotePath;       // as opened
+    long NoteNo = 0;
+};
 
 static void ShowBanner()
 {
@@ -32,56 +82,90 @@ static void ShowUsage()
     fputs("work with original NDB files, you have to use LXPORT /n /x first!", stdout);
 }
 
-// A note file or the list file that cannot be made or written ends the
-// run, so that no later note goes missing without a word.
-[[noreturn]] static void FailCreate(const std::string &Name)
+// Reports a failure that ends the run and returns the run's status, 1;
+// whatever was finished before stays.  The old form gives its message
+// pOldFmt about the file Name on standard output, the Unix form the file
+// (if any) and pReason on standard error.
+static int Fail(const SplitJob &Job, const char *pOldFmt, const std::string &Name,
+                const char *pReason)
 {
-    printf("\n\aError creating file %s!\n\n", Name.c_str());
-    exit(1);
+    if (!Job.UnixOpt)
+        printf(pOldFmt, Name.c_str());
+    else if (Name.empty())
+        fprintf(stderr, "memosplit: %s\n", pReason);
+    else
+        fprintf(stderr, "memosplit: %s: %s\n", Name.c_str(), pReason);
+    return 1;
 }
 
-static FILE *CreateOrFail(const std::string &Name)
+static int FailCreate(const SplitJob &Job, const std::string &Name, const char *pReason)
 {
-    FILE *f = fopen(Name.c_str(), "w");
-    if (!f)
-        FailCreate(Name);
-    return f;
+    return Fail(Job, "\n\aError creating file %s!\n\n", Name, pReason);
 }
 
-static void WriteOrFail(FILE *f, const std::string &Text, const std::string &Name)
+static int FailRead(const SplitJob &Job, int Err)
 {
-    if (fwrite(Text.data(), 1, Text.size(), f) != Text.size())
-        FailCreate(Name);
+    return Fail(Job, "\n\aError reading input file!\n\n", Job.pInName, strerror(Err));
 }
 
-// Closes f; a write that failed earlier, or the last one on closing,
+// Name as it is opened: in the folder of -C unless it is absolute.
+static std::string InDir(const SplitJob &Job, const std::string &Name)
+{
+    if (!Job.pDir || Name[0] == '/')
+        return Name;
+    std::string Dir = Job.pDir;
+    return Dir.empty() || Dir.back() == '/' ? Dir + Name : Dir + "/" + Name;
+}
+
+// True when Name leads to the file St describes, under any name or link.
+static bool IsFile(const std::string &Name, const struct stat &St)
+{
+    struct stat NameSt;
+    return stat(Name.c_str(), &NameSt) == 0 && NameSt.st_dev == St.st_dev
+           && NameSt.st_ino == St.st_ino;
+}
+
+// Creates the file Name for writing into *pFile; the input and the list
+// file are refused, as creating them would empty them.  Returns 0, or 1
+// after a failure it has reported.
+static int CreateOut(SplitRun *pRun, const std::string &Name, FilePtr *pFile)
+{
+    if (IsFile(Name, pRun->InSt))
+        return FailCreate(*pRun->pJob, Name, "would overwrite the input");
+    if (pRun->pList && IsFile(Name, pRun->ListSt))
+        return FailCreate(*pRun->pJob, Name, "would overwrite the list file");
+    pFile->reset(fopen(Name.c_str(), "w"));
+    return *pFile ? 0 : FailCreate(*pRun->pJob, Name, strerror(errno));
+}
+
+static int WriteOut(SplitRun *pRun, FILE *f, std::string_view Text, const std::string &Name)
+{
+    bool Done = fwrite(Text.data(), 1, Text.size(), f) == Text.size();
+    return Done ? 0 : FailCreate(*pRun->pJob, Name, strerror(errno));
+}
+
+static int WriteNote(SplitRun *pRun, std::string_view Text)
+{
+    return WriteOut(pRun, pRun->pNote.get(), Text, pRun->NotePath);
+}
+
+// Closes *pFile; a write that failed earlier, or the last one on closing,
 // counts as a failure to write the file.
-static void CloseOrFail(FILE *f, const std::string &Name)
+static int CloseOut(SplitRun *pRun, FilePtr *pFile, const std::string &Name)
 {
+    FILE *f = pFile->release();
     bool Failed = ferror(f) != 0;
-    if (fclose(f) != 0 || Failed)
-        FailCreate(Name);
+    if (fclose(f) != 0)
+        return FailCreate(*pRun->pJob, Name, strerror(errno));
+    return Failed ? FailCreate(*pRun->pJob, Name, strerror(EIO)) : 0;
 }
 
-// A line is a kind letter, one separator and its rest, line end included.
-// Each line stands on its own: one that ends right after its kind letter
-// has no separator, and its line end alone is its rest.
-static std::string GetLineRest(const std::string &Line)
+// The list file learns a note file's name only once that file is closed.
+static int ListNote(SplitRun *pRun)
 {
-    size_t Skip = Line.size() > 1 && Line[1] != '\n' ? 2 : 1;
-    return Skip < Line.size() ? Line.substr(Skip) : std::string();
-}
-
-// The first field runs from the first character that is not a comma to the
-// next comma or the line end.  Quotes are not interpreted: a quoted value
-// keeps its quotes, and a comma between them ends the field as well.
-static std::string GetFirstField(const std::string &Rest)
-{
-    size_t Start = Rest.find_first_not_of(',');
-    if (Start == std::string::npos)
-        return std::string();
-    size_t End = Rest.find_first_of(",\n", Start);
-    return Rest.substr(Start, End == std::string::npos ? End : End - Start);
+    if (CloseOut(pRun, &pRun->pNote, pRun->NotePath) != 0)
+        return 1;
+    return WriteOut(pRun, pRun->pList.get(), pRun->NoteName + "\n", pRun->ListPath);
 }
 
 static std::string MakeNoteName(long NoteNo)
@@ -91,81 +175,283 @@ static std::string MakeNoteName(long NoteNo)
     return Name;
 }
 
-// The list file learns a note file's name only once that file is closed.
-static void WriteListName(FILE *pNote, const std::string &NoteName, FILE *pList,
-                          const std::string &ListName)
+// A data line closes the current note file, lists it and starts the next.
+static int StartNote(SplitRun *pRun)
 {
-    CloseOrFail(pNote, NoteName);
-    WriteOrFail(pList, NoteName + "\n", ListName);
+    if (pRun->pNote && ListNote(pRun) != 0)
+        return 1;
+    if (!pRun->pJob->QuietOpt)
+        printf("%ld ", pRun->NoteNo + 1);
+    pRun->NoteName = MakeNoteName(++pRun->NoteNo);
+    pRun->NotePath = InDir(*pRun->pJob, pRun->NoteName);
+    if (CreateOut(pRun, pRun->NotePath, &pRun->pNote) != 0)
+        return 1;
+    setvbuf(pRun->pNote.get(), pRun->NoteBuf.data(), _IOFBF, pRun->NoteBuf.size());
+    return 0;
 }
 
-// True when both names lead to one file, under any name or link.
-static bool IsSameFile(const char *pName1, const char *pName2)
-{
-    struct stat St1, St2;
-    return stat(pName1, &St1) == 0 && stat(pName2, &St2) == 0 && St1.st_dev == St2.st_dev
-           && St1.st_ino == St2.st_ino;
-}
+// Where a data line stands with its first field, which runs from the first
+// character of the line's rest that is not a comma to the next comma or
+// the line end.
+enum FieldPart { BeforeField, InField, AfterField };
 
-// Runs the conversion; an input that cannot be opened leaves the list
-// file empty and is no failure of the run.
-static void SplitNotes(const char *pInName, const char *pListName)
+// Writes what of Text, a piece of a data line's rest, belongs to its first
+// field, and the line end of the note file's first line when the field
+// ends in it.  Quotes are not interpreted: a quoted value keeps its
+// quotes, and a comma between them ends the field as well.
+static int WriteFieldPart(SplitRun *pRun, std::string_view Text, FieldPart *pField)
 {
-    const std::string ListName = pListName;
-    // Creating the list file would empty the listing before it is read.
-    if (IsSameFile(pInName, pListName))
-        FailCreate(ListName);
-    FILE *pList = CreateOrFail(ListName);
-    printf("\n\nProcessing note number:\n");
-    FILE *pIn = fopen(pInName, "rb");
-    if (!pIn) {
-        printf("\n\aError opening input file!\n\n");
-        CloseOrFail(pList, ListName);
-        return;
+    if (*pField == BeforeField) {
+        size_t Start = Text.find_first_not_of(',');
+        if (Start == std::string_view::npos)
+            return 0;
+        Text.remove_prefix(Start);
+        *pField = InField;
     }
-    long NoteNo = 0;
-    FILE *pNote = nullptr;
-    std::string NoteName;
-    std::string Line;
-    while (ReadDosLine(pIn, &Line) > 0) {
-        std::string Rest = GetLineRest(Line);
-        if (Line[0] == 'D') {
-            if (pNote)
-                WriteListName(pNote, NoteName, pList, ListName);
-            printf("%ld ", ++NoteNo);
-            NoteName = MakeNoteName(NoteNo);
-            pNote = CreateOrFail(NoteName);
-            // Note files are open one at a time and share one buffer, which
-            // spares the stream choosing and allocating one for each file.
-            static char NoteBuf[1 << 16];
-            setvbuf(pNote, NoteBuf, _IOFBF, sizeof NoteBuf);
-            WriteOrFail(pNote, GetFirstField(Rest) + "\n", NoteName);
-        } else if (Line[0] == 'N' && pNote) {
-            WriteOrFail(pNote, Rest, NoteName);
+    if (*pField == AfterField)
+        return 0;
+    size_t End = Text.find_first_of(",\n");
+    if (End == std::string_view::npos)
+        return WriteNote(pRun, Text);
+    *pField = AfterField;
+    if (WriteNote(pRun, Text.substr(0, End)) != 0)
+        return 1;
+    return WriteNote(pRun, "\n");
+}
+
+// A line is a kind letter, one separator and its rest, line end included;
+// it comes in pieces, of which the first holds the kind.  Each line stands
+// on its own: one that ends right after its kind letter has no separator,
+// and its line end alone is its rest.  A read error ends the run, but the
+// note files written so far stay, and the list file names them.
+static int SplitPieces(SplitRun *pRun)
+{
+    std::string Piece;
+    bool AtLineStart = true;
+    char Kind = 0;
+    FieldPart Field = AfterField;
+    int Got;
+    while ((Got = ReadDosPiece(pRun->pIn, &Piece, PieceMax)) > 0) {
+        std::string_view Rest = Piece;
+        if (AtLineStart) {
+            Kind = Piece[0];
+            Rest.remove_prefix(Piece.size() > 1 && Piece[1] != '\n' ? 2 : 1);
+            if (Kind == 'D') {
+                if (StartNote(pRun) != 0)
+                    return 1;
+                Field = BeforeField;
+            }
+        }
+        AtLineStart = Piece.back() == '\n';
+        int Status = 0;
+        if (Kind == 'D')
+            Status = WriteFieldPart(pRun, Rest, &Field);
+        else if (Kind == 'N' && pRun->pNote)
+            Status = WriteNote(pRun, Rest);
+        if (Status != 0)
+            return Status;
+    }
+    int Status = Got < 0 ? FailRead(*pRun->pJob, errno) : 0;
+    // A data line that the input ends before its first field ended.
+    if (Field != AfterField && WriteNote(pRun, "\n") != 0)
+        return 1;
+    if (pRun->pNote && ListNote(pRun) != 0)
+        return 1;
+    return Status;
+}
+
+static void ShowProcessing(const SplitJob &Job)
+{
+    if (!Job.QuietOpt)
+        printf("\n\nProcessing note number:\n");
+}
+
+// Runs the conversion and returns its status.  The input is opened first,
+// so that a run that cannot read it creates no file.
+static int SplitNotes(const SplitJob &Job)
+{
+    SplitRun Run;
+    Run.pJob = &Job;
+    bool FromStdin = Job.UnixOpt && strcmp(Job.pInName, "-") == 0;
+    FilePtr pIn(FromStdin ? nullptr : fopen(Job.pInName, "rb"), CloseQuietly);
+    int OpenErr = errno;
+    Run.pIn = FromStdin ? stdin : pIn.get();
+    bool IsFolder = Run.pIn && fstat(fileno(Run.pIn), &Run.InSt) == 0
+                    && S_ISDIR(Run.InSt.st_mode);
+    if (!Run.pIn || IsFolder) {
+        ShowProcessing(Job);
+        if (IsFolder)
+            return FailRead(Job, EISDIR);
+        return Fail(Job, "\n\aError opening input file!\n\n", Job.pInName, strerror(OpenErr));
+    }
+    struct stat DirSt;
+    if (Job.pDir && stat(Job.pDir, &DirSt) != 0)
+        return FailCreate(Job, Job.pDir, strerror(errno));
+    if (Job.pDir && !S_ISDIR(DirSt.st_mode))
+        return FailCreate(Job, Job.pDir, strerror(ENOTDIR));
+    Run.ListPath = InDir(Job, Job.pListName);
+    if (CreateOut(&Run, Run.ListPath, &Run.pList) != 0)
+        return 1;
+    fstat(fileno(Run.pList.get()), &Run.ListSt);
+    ShowProcessing(Job);
+    Run.NoteBuf.resize(NoteBufSize);
+    int Status = SplitPieces(&Run);
+    pIn.reset();
+    if (Status == 0)
+        Status = CloseOut(&Run, &Run.pList, Run.ListPath);
+    return Status;
+}
+
+// A standard stream that the program was started without gets /dev/null,
+// so that no file the run opens takes its number and its messages.  Read
+// only, so that a write there fails and is reported.  Descriptors are
+// handed out lowest first, so each open takes the one just found closed.
+static void FillClosedStdFds()
+{
+    for (int Fd = 0; Fd <= 2; Fd++)
+        if (fcntl(Fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", O_RDONLY);
+}
+
+static void ShowHelp()
+{
+    fputs("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
+          "  or:  memosplit INPUT LIST    (the old form: no argument begins with a dash)\n"
+          "Split INPUT, a notes listing of lxport (lxport DATABASE/n > INPUT), into one\n"
+          "note file per record, note1.ntf, note2.ntf, ..., and the list file LIST,\n"
+          "which names them in order.  INPUT - is standard input.\n"
+          "\n"
+          "  -C DIR         write the note files, and LIST unless it is absolute, into\n"
+          "                 the folder DIR, which must exist\n"
+          "  -q             print nothing but errors\n"
+          "  -h, --help     print this help and exit\n"
+          "  -V, --version  print the version and the licence and exit\n"
+          "  --             end of the options: a name after it may begin with a dash\n"
+          "\n"
+          "Failures are reported on standard error.  Exit status: 0 when the listing\n"
+          "was split, 1 after a failure, 2 after a usage error.\n"
+          "\n"
+          "Example: memosplit -q -C notes memo.cdf memo.mdf\n",
+          stdout);
+}
+
+static void ShowVersion()
+{
+    printf("memosplit %s\n", Version);
+    fputs("Copyright (c) 2026 the lxport authors; released under the MIT licence.\n", stdout);
+}
+
+static int FailUsage()
+{
+    fputs("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
+          "Try 'memosplit --help' for more information.\n",
+          stderr);
+    return 2;
+}
+
+// The Unix form is chosen by an argument that begins with a dash and goes
+// on; a lone "-" is a name in both forms.
+static bool IsUnixForm(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return true;
+    return false;
+}
+
+// Reads the Unix form of the command line into *pJob.  Returns -1 when
+// the run is to go on, else the status to end with: 0 after the help or
+// the version, 2 after a usage error.  Options and names may come in any
+// order, and short options may share one dash ("-qC DIR", "-CDIR").
+static int ReadUnixArgs(int argc, char **argv, SplitJob *pJob)
+{
+    std::vector<const char *> Names;
+    bool OptionsEnded = false;
+    for (int i = 1; i < argc; i++) {
+        const char *pArg = argv[i];
+        if (OptionsEnded || pArg[0] != '-' || pArg[1] == '\0') {
+            Names.push_back(pArg);
+        } else if (strcmp(pArg, "--") == 0) {
+            OptionsEnded = true;
+        } else if (strcmp(pArg, "--help") == 0) {
+            ShowHelp();
+            return 0;
+        } else if (strcmp(pArg, "--version") == 0) {
+            ShowVersion();
+            return 0;
+        } else if (pArg[1] == '-') {
+            fprintf(stderr, "memosplit: unknown option %s\n", pArg);
+            return FailUsage();
+        } else {
+            for (const char *p = pArg + 1; *p; p++) {
+                if (*p == 'h') {
+                    ShowHelp();
+                    return 0;
+                } else if (*p == 'V') {
+                    ShowVersion();
+                    return 0;
+                } else if (*p == 'q') {
+                    pJob->QuietOpt = true;
+                } else if (*p == 'C' && (p[1] || i + 1 < argc)) {
+                    pJob->pDir = p[1] ? p + 1 : argv[++i];
+                    break;
+                } else {
+                    const char Option[] = {'-', *p, '\0'};
+                    fprintf(stderr, *p == 'C' ? "memosplit: option %s needs a folder\n"
+                                              : "memosplit: unknown option %s\n", Option);
+                    return FailUsage();
+                }
+            }
         }
     }
-    fclose(pIn);
-    if (pNote)
-        WriteListName(pNote, NoteName, pList, ListName);
-    CloseOrFail(pList, ListName);
+    if (Names.size() != 2) {
+        fprintf(stderr, "memosplit: two names needed, INPUT and LIST; %d given\n",
+                static_cast<int>(Names.size()));
+        return FailUsage();
+    }
+    pJob->pInName = Names[0];
+    pJob->pListName = Names[1];
+    return -1;
 }
 
-int main(int argc, char **argv)
+// Reads the command line and runs what it asks for; returns the status.
+static int RunCommandLine(int argc, char **argv)
 {
-    if (argc != 3) {
+    SplitJob Job = {};
+    if (IsUnixForm(argc, argv)) {
+        Job.UnixOpt = true;
+        int Status = ReadUnixArgs(argc, argv, &Job);
+        if (Status >= 0)
+            return Status;
+    } else if (argc != 3) {
         ShowUsage();
         return 1;
+    } else {
+        Job.pInName = argv[1];
+        Job.pListName = argv[2];
     }
-    ShowBanner();
-    printf("*** Input CDF file: %s\n", argv[1]);
-    printf("*** Output MDF file: %s\n", argv[2]);
-    fputs("*** Output of notes in NOTE[no].NTF", stdout);
-    SplitNotes(argv[1], argv[2]);
+    if (!Job.QuietOpt) {
+        ShowBanner();
+        printf("*** Input CDF file: %s\n", Job.pInName);
+        printf("*** Output MDF file: %s\n", Job.pListName);
+        fputs("*** Output of notes in NOTE[no].NTF", stdout);
+    }
+    try {
+        return SplitNotes(Job);
+    } catch (const std::bad_alloc &) {
+        return Fail(Job, "\n\aOut of memory!\n\n", "", strerror(ENOMEM));
+    }
+}
+
+int RunMemosplit(int argc, char **argv)
+{
+    FillClosedStdFds();
+    int Status = RunCommandLine(argc, argv);
     // Everything the run reports went to standard output; when that fails
     // there is only standard error left to say so.
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fputs("memosplit: cannot write standard output\n", stderr);
         return 1;
     }
-    return 0;
+    return Status;
 }

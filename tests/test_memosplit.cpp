@@ -3,6 +3,7 @@
 // holds afterwards, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <string>
@@ -19,19 +20,28 @@ using namespace std::string_literals;
 // shows as a tag, so that the test never reads through it.
 using FileMap = std::map<std::string, std::string>;
 
+// What a folder holds, also its folders' content as "folder/name".
+static void ReadFolder(const std::string &Path, const std::string &Prefix, FileMap *pFiles)
+{
+    for (const std::string &Name : ListDir(Path)) {
+        const std::string Entry = Path + "/" + Name;
+        struct stat St;
+        lstat(Entry.c_str(), &St);
+        if (S_ISDIR(St.st_mode)) {
+            (*pFiles)[Prefix + Name] = "<folder>";
+            ReadFolder(Entry, Prefix + Name + "/", pFiles);
+        } else if (S_ISLNK(St.st_mode)) {
+            (*pFiles)[Prefix + Name] = "<link>";
+        } else {
+            (*pFiles)[Prefix + Name] = ReadFile(Entry);
+        }
+    }
+}
+
 static FileMap ReadDir(const ScratchDir &Dir)
 {
     FileMap Files;
-    for (const std::string &Name : ListDir(Dir.Path)) {
-        struct stat St;
-        lstat((Dir / Name).c_str(), &St);
-        if (S_ISDIR(St.st_mode))
-            Files[Name] = "<folder>";
-        else if (S_ISLNK(St.st_mode))
-            Files[Name] = "<link>";
-        else
-            Files[Name] = ReadFile(Dir / Name);
-    }
+    ReadFolder(Dir.Path, "", &Files);
     return Files;
 }
 
@@ -140,6 +150,18 @@ static const SplitCase SplitCases[] = {
     {"LongLinesReadWhole",
      "D \"" + std::string(300, 'a') + "\"\nN " + std::string(1000, 'b') + "\nN end\n",
      {"\"" + std::string(300, 'a') + "\"\n" + std::string(1000, 'b') + "\nend\n"}},
+    // Lines are read in pieces of 64 KB: what reaches over a piece's end.
+    {"CrLfAtPieceEnd", "D \"a\"\nN " + std::string(65533, 'b') + "\r\nN c\n",
+     {"\"a\"\n" + std::string(65533, 'b') + "\nc\n"}},
+    {"CrLfAfterPieceEnd", "D \"a\"\nN " + std::string(65534, 'b') + "\r\nN c\n",
+     {"\"a\"\n" + std::string(65534, 'b') + "\nc\n"}},
+    {"CommasOverPieceEnd", "D " + std::string(70000, ',') + "\"x\",\"y\"\nN c\n",
+     {"\"x\"\nc\n"}},
+    {"FieldOverPieceEnd", "D \"" + std::string(140000, 'a') + "\",\"y\"\r\n",
+     {"\"" + std::string(140000, 'a') + "\"\n"}},
+    {"FieldEndsWithInput", "D " + std::string(70000, 'a'), {std::string(70000, 'a') + "\n"}},
+    {"CtrlZAfterPieceEnd", "D \"a\"\nN " + std::string(70000, 'b') + "\x1A\nD \"b\"\n",
+     {"\"a\"\n" + std::string(70000, 'b')}},
     {"NotesBeforeFirstDataDropped", "N lost\nN lost too\nD \"a\"\nN kept\n",
      {"\"a\"\nkept\n"}},
     {"EmptyLineDropped", "D \"a\"\n\nN b\n\r\nD \"c\"\n", {"\"a\"\nb\n", "\"c\"\n"}},
@@ -202,12 +224,44 @@ TEST(MemoSplit, UsageErrorTouchesNoFile)
     }
 }
 
-TEST(MemoSplit, MissingInputLeavesEmptyList)
+// An input that cannot be opened or is a folder is reported before any
+// file is made: a list file that was there stays as it was.
+TEST(MemoSplit, InputThatCannotBeOpenedOrIsAFolderMakesNoFile)
 {
+    const std::pair<const char *, const char *> Cases[] = {
+        {"missing.txt", "\n\aError opening input file!\n\n"},
+        {"folder", "\n\aError reading input file!\n\n"},
+    };
+    for (const auto &[pInName, pMessage] : Cases) {
+        for (bool ListWasThere : {false, true}) {
+            SCOPED_TRACE(std::string(pInName) + (ListWasThere ? ", list file there" : ""));
+            ScratchDir Dir;
+            mkdir((Dir / "folder").c_str(), 0755);
+            FileMap Want = {{"folder", "<folder>"}};
+            if (ListWasThere) {
+                WriteFile(Dir / "list.mdf", "note1.ntf\n");
+                Want["list.mdf"] = "note1.ntf\n";
+            }
+            RunResult r = RunSplit(Dir, {pInName, "list.mdf"});
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Out, ShowStart(pInName, "list.mdf") + pMessage);
+            EXPECT_EQ(r.Err, "");
+            EXPECT_EQ(ReadDir(Dir), Want);
+        }
+    }
+}
+
+// Reading a process's own memory from its first byte fails with EIO, a
+// read error after the input opened well: the list file is made, and
+// names the note files finished before (none here).
+TEST(MemoSplit, ReadErrorReported)
+{
+    if (access("/proc/self/mem", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/mem";
     ScratchDir Dir;
-    RunResult r = RunSplit(Dir, {"missing.txt", "list.mdf"});
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, ShowStart("missing.txt", "list.mdf") + "\n\aError opening input file!\n\n");
+    RunResult r = RunSplit(Dir, {"/proc/self/mem", "list.mdf"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, ShowStart("/proc/self/mem", "list.mdf") + "\n\aError reading input file!\n\n");
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(ReadDir(Dir), (FileMap{{"list.mdf", ""}}));
 }
@@ -287,6 +341,38 @@ TEST(MemoSplit, ListFileThatIsTheListingIsRefused)
              {{"same.mdf", Listing}});
 }
 
+// A note file that is the listing or the list file, under any name, is
+// refused before it is created: what was finished before stays.
+TEST(MemoSplit, NoteFileThatIsTheListingOrTheListIsRefused)
+{
+    const std::string Listing = "D \"a\"\nN x\nD \"b\"\nD \"c\"\n";
+    const std::string Refused = "\n\aError creating file note2.ntf!\n\n";
+    {
+        ScratchDir Dir;
+        WriteFile(Dir / "note2.ntf", Listing);
+        RunResult r = RunSplit(Dir, {"note2.ntf", "list.mdf"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, ShowStart("note2.ntf", "list.mdf") + "1 2 " + Refused);
+        EXPECT_EQ(ReadDir(Dir), (FileMap{{"list.mdf", "note1.ntf\n"},
+                                         {"note1.ntf", "\"a\"\nx\n"},
+                                         {"note2.ntf", Listing}}));
+    }
+    {
+        ScratchDir Dir;
+        CheckRun(Dir, Listing, "note2.ntf", 1, ShowStart("in.txt", "note2.ntf") + "1 2 " + Refused,
+                 {{"note1.ntf", "\"a\"\nx\n"}, {"note2.ntf", "note1.ntf\n"}});
+    }
+    {
+        ScratchDir Dir;
+        WriteFile(Dir / "list.mdf", "");
+        ASSERT_EQ(link((Dir / "list.mdf").c_str(), (Dir / "note2.ntf").c_str()), 0);
+        CheckRun(Dir, Listing, "list.mdf", 1, ShowStart("in.txt", "list.mdf") + "1 2 " + Refused,
+                 {{"list.mdf", "note1.ntf\n"},
+                  {"note1.ntf", "\"a\"\nx\n"},
+                  {"note2.ntf", "note1.ntf\n"}});
+    }
+}
+
 TEST(MemoSplit, NoteFileCannotBeCreated)
 {
     ScratchDir Dir;
@@ -335,4 +421,442 @@ TEST(MemoSplit, StandardOutputCannotBeWritten)
     EXPECT_EQ(ReadDir(Dir), (FileMap{{"in.txt", "D \"a\"\n"},
                                      {"list.mdf", "note1.ntf\n"},
                                      {"note1.ntf", "\"a\"\n"}}));
+}
+
+// The tests below start memosplit through a program of this machine (a
+// shell, prlimit), which an emulator for another machine cannot run.
+static bool RunsUnderWrapper()
+{
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    return pWrapper && *pWrapper;
+}
+
+struct ClosedCase {
+    const char *Name;
+    const char *Redirections;       // in the shell that starts memosplit
+    int Status;
+    bool OutWritten;
+    const char *Err;
+};
+
+static const ClosedCase ClosedCases[] = {
+    {"Input", "<&-", 0, true, ""},
+    {"Output", ">&-", 1, false, "memosplit: cannot write standard output\n"},
+    {"Error", "2>&-", 0, true, ""},
+    {"All", "<&- >&- 2>&-", 1, false, ""},
+};
+
+static void PrintTo(const ClosedCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+class ClosedTable : public testing::TestWithParam<ClosedCase> {};
+
+// A standard stream closed at the start is no number for a file the run
+// opens: the list file holds its names and nothing of the progress, which
+// is longer than the buffer of standard output.
+TEST_P(ClosedTable, StreamsClosedAtStartReachNoFile)
+{
+    if (RunsUnderWrapper())
+        GTEST_SKIP() << "started through the shell of this machine";
+    const ClosedCase &Case = GetParam();
+    std::string Listing;
+    std::vector<std::string> Notes;
+    for (int i = 1; i <= 3000; i++) {
+        Listing += "D " + std::to_string(i) + "\n";
+        Notes.push_back(std::to_string(i) + "\n");
+    }
+    ScratchDir Dir;
+    WriteFile(Dir / "in.txt", Listing);
+    RunResult r = RunProgram({"/bin/sh", "-c", "exec \"$0\" in.txt list.mdf "s + Case.Redirections,
+                              MEMOSPLIT_BIN},
+                             Dir.Path);
+    EXPECT_EQ(r.Status, Case.Status);
+    EXPECT_EQ(r.Out, Case.OutWritten ? ShowStart("in.txt", "list.mdf") + ShowNumbers(3000) : "");
+    EXPECT_EQ(r.Err, Case.Err);
+    FileMap Want = ExpectNotes(Notes, "list.mdf");
+    Want["in.txt"] = Listing;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, ClosedTable, testing::ValuesIn(ClosedCases),
+                         [](const testing::TestParamInfo<ClosedCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+static const char PrlimitBin[] = "/usr/bin/prlimit";
+
+// Runs memosplit in Dir under a limit of its address space; the reason
+// in *pWhy when it cannot.  The sanitizers reserve far more address space
+// than any such limit allows.
+static bool CanLimitMemory(std::string *pWhy)
+{
+#ifdef __SANITIZE_ADDRESS__
+    *pWhy = "the address sanitizer needs more address space";
+#else
+    if (RunsUnderWrapper())
+        *pWhy = "started through prlimit of this machine";
+    else if (access(PrlimitBin, X_OK) != 0)
+        *pWhy = "no prlimit";
+#endif
+    return pWhy->empty();
+}
+
+static RunResult RunSplitLimited(const ScratchDir &Dir, size_t Limit,
+                                 const std::vector<std::string> &Args)
+{
+    std::vector<std::string> Argv = {PrlimitBin, "--as=" + std::to_string(Limit), MEMOSPLIT_BIN};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    return RunProgram(Argv, Dir.Path);
+}
+
+// Lines far longer than the memory the run may take are copied whole.
+TEST(MemoSplit, LongLinesInBoundedMemory)
+{
+    std::string Why;
+    if (!CanLimitMemory(&Why))
+        GTEST_SKIP() << Why;
+    const std::string Field = "\"" + std::string(30 << 20, 'a') + "\"";
+    const std::string Note(100 << 20, 'b');
+    ScratchDir Dir;
+    WriteFile(Dir / "in.txt", "D " + Field + ",\"x\"\r\nN " + Note + "\r\nN end\r\n");
+    RunResult r = RunSplitLimited(Dir, 64 << 20, {"in.txt", "list.mdf"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, ShowStart("in.txt", "list.mdf") + "1 ");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadFile(Dir / "list.mdf"), "note1.ntf\n");
+    EXPECT_TRUE(ReadFile(Dir / "note1.ntf") == Field + "\n" + Note + "\nend\n");
+}
+
+// From the least address space in which memosplit starts (below it the
+// loader gives up with status 127) up to what a run needs, every run ends
+// with a message of its own and status 1, never with an abort, and the
+// banner before the message is written; somewhere on the way the run
+// itself runs out of memory.
+TEST(MemoSplit, OutOfMemoryReported)
+{
+    std::string Why;
+    if (!CanLimitMemory(&Why))
+        GTEST_SKIP() << Why;
+    ScratchDir Dir;
+    WriteFile(Dir / "in.txt", "D \"a\"\nN x\n");
+    const size_t Step = 4096;
+    size_t Low = 1 << 20;
+    size_t High = 64 << 20;
+    ASSERT_EQ(RunSplitLimited(Dir, High, {"in.txt", "list.mdf"}).Status, 0);
+    ASSERT_EQ(RunSplitLimited(Dir, Low, {"in.txt", "list.mdf"}).Status, 127);
+    while (High - Low > Step) {
+        size_t Mid = (Low + High) / 2 / Step * Step;
+        (RunSplitLimited(Dir, Mid, {"in.txt", "list.mdf"}).Status == 127 ? Low : High) = Mid;
+    }
+    const std::string Messages[] = {"\n\aOut of memory!\n\n", "\n\aError opening input file!\n\n",
+                                    "\n\aError creating file list.mdf!\n\n"};
+    size_t OutOfMemoryCnt = 0;
+    RunResult r;
+    for (size_t Limit = High; Limit < High + (4 << 20); Limit += Step) {
+        SCOPED_TRACE(Limit);
+        r = RunSplitLimited(Dir, Limit, {"in.txt", "list.mdf"});
+        if (r.Status == 0)
+            break;
+        if (r.Status == 127)
+            continue;
+        ASSERT_EQ(r.Status, 1) << r.Out << r.Err;
+        ASSERT_EQ(r.Out.rfind(ShowHeader("in.txt", "list.mdf"), 0), 0u) << r.Out;
+        bool Known = false;
+        for (const std::string &m : Messages)
+            Known |= r.Out.size() >= m.size() && r.Out.substr(r.Out.size() - m.size()) == m;
+        ASSERT_TRUE(Known) << r.Out;
+        OutOfMemoryCnt += r.Out.find("Out of memory!") != std::string::npos;
+    }
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_GT(OutOfMemoryCnt, 0u);
+}
+
+// The Unix form: chosen by any argument that begins with a dash and goes
+// on.  It writes the same files as the old form, in the folder of -C.
+static const std::string UnixListing = "D \"a\",\"x\"\r\nN one\r\nD \"b\"\r\nN two\r\nN three\r\n";
+
+// The files the old form writes from UnixListing, as the folder shows
+// them after the run, listing included.
+static FileMap SplitTheOldWay(const std::string &Listing)
+{
+    ScratchDir Old;
+    WriteFile(Old / "in.txt", Listing);
+    RunResult r = RunSplit(Old, {"in.txt", "list.mdf"});
+    EXPECT_EQ(r.Status, 0);
+    FileMap Files = ReadDir(Old);
+    Files.erase("in.txt");
+    return Files;
+}
+
+struct UnixCase {
+    const char *Name;
+    std::vector<std::string> Args;  // "@" stands for the scratch folder
+    std::string InPath;             // where the listing is saved
+    std::string NoteDir;            // where the note files are to land
+    std::string ListPath;           // where the list file is to land
+    bool Quiet;
+};
+
+static const UnixCase UnixCases[] = {
+    {"EndOfOptionsOnly", {"--", "in.txt", "list.mdf"}, "in.txt", "", "list.mdf", false},
+    {"Quiet", {"-q", "in.txt", "list.mdf"}, "in.txt", "", "list.mdf", true},
+    {"Folder", {"-C", "out", "in.txt", "list.mdf"}, "in.txt", "out/", "out/list.mdf", false},
+    {"FolderJoined", {"-Cout", "in.txt", "list.mdf"}, "in.txt", "out/", "out/list.mdf", false},
+    {"FolderWithSlash", {"-C", "out/", "in.txt", "list.mdf"}, "in.txt", "out/", "out/list.mdf",
+     false},
+    {"QuietAndFolder", {"-qC", "out", "in.txt", "list.mdf"}, "in.txt", "out/", "out/list.mdf",
+     true},
+    {"OptionsAfterNames", {"in.txt", "list.mdf", "-q", "-C", "out"}, "in.txt", "out/",
+     "out/list.mdf", true},
+    {"FolderAbsolute", {"-q", "-C", "@/out", "in.txt", "list.mdf"}, "in.txt", "out/",
+     "out/list.mdf", true},
+    {"AbsoluteListStays", {"-q", "-C", "out", "in.txt", "@/list.mdf"}, "in.txt", "out/",
+     "list.mdf", true},
+    {"ListInSubfolder", {"-q", "-C", "out", "in.txt", "sub/list.mdf"}, "in.txt", "out/",
+     "out/sub/list.mdf", true},
+    {"InputInFolderStaysThere", {"-q", "-C", "out", "data/in.txt", "list.mdf"}, "data/in.txt",
+     "out/", "out/list.mdf", true},
+    {"InputAbsolute", {"-q", "@/data/in.txt", "data/list.mdf"}, "data/in.txt", "",
+     "data/list.mdf", true},
+    {"NameWithDash", {"-q", "--", "-in.txt", "-list.mdf"}, "-in.txt", "", "-list.mdf", true},
+};
+
+static void PrintTo(const UnixCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+class UnixTable : public testing::TestWithParam<UnixCase> {};
+
+TEST_P(UnixTable, WritesTheFilesOfTheOldForm)
+{
+    const UnixCase &Case = GetParam();
+    ScratchDir Dir;
+    for (const char *pFolder : {"out", "out/sub", "data"})
+        mkdir((Dir / pFolder).c_str(), 0755);
+    WriteFile(Dir / Case.InPath, UnixListing);
+    std::vector<std::string> Args;
+    for (const std::string &a : Case.Args)
+        Args.push_back(a[0] == '@' ? Dir.Path + a.substr(1) : a);
+    RunResult r = RunSplit(Dir, Args);
+    EXPECT_EQ(r.Status, 0);
+    // The rows that show the progress end with the two names.
+    EXPECT_EQ(r.Out, Case.Quiet ? "" : ShowStart(Args[Args.size() - 2], Args.back()) + "1 2 ");
+    EXPECT_EQ(r.Err, "");
+    FileMap Want = {{"out", "<folder>"}, {"out/sub", "<folder>"}, {"data", "<folder>"}};
+    Want[Case.InPath] = UnixListing;
+    for (const auto &[Name, Content] : SplitTheOldWay(UnixListing))
+        Want[Name == "list.mdf" ? Case.ListPath : Case.NoteDir + Name] = Content;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, UnixTable, testing::ValuesIn(UnixCases),
+                         [](const testing::TestParamInfo<UnixCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+static const char UnixUsage[] = "Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
+                                "Try 'memosplit --help' for more information.\n";
+
+// A usage error says what is wrong and how to call on standard error,
+// with status 2, and touches no file.
+TEST(MemoSplit, UnixUsageErrors)
+{
+    const std::pair<std::vector<std::string>, std::string> Cases[] = {
+        {{"--bogus", "in.txt", "list.mdf"}, "memosplit: unknown option --bogus\n"},
+        {{"-x", "in.txt", "list.mdf"}, "memosplit: unknown option -x\n"},
+        {{"-qx", "in.txt", "list.mdf"}, "memosplit: unknown option -x\n"},
+        {{"-n", "in.txt", "list.mdf"}, "memosplit: unknown option -n\n"},
+        {{"in.txt", "list.mdf", "-C"}, "memosplit: option -C needs a folder\n"},
+        {{"-q"}, "memosplit: two names needed, INPUT and LIST; 0 given\n"},
+        {{"-q", "in.txt"}, "memosplit: two names needed, INPUT and LIST; 1 given\n"},
+        {{"--", "in.txt", "list.mdf", "more"}, "memosplit: two names needed, INPUT and LIST; 3 given\n"},
+        {{"-C", "out", "in.txt"}, "memosplit: two names needed, INPUT and LIST; 1 given\n"},
+    };
+    for (const auto &[Args, Err] : Cases) {
+        SCOPED_TRACE(Args[0] + " ... (" + std::to_string(Args.size()) + ")");
+        ScratchDir Dir;
+        WriteFile(Dir / "in.txt", "D \"a\"\n");
+        RunResult r = RunSplit(Dir, Args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, Err + UnixUsage);
+        EXPECT_EQ(ReadDir(Dir), (FileMap{{"in.txt", "D \"a\"\n"}}));
+    }
+}
+
+// The help and the version come on standard output, with status 0, and
+// end the run before any name is looked at.
+TEST(MemoSplit, UnixHelpAndVersion)
+{
+    const std::string Version = "memosplit 1.2\n"
+                                "Copyright (c) 2026 the lxport authors; released under the MIT "
+                                "licence.\n";
+    ScratchDir Dir;
+    RunResult Help = RunSplit(Dir, {"--help"});
+    EXPECT_EQ(Help.Status, 0);
+    EXPECT_EQ(Help.Out.rfind("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n", 0), 0u);
+    for (const char *pOption : {"-C DIR", "-q", "-h, --help", "-V, --version", "--  "})
+        EXPECT_NE(Help.Out.find(pOption), std::string::npos) << pOption;
+    EXPECT_EQ(Help.Err, "");
+    const std::pair<std::vector<std::string>, std::string> Cases[] = {
+        {{"-h"}, Help.Out},
+        {{"-q", "nosuch.txt", "--help", "list.mdf"}, Help.Out},
+        {{"-qh"}, Help.Out},
+        {{"--version"}, Version},
+        {{"-V", "a", "b", "c"}, Version},
+    };
+    for (const auto &[Args, Out] : Cases) {
+        SCOPED_TRACE(Args[0]);
+        RunResult r = RunSplit(Dir, Args);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Out);
+        EXPECT_EQ(r.Err, "");
+    }
+    EXPECT_EQ(ReadDir(Dir), FileMap{});
+}
+
+struct UnixFailCase {
+    const char *Name;
+    std::vector<std::string> Args;
+    std::string Err;
+    FileMap Want;                   // besides in.txt, the listing
+};
+
+static const std::string TwoNotes = "D \"a\"\nN x\nD \"b\"\n";
+
+static const UnixFailCase UnixFailCases[] = {
+    {"MissingInput", {"-q", "nosuch.txt", "list.mdf"},
+     "memosplit: nosuch.txt: No such file or directory\n", {}},
+    {"FolderAsInput", {"-q", "out", "list.mdf"}, "memosplit: out: Is a directory\n", {}},
+    {"MissingFolder", {"-q", "-C", "nodir", "in.txt", "list.mdf"},
+     "memosplit: nodir: No such file or directory\n", {}},
+    {"FolderIsAFile", {"-q", "-C", "in.txt", "in.txt", "list.mdf"},
+     "memosplit: in.txt: Not a directory\n", {}},
+    {"ListIsTheInput", {"-q", "in.txt", "in.txt"}, "memosplit: in.txt: would overwrite the input\n",
+     {}},
+    {"ListInFolderIsTheInput", {"-q", "-C", "out", "out/in.mdf", "in.mdf"},
+     "memosplit: out/in.mdf: would overwrite the input\n", {{"out/in.mdf", TwoNotes}}},
+    {"NoteIsTheList", {"-q", "in.txt", "note2.ntf"},
+     "memosplit: note2.ntf: would overwrite the list file\n",
+     {{"note1.ntf", "\"a\"\nx\n"}, {"note2.ntf", "note1.ntf\n"}}},
+    {"ListCannotBeCreated", {"-q", "in.txt", "nofolder/list.mdf"},
+     "memosplit: nofolder/list.mdf: No such file or directory\n", {}},
+    {"NoteCannotBeCreated", {"-q", "-C", "out", "in.txt", "list.mdf"},
+     "memosplit: out/note2.ntf: Is a directory\n",
+     {{"out/list.mdf", "note1.ntf\n"}, {"out/note1.ntf", "\"a\"\nx\n"}}},
+};
+
+static void PrintTo(const UnixFailCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+class UnixFailTable : public testing::TestWithParam<UnixFailCase> {};
+
+// A failure names the file and the reason on standard error, with status
+// 1; a missing input creates no list file.
+TEST_P(UnixFailTable, NamesFileAndReason)
+{
+    const UnixFailCase &Case = GetParam();
+    ScratchDir Dir;
+    mkdir((Dir / "out").c_str(), 0755);
+    mkdir((Dir / "out/note2.ntf").c_str(), 0755);
+    WriteFile(Dir / "in.txt", TwoNotes);
+    if (Case.Want.count("out/in.mdf"))
+        WriteFile(Dir / "out/in.mdf", TwoNotes);
+    RunResult r = RunSplit(Dir, Case.Args);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, Case.Err);
+    FileMap Want = Case.Want;
+    Want["in.txt"] = TwoNotes;
+    Want["out"] = Want["out/note2.ntf"] = "<folder>";
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, UnixFailTable, testing::ValuesIn(UnixFailCases),
+                         [](const testing::TestParamInfo<UnixFailCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+// Without -q the progress stands on standard output as in the old form,
+// and the failure goes to standard error all the same.
+TEST(MemoSplit, UnixFailureAfterProgress)
+{
+    ScratchDir Dir;
+    RunResult r = RunSplit(Dir, {"--", "nosuch.txt", "list.mdf"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, ShowStart("nosuch.txt", "list.mdf"));
+    EXPECT_EQ(r.Err, "memosplit: nosuch.txt: No such file or directory\n");
+    if (access("/proc/self/mem", R_OK) == 0) {
+        r = RunSplit(Dir, {"-q", "/proc/self/mem", "list.mdf"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "memosplit: /proc/self/mem: Input/output error\n");
+    }
+    if (access("/dev/full", W_OK) == 0) {
+        WriteFile(Dir / "in.txt", TwoNotes);
+        r = RunSplit(Dir, {"-q", "in.txt", "/dev/full"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "memosplit: /dev/full: No space left on device\n");
+    }
+}
+
+// "-" as INPUT is standard input, read as any listing (RunProgram gives
+// /dev/null, an empty one); through a shell, a listing.
+TEST(MemoSplit, UnixStandardInput)
+{
+    ScratchDir Dir;
+    RunResult r = RunSplit(Dir, {"-q", "-", "list.mdf"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadDir(Dir), (FileMap{{"list.mdf", ""}}));
+    if (RunsUnderWrapper())
+        GTEST_SKIP() << "started through the shell of this machine";
+    WriteFile(Dir / "in.txt", UnixListing);
+    mkdir((Dir / "out").c_str(), 0755);
+    r = RunProgram({"/bin/sh", "-c", "exec \"$0\" -C out - list.mdf < in.txt", MEMOSPLIT_BIN},
+                   Dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, ShowStart("-", "list.mdf") + "1 2 ");
+    EXPECT_EQ(r.Err, "");
+    FileMap Want = {{"in.txt", UnixListing}, {"out", "<folder>"}, {"list.mdf", ""}};
+    for (const auto &[Name, Content] : SplitTheOldWay(UnixListing))
+        Want["out/" + Name] = Content;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+// The bash completion: what it offers for the word being typed, in a
+// folder that holds the folder out/ and the files in.txt and -dash.
+TEST(MemoSplit, BashCompletion)
+{
+    if (RunsUnderWrapper() || access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "needs the bash of this machine";
+    ScratchDir Dir;
+    mkdir((Dir / "out").c_str(), 0755);
+    WriteFile(Dir / "in.txt", "");
+    WriteFile(Dir / "-dash", "");
+    const std::pair<std::string, std::string> Cases[] = {
+        {"memosplit ''", "-dash\nin.txt\nout\n"},
+        {"memosplit -C ''", "out\n"},
+        {"memosplit -qC ''", "out\n"},
+        {"memosplit -q i", "in.txt\n"},
+        {"memosplit in.txt -", "--\n--help\n--version\n-C\n-V\n-h\n-q\n"},
+        {"memosplit --v", "--version\n"},
+        {"memosplit -- -", "-dash\n"},
+        {"memosplit --help ''", ""},
+    };
+    const std::string Script = "source '" EXAMPLES_DIR "/../completion/memosplit'; "
+                               "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _memosplit; "
+                               "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort -s";
+    for (const auto &[Words, Want] : Cases) {
+        SCOPED_TRACE(Words);
+        RunResult r = RunProgram({"/bin/bash", "-c", "COMP_WORDS=(" + Words + "); " + Script},
+                                 Dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Want == "" ? "\n" : Want);
+        EXPECT_EQ(r.Err, "");
+    }
 }
