@@ -30,6 +30,7 @@ rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
 DESTDIR="$work/dest" logged cmake --install "$build" --prefix /opt/lx
 printf '%s\n' ./opt/lx/bin/lxport ./opt/lx/bin/memosplit \
     ./opt/lx/share/bash-completion/completions/lxport \
+    ./opt/lx/share/bash-completion/completions/memosplit \
     ./opt/lx/share/doc/lxport/changelog.Debian.gz ./opt/lx/share/doc/lxport/copyright \
     ./opt/lx/share/man/man1/lxport.1.gz ./opt/lx/share/man/man1/memosplit.1.gz > "$work/want"
 list_files "$work/dest" > "$work/got"
@@ -72,6 +73,7 @@ esac
 logged dpkg-deb -x "$deb" "$work/root"
 printf '%s\n' ./usr/bin/lxport ./usr/bin/memosplit \
     ./usr/share/bash-completion/completions/lxport \
+    ./usr/share/bash-completion/completions/memosplit \
     ./usr/share/doc/lxport/changelog.Debian.gz ./usr/share/doc/lxport/copyright \
     ./usr/share/man/man1/lxport.1.gz ./usr/share/man/man1/memosplit.1.gz > "$work/want"
 list_files "$work/root" > "$work/got"
