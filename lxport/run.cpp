@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "adb/adbexport.h"
+#include "adb/adbitem.h"
 #include "export/export.h"
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
@@ -24,6 +26,7 @@ struct LxportOpts {
     int16_t ExportOpt = 0;   // X: export the data records
     int16_t ImportOpt = 0;   // three file names: import
     int16_t CsvOpt = 0;      // spreadsheet CSV instead of the comma-delimited form
+    int16_t IcsOpt = 0;      // an appointment book as iCalendar
     int16_t Utf8Opt = -1;    // texts in UTF-8; -1: as the form has it (CSV: yes)
     int16_t ReplaceOpt = 0;  // the import's records replace the source's
     const char *pDbName = nullptr;
@@ -134,6 +137,9 @@ static void ShowHelp()
           "  -x, --export     export the data records, one comma-delimited line each;\n"
           "                   what lxport does with one name and no option\n"
           "  -n, --notes      export with each record's note as \"N \" lines (implies -x)\n"
+          "      --csv        export as spreadsheet CSV, a heading row first; for an\n"
+          "                   appointment book (.ADB) its appointments, events and to-dos\n"
+          "      --ics        export an appointment book (.ADB) as one iCalendar calendar\n"
           "  -h, --help       show this help and exit\n"
           "  -V, --version    show the version and the licence and exit\n"
           "  --               end of the options: every argument after it is a name\n"
@@ -153,6 +159,7 @@ static void ShowHelp()
           "  lxport phone.gdb > phone.cdf         every record as a comma-delimited line\n"
           "  lxport -n phone.gdb > notes.txt      the records and their notes\n"
           "  lxport phone.gdb new.cdf phone2.gdb  the records of both, into phone2.gdb\n"
+          "  lxport --ics APPT.ADB > appt.ics     an appointment book for a desktop calendar\n"
           "  lxport phone.gdb/s                   the old form of lxport -s phone.gdb\n"
           "\n"
           "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n",
@@ -169,6 +176,21 @@ static void ShowVersion()
 static bool IsLongOpt(const char *pArg, const char *pName)
 {
     return strcmp(pArg + 2, pName) == 0;
+}
+
+// --ics writes one calendar alone on standard output, from one book.
+// Returns -1 when the options go together, else the usage error's status.
+static int CheckIcsOptions(const LxportOpts &Opts)
+{
+    if (Opts.CsvOpt)
+        return FailUsage("--ics and --csv are two forms of the export: choose one");
+    if (Opts.ImportOpt)
+        return FailUsage("--ics is an export: give one name");
+    if (Opts.StructOpt || Opts.NotesOpt)
+        return FailUsage("--ics writes the calendar alone: not with -s or -n");
+    if (Opts.Utf8Opt >= 0)
+        return FailUsage("--ics writes UTF-8: --encoding does not apply");
+    return -1;
 }
 
 // Reads the Unix form into *pOpts.  Returns -1 when the run goes on, or
@@ -197,6 +219,8 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
                 pOpts->NotesOpt = 1;
             else if (IsLongOpt(pArg, "csv"))
                 pOpts->CsvOpt = 1;
+            else if (IsLongOpt(pArg, "ics"))
+                pOpts->IcsOpt = 1;
             else if (IsLongOpt(pArg, "replace"))
                 pOpts->ReplaceOpt = 1;
             else if (IsLongOpt(pArg, "encoding=utf-8"))
@@ -252,6 +276,11 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
     }
     if (pOpts->ReplaceOpt && !pOpts->ImportOpt)
         return FailUsage("--replace is for an import: give three names");
+    if (pOpts->IcsOpt) {
+        int Status = CheckIcsOptions(*pOpts);
+        if (Status >= 0)
+            return Status;
+    }
     if (pOpts->NotesOpt || (pOpts->CsvOpt && !pOpts->ImportOpt && !pOpts->StructOpt))
         pOpts->ExportOpt = 1;
     if (pOpts->Utf8Opt < 0)
@@ -339,11 +368,40 @@ static ImportOpts GetImportOpts(const LxportOpts &Opts)
 
 using FileHandle = std::unique_ptr<FILE, void (*)(FILE *)>;
 
+// An appointment book in the Unix form: its records have the
+// application's own layout, which the adb layer reads; the structure
+// report still comes from the field definitions.  Nothing is written
+// when the command line asks for what a book cannot give.
+static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
+{
+    if (Opts.ImportOpt)
+        Fatal("an appointment book cannot be imported into: its chains and tables "
+              "cannot be written yet");
+    if (Opts.ExportOpt && !Opts.CsvOpt && !Opts.IcsOpt)
+        Fatal("an appointment book is exported with --ics or --csv, "
+              "not as comma-delimited lines");
+    if (Opts.StructOpt) {
+        GetFields(pDb, true);
+        ShowFieldDefs(pDb);
+        ShowCategories(pDb);
+    }
+    if (Opts.IcsOpt)
+        ExportIcs(pDb, Opts.pDbName, stdout);
+    else if (Opts.ExportOpt)
+        ExportAdbCsv(pDb, Opts.Utf8Opt > 0, stdout);
+}
+
 // The steps of a run in their order.  The database and the streams are
 // closed on every way out, also when Fatal unwinds through here.
 static void RunSteps(const LxportOpts &Opts)
 {
     std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(Opts.pDbName), CloseGdb);
+    if (Opts.UnixOpt && IsAppointmentBook(pDb.get())) {
+        RunBookSteps(Opts, pDb.get());
+        return;
+    }
+    if (Opts.IcsOpt)
+        Fatal("not an appointment book: --ics reads only .ADB files (file type '2')");
     GetFields(pDb.get());
     if (Opts.StructOpt) {
         ShowFieldDefs(pDb.get());

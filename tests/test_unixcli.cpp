@@ -172,7 +172,8 @@ TEST(UnixForm, ImportMessagesNameTheirFile)
 }
 
 // The old form, the Unix form and each of the palmtop's files: the same
-// report, export and notes listing.
+// report, export and notes listing.  An appointment book is not among
+// them: the Unix form reads it where the old form refuses it (test_adb).
 TEST(UnixForm, SameBytesAsTheOldFormOnEveryFile)
 {
     std::vector<std::pair<std::string, Bytes>> Files = {
@@ -180,7 +181,7 @@ TEST(UnixForm, SameBytesAsTheOldFormOnEveryFile)
         {"data.gdb", NameDb({"Alpha", "Bravo, Jr."}, false)}};
     struct stat St;
     if (stat(REALDATA_DIR, &St) == 0)
-        for (const char *pName : {"TEST.GDB", "LEER.NDB", "RADIO.GDB", "SMS.SDB", "APPT.ADB"})
+        for (const char *pName : {"TEST.GDB", "LEER.NDB", "RADIO.GDB", "SMS.SDB"})
             Files.push_back({pName, ReadBytes(std::string(REALDATA_DIR) + "/" + pName)});
     else
         std::cout << "no " << REALDATA_DIR << ": only the sample and a fixture are compared\n";

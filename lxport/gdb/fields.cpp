@@ -101,7 +101,7 @@ static bool IsLiveEntry(const LookupEntry &Entry)
 
 // Slot i holds the i-th live definition in number order: entries of
 // deleted definitions and numbers without a record are passed over.
-void GetFields(Gdb *pDb)
+void GetFields(Gdb *pDb, bool FixedTextOpt)
 {
     int16_t OffsetUsed[MaxFixedOffset + 1] = {};
     int DefCnt = TypeEntryCnt(pDb, FieldDefRec);
@@ -141,7 +141,7 @@ void GetFields(Gdb *pDb)
         pDb->DataFldCnt++;
         if (pFld->Flags & FlagRelative)
             pDb->FixedSize += 2;
-        else if (IsTextType(pFld->FieldType))
+        else if (IsTextType(pFld->FieldType) && !FixedTextOpt)
             Fatal("fixed string field");
         else
             pDb->FixedSize = static_cast<int16_t>(pDb->FixedSize + FieldWidth(pFld->FieldType));

@@ -80,8 +80,11 @@ void AddToIndex(const uint8_t *pHdr, uint32_t Offset, TypeIndex *pTypeIndex);
 void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex);
 
 // Loads the live field definitions in number order, chooses the data
-// fields and fixes FixedSize.
-void GetFields(Gdb *pDb);
+// fields and fixes FixedSize.  A text field that is not Relative ends the
+// run with "fixed string field"; with FixedTextOpt (an appointment book,
+// whose records have a layout of their own) it is loaded as the others
+// are, for the structure report only, and FixedSize means nothing.
+void GetFields(Gdb *pDb, bool FixedTextOpt = false);
 FieldDef DecodeFieldDef(const uint8_t *p);
 // A field's name: at most its 20 bytes, up to its zero if it has one.
 std::string GetFieldName(const FieldDef *pFld);

@@ -1,0 +1,32 @@
+// adbexport.h -- an appointment book written as one iCalendar object
+// (RFC 5545, UTF-8) or as spreadsheet CSV (RFC 4180).  The adb layer's
+// entry points, which run.cpp calls; the layer uses the gdb layer,
+// values/cp850.h and export/csvwrite.h, and nothing below it uses it.
+#ifndef ADBEXPORT_H
+#define ADBEXPORT_H
+
+#include <cstdio>
+#include <string>
+
+#include "gdb/gdb.h"
+
+struct AdbItem;
+
+// Writes the calendar of the book to pOut: a VEVENT or VTODO per data
+// record in number order.  UIDs are made of the last part of pFileName
+// and the record number.  A repeat whose meaning is not known is left
+// without its RRULE and named in a warning on standard error.  Every
+// record is decoded before anything is written, so a damaged record
+// leaves pOut as it was.
+void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut);
+
+// Writes a heading row and one line per data record to pOut, texts in
+// UTF-8 with Utf8Opt, else as stored (code page 850).  Like ExportIcs, it
+// writes nothing when a record is damaged.
+void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut);
+
+// The repeat of Item as an RRULE value; false, with the form named in
+// *pForm, when its meaning is not known.  Item must repeat.
+bool FormatRepeatRule(const AdbItem &Item, std::string *pRule, std::string *pForm);
+
+#endif

@@ -1,0 +1,165 @@
+// adbitem.h -- one data record of an appointment book, decoded by the
+// application's fixed layout (the field definitions describe it only in
+// part), and the dates it holds.  Part of the adb layer, which sits beside
+// export: it uses the gdb layer, values/cp850.h and export/csvwrite.h;
+// only run.cpp uses it.
+#ifndef ADBITEM_H
+#define ADBITEM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gdb/gdb.h"
+
+// The header's FileType of an appointment book.
+constexpr uint8_t AdbFileType = '2';
+
+// Record type 14: #0 the book's info structure, #1 the single-occurrence table.
+constexpr int16_t AdbInfoRec = 14;
+constexpr size_t InfoTodayOff = 0;     // 3-byte date: the last day the file was open
+
+// The fixed part of a data record, counted from the byte after the
+// record header.  Appointments and to-dos use bytes 18 to 25 differently.
+constexpr size_t ItemLengthOff = 0;    // = record Length - 6
+constexpr size_t ItemCategoryOff = 2;  // offset of the category text
+constexpr size_t ItemLocationOff = 4;  // offset of the location text
+constexpr size_t ItemRepeatOff = 6;    // offset of the repeat block; item length: none
+constexpr size_t ItemNoteOff = 8;      // note record number; 0xFFFF: none
+constexpr size_t ItemPrevOff = 10;     // day chain or multi-occurrence chain
+constexpr size_t ItemNextOff = 12;
+constexpr size_t ItemFlagsOff = 14;
+constexpr size_t ItemStartDateOff = 15;
+constexpr size_t ItemStartTimeOff = 18;   // to-do: priority, 2 characters
+constexpr size_t ItemPriorityOff = 18;
+constexpr size_t ItemDayCntOff = 20;      // to-do: due date N
+constexpr size_t ItemDueOff = 20;
+constexpr size_t ItemEndTimeOff = 22;     // to-do: check-off date (3 bytes)
+constexpr size_t ItemCheckOffOff = 22;    // repeating to-do: first stub record
+constexpr size_t ItemLeadTimeOff = 24;
+constexpr size_t ItemRepeatTypeOff = 26;
+constexpr size_t ItemFixedSize = 27;      // the description starts here
+static_assert(ItemRepeatTypeOff + 1 == ItemFixedSize, "appointment fixed part layout");
+
+// The repeat block, at the offset in word 6.
+constexpr size_t RptFreqOff = 0;       // every N days, weeks, months or years
+constexpr size_t RptDaysOff = 1;       // day of month, or 0x80 + weekday mask
+constexpr size_t RptWeeksOff = 2;      // 0x01 1st ... 0x08 4th, 0x10 last
+constexpr size_t RptMonthsOff = 3;     // bit 0 January ... bit 11 December
+constexpr size_t RptStartOff = 5;
+constexpr size_t RptEndOff = 8;
+constexpr size_t RptExceptCntOff = 11;
+constexpr size_t RptHeadSize = 12;
+static_assert(RptExceptCntOff + 1 == RptHeadSize, "repeat block layout");
+constexpr size_t RptExceptSize = 4;    // date, then a flag byte
+constexpr size_t StubLinksSize = 6;    // a stub's block ends in three record numbers
+
+// The flag byte.  Masks 0x02 and 0x04 mean one thing for appointments and
+// events and another for to-dos.
+enum {
+    ItemAlarm = 0x01,
+    ItemMonthView = 0x02,
+    ItemCheckedOff = 0x02,
+    ItemWeekView = 0x04,
+    ItemCarryForward = 0x04,
+    ItemToDo = 0x10,
+    ItemEvent = 0x20,
+    ItemStub = 0x40,          // a checked-off occurrence of a repeating to-do
+    ItemAppointment = 0x80
+};
+
+// The repeat type byte.
+enum {
+    RptNone = 0x01,
+    RptDaily = 0x02,
+    RptWeekly = 0x04,
+    RptMonthly = 0x08,
+    RptYearly = 0x10,
+    RptCustom = 0x20
+};
+constexpr uint8_t RptByWeekday = 0x80;   // days byte: the rest is a weekday mask
+constexpr uint8_t RptWeekdayMask = 0x7F; // bit 0 Monday ... bit 6 Sunday
+constexpr uint8_t RptAllWeeks = 0x1F;    // weeks byte: 1st to 4th, and 0x10 the last
+constexpr uint16_t RptAllMonths = 0x0FFF;
+
+enum AdbKind { KindAppointment, KindEvent, KindToDo };
+
+// A calendar date; Year 0: no date.
+struct AdbDate {
+    int Year = 0;            // 1900 to 2154
+    int Month = 0;           // 1 to 12
+    int Day = 0;             // 1 to 31
+};
+
+struct AdbException {
+    AdbDate Date;
+    uint8_t Flag = 0;        // kept as stored: its meaning is not settled
+};
+
+struct AdbRepeat {
+    uint8_t Freq = 0;
+    uint8_t Days = 0;
+    uint8_t Weeks = 0;
+    uint16_t Months = 0;
+    AdbDate RangeStart;
+    AdbDate RangeEnd;
+    std::vector<AdbException> Exceptions;  // deleted or checked-off occurrences
+    int32_t Spawner = -1;    // a stub's repeating to-do; -1: not a stub
+};
+
+struct AdbItem {
+    int16_t Number = 0;      // from the record header
+    int32_t RecNbr = 0;      // the number it was fetched by
+    AdbKind Kind = KindAppointment;
+    uint8_t Flags = 0;
+    std::string Description; // texts as stored, code page 850
+    std::string Category;
+    std::string Location;
+    AdbDate Start;           // to-do: origination date
+    int StartTime = -1;      // minutes after midnight; -1 for events and to-dos
+    int EndTime = -1;
+    uint16_t DayCnt = 0;     // appointment, event: it ends on Start + DayCnt
+    AdbDate End;             // Start + DayCnt; none for to-dos
+    uint16_t LeadTime = 0;   // appointment: minutes before the start
+    bool Alarm = false;
+    bool WeekView = false;   // appointment, event
+    bool MonthView = false;
+    std::string Priority;    // to-do: 0 to 2 characters
+    uint16_t DueN = 0;       // to-do: 0 none, else due on Start + DueN - 1
+    AdbDate Due;
+    bool CheckedOff = false;
+    AdbDate CheckedOn;       // none when not checked off or not dated
+    bool CarryForward = false;
+    bool IsStub = false;
+    int32_t NoteNbr = -1;    // -1: no note
+    bool HasNote = false;    // NoteNbr names a note record, whose text is Note
+    std::string Note;
+    uint8_t RepeatType = RptNone;
+    bool Repeats = false;    // a repeat block was read into Repeat
+    AdbRepeat Repeat;
+};
+
+// Decodes data record Rec (header included).  Every read stays inside
+// Rec; a damaged record ends the run with "Bad appointment record N: ...".
+AdbItem DecodeAdbItem(const std::vector<uint8_t> &Rec);
+
+// True when the database's header names it an appointment book.
+bool IsAppointmentBook(const Gdb *pDb);
+
+// The text of note NoteNbr as stored; false when no note has that number.
+bool GetAdbNote(Gdb *pDb, int32_t NoteNbr, std::string *pText);
+
+// Every data record of the book, in number order, each with its note.
+// Like every export, records are not filtered by their Status.
+std::vector<AdbItem> ReadAdbItems(Gdb *pDb);
+
+// The date stored in 3 bytes (year - 1900, month 0-11, day 0-30); a year
+// byte of 0xFF, or bytes that name no day of the calendar, give no date.
+AdbDate DecodeAdbDate(const uint8_t *p);
+bool IsDate(const AdbDate &Date);
+AdbDate AddDays(const AdbDate &Date, int32_t DayCnt);
+// 0: the same day; negative: A comes first.
+int32_t DaysBetween(const AdbDate &A, const AdbDate &B);
+
+#endif
