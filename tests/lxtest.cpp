@@ -21,6 +21,11 @@ const char *const UsageText =
     "        X     export data records, comma delimited\n"
     "              (default when only in-GDB provided)\n\n";
 
+const char *const UnixUsageText =
+    "Usage: lxport [-s] [-x] [-n] [--] DATABASE\n"
+    "       lxport [-s] [-x] [-n] [--] DATABASE INPUT OUTPUT\n"
+    "Try 'lxport --help' for more information.\n";
+
 Bytes NameDb(const std::vector<std::string> &Names, bool WithLookup)
 {
     std::vector<Bytes> Records = {MakeFieldDef(0, {2, 0, 0x20, 0, "Name"})};

@@ -23,6 +23,8 @@ inline std::string FatalText(const std::string &Message)
 }
 
 extern const char *const UsageText;
+// What follows a usage error's line in the Unix form.
+extern const char *const UnixUsageText;
 
 // A database of one Relative string field "Name" and the given data
 // records' names, with or without a lookup table.

@@ -27,7 +27,7 @@ diagnostics() {
 check_messages() {
     section=$(diagnostics "$1")
     while IFS= read -r format; do
-        pieces=$(printf '%s\n' "$format" | sed 's/\\a//g; s/\\n/\n/g; s/%[-0-9]*[a-z]/\n/g')
+        pieces=$(printf '%s\n' "$format" | sed 's/\\a//g; s/\\n/\n/g; s/%[-0-9]*[a-zA-Z]/\n/g')
         missing=$(printf '%s\n' "$pieces" | while IFS= read -r piece; do
             [ -z "$piece" ] && continue
             printf '%s\n' "$section" | grep -qF -- "$piece" || echo "$piece"
@@ -40,10 +40,11 @@ check_messages() {
 }
 
 # lxport: every fatal message, also those chosen by a condition or handed
-# to the writer of the new file, every usage error and every warning.
+# to the writer of the new file or to an appointment record's failure,
+# every usage error and every warning.
 lxsrc=$(find "$src"/lxport -name '*.cpp' -o -name '*.h')
 {
-    grep -hoE 'Fatal(About|Sys)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"' $lxsrc
+    grep -hoE 'Fatal(About|Sys)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"|FailItem\([^"]*"[^"]*"' $lxsrc
     grep -ho '"Warning: [^"]*"' $lxsrc
 } | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"

@@ -17,14 +17,9 @@ const char *const Lines = "\"Alpha\"\n\"Bravo, Jr.\"\n";
 const char *const NoteLines = "D \"Alpha\"\nD \"Bravo, Jr.\"\n";
 const std::string Both = std::string(Report) + Lines;
 
-const char *const UnixUsage =
-    "Usage: lxport [-s] [-x] [-n] [--] DATABASE\n"
-    "       lxport [-s] [-x] [-n] [--] DATABASE INPUT OUTPUT\n"
-    "Try 'lxport --help' for more information.\n";
-
 std::string UsageError(const std::string &What)
 {
-    return "lxport: " + What + "\n" + UnixUsage;
+    return "lxport: " + What + "\n" + UnixUsageText;
 }
 
 struct UnixCase {
