@@ -1,7 +1,8 @@
 // fuzz_gdb.cpp -- fuzz target: the bytes are a database file, which lxport
 // opens, reports on and exports with its notes, and, when that succeeds,
-// imports two lines into.  Each run must end with status 0 or through
-// Fatal and leave its inputs as they were.
+// imports two lines into; then the Unix form exports it with --ics (as an
+// appointment book) and with --csv.  Each run must end with status 0 or
+// through Fatal and leave its inputs as they were.
 #include "fixtures.h"
 #include "fuzzkit.h"
 #include "gdb/gdb.h"
@@ -53,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
         Require(Status == 0 || Status == 255, "lxport ended with another status");
         if (Status == 0 && HasPlainHeader(pData, Size))
             Require(ScansWhole("out.gdb"), "the new database cannot be indexed");
+    }
+    for (const char *pForm : {"--ics", "--csv"}) {
+        Status = RunMain(RunLxport, "lxport", {pForm, "in.gdb"});
+        Require(Status == 0 || Status == 1, "lxport ended with another status");
     }
     RequireUnchanged("in.gdb", pData, Size);
     LeaveScratchDir();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "adbbuild.h"
 #include "fixtures.h"
 #include "gdbbuild.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
                         MakeFieldDef(1, {2, 0, 0x20, 0, "Name"}), MakeDataRec(0, Alpha),
                         MakeDataRec(1, Bravo, 1), MakeDataRec(1, Alpha)},
                        Scan));
+    // An appointment book with every kind of item, repeat and text form.
+    WriteFile(Dir + "/gdb/everykind.adb", EveryKindAdb());
 
     WriteFile(Dir + "/import/everytype.cdf",
               std::string("\"T\",\"yes\",\"Smith, John\",\"555-1234\",\"12\",\"3.50\","
