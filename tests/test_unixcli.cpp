@@ -223,3 +223,39 @@ TEST(UnixForm, ClosedStandardStreamsGetNoFile)
 }
 
 } // namespace
+
+namespace {
+
+// The old form takes a name with folders whole when it names a file or
+// lies in a folder that exists, for every name, relative or absolute.
+TEST(OldFormPaths, EveryNameMayHaveFolders)
+{
+    ScratchDir Dir;
+    FillFolder(Dir);
+    mkdir((Dir / "out").c_str(), 0755);
+    ASSERT_EQ(RunLxportProcess(Dir, {"data.gdb", "in.cdf", "plain.gdb"}).Status, 0);
+    RunResult r = RunLxportProcess(Dir, {Dir / "dir/data.gdb", Dir / "in.cdf", Dir / "out/new.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ReadBytes(Dir / "out/new.gdb"), ReadBytes(Dir / "plain.gdb"));
+    r = RunLxportProcess(Dir, {"dir/data.gdb", "in.cdf", "out/rel.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ReadBytes(Dir / "out/rel.gdb"), ReadBytes(Dir / "plain.gdb"));
+    r = RunLxportProcess(Dir, {Dir / "dir/data.gdb", "/s"});
+    EXPECT_EQ(r.Out, Report);
+    r = RunLxportProcess(Dir, {"./data.gdb/s"});
+    EXPECT_EQ(r.Out, Report);
+}
+
+TEST(UnixForm, UnreadableFileGivesTheSystemsReason)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root, every file can be read";
+    ScratchDir Dir;
+    FillFolder(Dir);
+    chmod((Dir / "data.gdb").c_str(), 0);
+    RunResult r = RunLxportProcess(Dir, {"-s", "data.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: data.gdb: Permission denied\n");
+}
+
+} // namespace
