@@ -242,8 +242,11 @@ TEST(OldFormPaths, EveryNameMayHaveFolders)
     EXPECT_EQ(ReadBytes(Dir / "out/rel.gdb"), ReadBytes(Dir / "plain.gdb"));
     r = RunLxportProcess(Dir, {Dir / "dir/data.gdb", "/s"});
     EXPECT_EQ(r.Out, Report);
+    // A letter written onto a path with folders is no path: every slash
+    // is an option letter there, as ever.
     r = RunLxportProcess(Dir, {"./data.gdb/s"});
-    EXPECT_EQ(r.Out, Report);
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Err, FatalText("Unknown option letter"));
 }
 
 TEST(UnixForm, UnreadableFileGivesTheSystemsReason)
