@@ -140,7 +140,7 @@ static void ShowHelp()
           "                   the texts in UTF-8 or as stored in code page 850 (the\n"
           "                   default: UTF-8 with --csv, code page 850 without)\n"
           "  --replace        the import's records replace those of DATABASE, whose\n"
-          "                   structure and categories the new database keeps"
+          "                   structure and categories the new database keeps\n"
           "  -h, --help       show this help and exit\n"
           "  -V, --version    show the version and the licence and exit\n"
           "  --               end of the options: every argument after it is a name\n"
