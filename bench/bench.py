@@ -136,6 +136,14 @@ def MakeOps(b, Name, Count):
     def CheckExport(Label, Expect):
         return lambda: CheckSame(GetPath("." + Label + ".out"), GetPath(Expect))
 
+    # The CSV import replaces the records of the file it was exported from:
+    # exported again, the new database must give the CSV back.
+    def CheckCsvImport():
+        Again = GetPath(".csv-again.out")
+        if RunTimed(b, [b.Lxport, "--csv", Name + "-csvnew.gdb"], b.Dir, Again).Status != 0:
+            return "the new database does not open"
+        return CheckSame(Again, GetPath(".csv"))
+
     return [
         MakeLxOp("S", [Name + ".gdb/s"], [GetPath(".gdb")], lambda: None),
         MakeLxOp("S-scan", [Name + "-scan.gdb/s"], [GetPath("-scan.gdb")],
@@ -145,6 +153,12 @@ def MakeOps(b, Name, Count):
         MakeLxOp("import", [Name + "-base.gdb", Name + ".cdf", Name + "-new.gdb"],
                  [GetPath("-base.gdb"), GetPath(".cdf")], CheckImport,
                  lambda: [GetPath("-new.gdb")]),
+        MakeLxOp("csv-X", ["--csv", Name + ".gdb"], [GetPath(".gdb")],
+                 CheckExport("csv-X", ".csv")),
+        MakeLxOp("csv-import", ["--csv", "--replace", Name + ".gdb", Name + ".csv",
+                                Name + "-csvnew.gdb"],
+                 [GetPath(".gdb"), GetPath(".csv")], CheckCsvImport,
+                 lambda: [GetPath("-csvnew.gdb")]),
         Op("memosplit", [b.Memosplit, "../" + Name + "-notes.cdf", Name + ".mdf"], SplitDir,
            GetPath(".memosplit.out"), [GetPath("-notes.cdf")], CheckSplit,
            lambda: sorted(os.path.join(SplitDir, f) for f in os.listdir(SplitDir)), SplitDir),
@@ -235,6 +249,10 @@ def main():
         Gen = RunTimed(b, [b.Gdbgen, str(Count), Size], b.Dir, os.path.join(b.Dir, Size + ".gen"))
         if Gen.Status:
             sys.exit("gdbgen failed for " + Size)
+        # The spreadsheet CSV that the CSV import reads.
+        if RunTimed(b, [b.Lxport, "--csv", Size + ".gdb"], b.Dir,
+                    os.path.join(b.Dir, Size + ".csv")).Status:
+            sys.exit("the CSV export failed for " + Size)
         for o in MakeOps(b, Size, Count):
             Status = RunOp(b, o).Status
             Problem = "exit status %d" % Status if Status != 0 else o.Check()

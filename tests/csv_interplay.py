@@ -10,6 +10,13 @@ byte for byte, as lxport's own export.  The doubled double quote that csv
 writers give a text holding a double quote is refused wherever it stands.
 lxport runs in a scratch folder with bare names, since it takes every
 slash of an argument as an option letter.
+
+Spreadsheet CSV (--csv), both ways: csv.reader (UTF-8) reads lxport's
+export with a heading row and every value exactly, quotes, commas and line
+breaks included; what csv.writer writes from those rows, with either
+quoting, CR LF line ends, a byte-order mark or the columns in another
+order, imports with --replace into a database whose export is the same
+bytes again.
 """
 import csv
 import os
@@ -189,6 +196,70 @@ class ImportFromCsv(Scratch):
         self.assertEqual(read_csv(self.path(self.export("minimal.gdb", "m.cdf")))[1],
                          ["a", "", "", "", "ends in blanks"])
         self.assertEqual(read_csv(self.path(self.export("all.gdb", "a.cdf")))[1], rows[0])
+
+
+# Texts for spreadsheet CSV: double quotes, commas and CR LF line breaks
+# stored in the texts, as the palmtop stores them.
+SHEET_ROWS = [
+    ['12" LP, "used"', "555", "1", "Business", 'say "hi"'],
+    ["two\r\nlines", "", "", "Personal", "a,b\r\n\r\nc"],
+    ["M\u00fcller \u00bd", "", "", "", ""],
+]
+SHEET_HEADING = ["Name", "Phone", "Amount", "Group", "Remark"]
+
+
+def read_sheet(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+def write_sheet(path, rows, encoding="utf-8", **kw):
+    with open(path, "w", newline="", encoding=encoding) as f:
+        csv.writer(f, **kw).writerows(rows)
+
+
+class SpreadsheetCsv(Scratch):
+    def export_csv(self, db, name):
+        with open(self.path(name), "wb") as f:
+            f.write(self.lxport("--csv", db))
+        return name
+
+    def test_reader_reads_every_value_exactly(self):
+        db = self.text_db(SHEET_ROWS)
+        rows = read_sheet(self.path(self.export_csv(db, "texts.csv")))
+        self.assertEqual(rows[0], SHEET_HEADING)
+        self.assertEqual(rows[1:], [[t.replace("\r\n", "\n") for t in r] for r in SHEET_ROWS])
+
+    def check_writer_imports_the_same(self, db):
+        own = self.export_csv(db, "own.csv")
+        want = self.read_bytes(own)
+        rows = read_sheet(self.path(own))
+        order = list(reversed(range(len(rows[0]))))
+        forms = {
+            "minimal.csv": (rows, {"quoting": csv.QUOTE_MINIMAL}),
+            "all.csv": (rows, {"quoting": csv.QUOTE_ALL, "lineterminator": "\n"}),
+            "bom.csv": (rows, {"encoding": "utf-8-sig"}),
+            "reversed.csv": ([[r[i] if i < len(r) else "" for i in order] for r in rows], {}),
+        }
+        for name, (form_rows, kw) in forms.items():
+            with self.subTest(name):
+                write_sheet(self.path(name), form_rows, **kw)
+                out = name.replace(".csv", ".gdb")
+                self.lxport("--csv", "--replace", db, name, out)
+                self.assertEqual(self.lxport("--csv", out), want)
+
+    def test_writer_output_imports_the_same(self):
+        self.check_writer_imports_the_same(self.text_db(SHEET_ROWS))
+        self.check_writer_imports_the_same(
+            self.copy_in(os.path.join(EXAMPLES_DIR, "sample.gdb")))
+
+    def test_real_files(self):
+        if not os.path.isdir(REALDATA_DIR):
+            self.skipTest("no " + REALDATA_DIR)
+        for name in REAL_FILES:
+            with self.subTest(name):
+                self.check_writer_imports_the_same(
+                    self.copy_in(os.path.join(REALDATA_DIR, name), "real.gdb"))
 
 
 if __name__ == "__main__":

@@ -290,3 +290,23 @@ TEST(CsvImport, ALongLineIsRefusedEarly)
 }
 
 } // namespace
+
+namespace {
+
+// --encoding=utf-8 converts the comma-delimited form's texts on the way
+// in too, and refuses what code page 850 cannot hold.
+TEST(CsvImport, CommaDelimitedFormReadAsUtf8)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", SheetDb({}, {}));
+    WriteFile(Dir / "ok.cdf", std::string("\"M\xC3\xBCller\"\n"));
+    WriteFile(Dir / "bad.cdf", std::string("\"ok\"\n\"\xE2\x82\xAC\"\n"));
+    RunResult r = RunLxportProcess(Dir, {"--encoding=utf-8", "a.gdb", "ok.cdf", "ok.gdb"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(RunLxportProcess(Dir, {"ok.gdb"}).Out.substr(0, 9), "\"M\x81ller\",");
+    r = RunLxportProcess(Dir, {"--encoding=utf-8", "a.gdb", "bad.cdf", "bad.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: bad.cdf: text that is not UTF-8 or has no code in code page 850 in record 2\n");
+}
+
+} // namespace

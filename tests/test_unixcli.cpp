@@ -102,8 +102,9 @@ TEST(UnixForm, HelpNamesEveryOptionAndBothForms)
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(r.Out.rfind("Usage: lxport [-s] [-x] [-n] [--] DATABASE\n", 0), 0u);
-        for (const char *pWord : {"--structure", "--export", "--notes", "--csv", "--ics", "--help",
-                                  "--version", "INPUT OUTPUT", "phone.gdb/s", "Exit status"})
+        for (const char *pWord : {"--structure", "--export", "--notes", "--help", "--version",
+                                  "--csv", "--ics", "--encoding=utf-8", "--replace", "INPUT OUTPUT",
+                                  "phone.gdb/s", "Exit status"})
             EXPECT_NE(r.Out.find(pWord), std::string::npos) << pWord;
     }
 }
@@ -216,6 +217,45 @@ TEST(UnixForm, ClosedStandardStreamsGetNoFile)
     std::string Out = access((Dir / "out.gdb").c_str(), F_OK) == 0 ? ReadFile(Dir / "out.gdb") : "";
     EXPECT_EQ(Out.find("Fatal error"), std::string::npos);
     EXPECT_EQ(Out.find("\"Alpha\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The old form takes a name with folders whole when it names a file or
+// lies in a folder that exists, for every name, relative or absolute.
+TEST(OldFormPaths, EveryNameMayHaveFolders)
+{
+    ScratchDir Dir;
+    FillFolder(Dir);
+    mkdir((Dir / "out").c_str(), 0755);
+    ASSERT_EQ(RunLxportProcess(Dir, {"data.gdb", "in.cdf", "plain.gdb"}).Status, 0);
+    RunResult r = RunLxportProcess(Dir, {Dir / "dir/data.gdb", Dir / "in.cdf", Dir / "out/new.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ReadBytes(Dir / "out/new.gdb"), ReadBytes(Dir / "plain.gdb"));
+    r = RunLxportProcess(Dir, {"dir/data.gdb", "in.cdf", "out/rel.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ReadBytes(Dir / "out/rel.gdb"), ReadBytes(Dir / "plain.gdb"));
+    r = RunLxportProcess(Dir, {Dir / "dir/data.gdb", "/s"});
+    EXPECT_EQ(r.Out, Report);
+    // A letter written onto a path with folders is no path: every slash
+    // is an option letter there, as ever.
+    r = RunLxportProcess(Dir, {"./data.gdb/s"});
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Err, FatalText("Unknown option letter"));
+}
+
+TEST(UnixForm, UnreadableFileGivesTheSystemsReason)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root, every file can be read";
+    ScratchDir Dir;
+    FillFolder(Dir);
+    chmod((Dir / "data.gdb").c_str(), 0);
+    RunResult r = RunLxportProcess(Dir, {"-s", "data.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: data.gdb: Permission denied\n");
 }
 
 } // namespace

@@ -212,3 +212,19 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, b
     }
     return 1;
 }
+
+void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)
+{
+    std::string Cp850;
+    size_t BadOff;
+    uint32_t BadChar;
+    for (int16_t k = 0; k < pDb->DataFldCnt; k++) {
+        std::string *pStr = &pDataArray[k].Str;
+        if (!IsTextType(pDb->DataFlds[size_t(k)]->FieldType) || pStr->empty())
+            continue;
+        if (!Cp850FromUtf8(*pStr, &Cp850, &BadOff, &BadChar))
+            FatalAbout(AboutInput, "text that is not UTF-8 or has no code in code page 850 in record %d",
+                       InpRecNum);
+        pStr->swap(Cp850);
+    }
+}

@@ -48,6 +48,10 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCo
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
                         FieldData *pDataArray);
 
+// The texts of one comma-delimited record, read as UTF-8, in code page
+// 850; a text that cannot be stored so ends the run naming InpRecNum.
+void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum);
+
 // Reads the next line of InFile and fills DataFldCnt values of pDataArray
 // from it.  Returns 1 for a record, 0 at the end of the data: the end of
 // the file or a line that is blank once trailing spaces are gone.

@@ -131,6 +131,8 @@ void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB, const ImportOpts &Opts)
         InpRecNum++;
         if (!Got)
             break;
+        if (Opts.Utf8Opt && !Opts.CsvOpt)
+            ConvertUtf8Texts(pDb, DataArray.data(), uint16_t(InpRecNum - 1));
         WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
         WriteRecord(pDb, &Out, DataRecNo, DataArray.data(), &CatRec);
         DataRecNo++;
