@@ -41,13 +41,14 @@ static void ShowWithoutCr(const uint8_t *p, const uint8_t *pEnd)
 }
 
 // Writes the note's text, each of its lines behind "N ".  A note number
-// that names no note record lists nothing.
+// that names no record lists nothing; one that leads to a record of
+// another type is fatal.
 static void ShowNote(Gdb *pDb, int16_t NoteNum)
 {
     if (NoteNum < 0 || NoteNum >= TypeEntryCnt(pDb, NoteRec))
         return;
     std::vector<uint8_t> Note;
-    if (!GetRecord(pDb, &Note, NoteRec, NoteNum, FetchOwnLength | FetchAnyType))
+    if (!GetRecord(pDb, &Note, NoteRec, NoteNum, FetchOwnLength))
         return;
     fputs("N ", stdout);
     const uint8_t *p = Note.data() + RecHdrSize;
