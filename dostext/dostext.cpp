@@ -33,3 +33,33 @@ int ReadDosLine(FILE *f, std::string *pLine)
     pLine->assign(pBuf, Len);
     return Len ? 1 : 0;
 }
+
+// Byte by byte: a carriage return is held until the next byte shows
+// whether it ends the line.
+int ReadDosLineMax(FILE *f, std::string *pLine, size_t MaxLen)
+{
+    pLine->clear();
+    for (;;) {
+        int c = getc(f);
+        if (c == '\r') {
+            int Next = getc(f);
+            if (Next == '\n')
+                c = '\n';
+            else if (Next != EOF)
+                ungetc(Next, f);
+        }
+        if (c == EOF || c == CtrlZ) {
+            if (ferror(f))
+                return -1;
+            // A Ctrl-Z goes back into the stream: it ends the file.
+            if (c == CtrlZ)
+                ungetc(CtrlZ, f);
+            return pLine->empty() ? 0 : 1;
+        }
+        pLine->push_back(static_cast<char>(c));
+        if (c == '\n')
+            return 1;
+        if (pLine->size() > MaxLen)
+            return 2;
+    }
+}

@@ -262,7 +262,7 @@ struct LinesCase {
 
 TEST(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
 {
-    const std::string Long(70000, 'x');
+    const std::string Longest(0xFFFF - 6, 'x');
     const std::string Ab = QuotedLine({"a", "b", ""});
     const std::string AbCd = Ab + QuotedLine({"c", "d", ""});
     const std::vector<LinesCase> Cases = {
@@ -279,7 +279,6 @@ TEST(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
         {"a tab at the end and a lone carriage return stay", "a,b\t\nc\rd\n",
          QuotedLine({"a", "b\t", ""}) + QuotedLine({"c\rd", "", ""})},
         {"surplus columns are dropped", "a,b,c,d,\"e,f\"\n", QuotedLine({"a", "b", "c"})},
-        {"a NUL byte ends its text", std::string("ab\0cd,e\n", 8), QuotedLine({"ab", "e", ""})},
         {"line feeds", "a,b\nc,d\n", AbCd},
         {"carriage return and line feed", "a,b\r\nc,d\r\n", AbCd},
         {"last line without a line feed", "a,b\nc,d", AbCd},
@@ -287,7 +286,7 @@ TEST(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
         {"Ctrl-Z ends a last line", "a,b\nc,d\x1a", AbCd},
         {"a blank line ends the import", "a,b\nc,d\n  \ne,f\n", AbCd},
         {"an empty first line imports nothing", "\na,b\n", ""},
-        {"a line longer than 65 535 bytes is one line", "a,b,c," + Long + "\nc,d\n",
+        {"a line of 65 535 bytes is one line", "a,b,c," + Longest + "\r\nc,d\n",
          QuotedLine({"a", "b", "c"}) + QuotedLine({"c", "d", ""})},
     };
     for (const LinesCase &c : Cases) {
@@ -305,7 +304,7 @@ struct RefusedCase {
     std::string Err;
 };
 
-TEST(ImportLines, MalformedQuotingEndsTheProgramNamingTheLine)
+TEST(ImportLines, MalformedLinesEndTheProgramNamingTheLine)
 {
     const std::vector<RefusedCase> Cases = {
         {"no closing quote", "a\nb\n\"abc\n", "missing closing quote in line 3"},
@@ -318,6 +317,12 @@ TEST(ImportLines, MalformedQuotingEndsTheProgramNamingTheLine)
         {"a quoted stretch before a comma", "\"abc\" \"def\",2\n",
          "missing comma between fields in line 1"},
         {"a surplus column is still split", "a,b,c,\"d\n", "missing closing quote in line 1"},
+        {"a NUL byte", std::string("a,b\nab\0cd,e\n", 13), "NUL byte in line 2"},
+        {"a NUL byte after the last column", std::string("a,b,c,\0\n", 9), "NUL byte in line 1"},
+        {"a file saved as UTF-16", std::string("\xff\xfe" "a\0,\0b\0\n\0", 10),
+         "NUL byte in line 1"},
+        {"a line longer than a record", "a,b,c," + std::string(0xFFFF - 5, 'x') + "\n",
+         "new record too long"},
     };
     for (const RefusedCase &c : Cases) {
         SCOPED_TRACE(c.Name);
