@@ -77,7 +77,7 @@ static FILE *OpenOrDie(const char *Name, const char *Mode)
     return f;
 }
 
-// The new file is created empty before anything is read, so it must be
+// The new file takes the output's name once it is complete, so it must be
 // neither input under another name nor through a link.
 static void CheckOutputName(FILE *InGDB, FILE *InCDF, const char *OutName)
 {
@@ -138,23 +138,17 @@ static int RunSteps(int argc, char **argv)
         ShowCategories(pDb.get());
     }
     FileHandle InCDF(nullptr, CloseStream);
-    FileHandle OutGDB(nullptr, CloseStream);
     if (Opts.ImportOpt) {
         // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
         InCDF.reset(OpenOrDie(Opts.pInName, "rb"));
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
-        OutGDB.reset(OpenOrDie(Opts.pOutName, "wb"));
     }
     if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt != 0);
     if (Opts.ImportOpt)
-        ImportData(pDb.get(), InCDF.get(), OutGDB.get());
+        ImportData(pDb.get(), InCDF.get(), Opts.pOutName);
     pDb.reset();
-    if (Opts.ImportOpt) {
-        InCDF.reset();
-        if (fclose(OutGDB.release()) != 0)
-            Fatal("error closing output file");
-    }
+    InCDF.reset();
     CheckStdout();
     return 0;
 }
