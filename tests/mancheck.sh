@@ -42,8 +42,9 @@ check_messages() {
 # lxport: every fatal message, also those chosen by a condition or handed
 # to the writer of the new file, and every warning.
 {
-    grep -hoE 'Fatal\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"' "$src"/lxport/*.cpp
-    grep -ho '"Warning: [^"]*"' "$src"/lxport/*.cpp
+    grep -hoE 'Fatal(About|Sys)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|AllocOrFatal\("[^"]*"' \
+        "$src"/lxport/*.cpp "$src"/lxport/*/*.cpp
+    grep -ho '"Warning: [^"]*"' "$src"/lxport/*.cpp "$src"/lxport/*/*.cpp
 } | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"
 # memosplit: its error texts and the usage error.
