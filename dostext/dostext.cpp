@@ -71,3 +71,13 @@ int ReadDosPiece(FILE *f, std::string *pPiece, size_t MaxLen)
         return -1;
     return pPiece->empty() ? 0 : 1;
 }
+
+// A piece one longer than MaxLen, whose end is no line feed, is a line
+// that is longer.
+int ReadDosLineMax(FILE *f, std::string *pLine, size_t MaxLen)
+{
+    int Got = ReadDosPiece(f, pLine, MaxLen + 1);
+    if (Got <= 0)
+        return Got;
+    return pLine->back() != '\n' && pLine->size() > MaxLen ? 2 : 1;
+}

@@ -28,4 +28,11 @@ int ReadDosLine(FILE *f, std::string *pLine);
 // error (errno tells why).  Memory stays within MaxLen whatever the line.
 int ReadDosPiece(FILE *f, std::string *pPiece, size_t MaxLen);
 
+// Reads one line of DOS text as ReadDosLine does, but keeps no more than
+// MaxLen characters of it, its line feed not counted, so that memory stays
+// bounded whatever the file holds.  Returns 1, 0 or -1 as ReadDosLine,
+// or 2 when the line is longer: *pLine then holds its first MaxLen + 1
+// characters and the rest of the line is left unread.
+int ReadDosLineMax(FILE *f, std::string *pLine, size_t MaxLen);
+
 #endif

@@ -1,7 +1,8 @@
 // fuzz_import.cpp -- fuzz target: the bytes are a comma-delimited file that
 // lxport imports into a copy of a small database with a field of every
 // type.  Each run must end with status 0 or through Fatal and leave both
-// inputs as they were, and a new database it completes must open again.
+// inputs as they were; a new database it completes must open again and
+// export what was imported, and a failed run must leave no file behind.
 #include "fixtures.h"
 #include "fuzzkit.h"
 
@@ -23,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
     Require(Status == 0 || Status == 255, "lxport ended with another status");
     RequireUnchanged("src.gdb", Source.data(), Source.size());
     RequireUnchanged("in.cdf", pData, Size);
-    if (Status == 0)
-        Require(RunMain(RunLxport, "lxport", {"out.gdb/s/n"}) == 0,
-                "the new database does not open again");
+    if (Status == 0) {
+        RequireReopens("src.gdb", "out.gdb", true);
+        RequireOnlyFiles({"src.gdb", "in.cdf", "out.gdb"});
+        remove("out.gdb");
+    }
+    RequireOnlyFiles({"src.gdb", "in.cdf"});
     LeaveScratchDir();
     return 0;
 }

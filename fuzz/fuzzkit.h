@@ -38,4 +38,15 @@ void Require(bool Ok, const char *pWhat);
 // The file Name still holds exactly Size bytes at pData.
 void RequireUnchanged(const std::string &Name, const uint8_t *pData, size_t Size);
 
+// The scratch folder holds exactly the names given: a failed import left
+// no new file and no temporary one.
+void RequireOnlyFiles(const std::vector<std::string> &Names);
+
+// The database NewName that an import of SrcName wrote opens again with
+// S and N, and its export ends with one line for each record the import
+// added to the header's count.  With SourceFirst, the export is the
+// source's lines and those alone: this holds for a source whose lookup
+// table describes its records in file order, not for every damaged one.
+void RequireReopens(const char *pSrcName, const char *pNewName, bool SourceFirst);
+
 #endif

@@ -314,7 +314,7 @@ static FILE *OpenInput(const char *Name, bool UnixOpt)
     return OpenOrDie(Name, "rb", AboutInput);
 }
 
-// The new file is created empty before anything is read, so it must be
+// The new file takes the output's name once it is complete, so it must be
 // neither input under another name nor through a link.
 static void CheckOutputName(FILE *InGDB, FILE *InCDF, const char *OutName)
 {
@@ -417,25 +417,17 @@ static void RunSteps(const LxportOpts &Opts)
         ShowCategories(pDb.get());
     }
     FileHandle InCDF(nullptr, CloseStream);
-    FileHandle OutGDB(nullptr, CloseStream);
     if (Opts.ImportOpt) {
         // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
         InCDF.reset(OpenInput(Opts.pInName, Opts.UnixOpt != 0));
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
-        OutGDB.reset(OpenOrDie(Opts.pOutName, "wb", AboutOutput));
     }
     if (Opts.ExportOpt && Opts.CsvOpt)
         OutputCsv(pDb.get(), Opts.Utf8Opt > 0);
     else if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt != 0, Opts.Utf8Opt > 0);
     if (Opts.ImportOpt)
-        ImportData(pDb.get(), InCDF.get(), OutGDB.get(), GetImportOpts(Opts));
-    pDb.reset();
-    if (Opts.ImportOpt) {
-        InCDF.reset();
-        if (fclose(OutGDB.release()) != 0)
-            FatalSys(AboutOutput, errno, "error closing output file");
-    }
+        ImportData(pDb.get(), InCDF.get(), Opts.pOutName, GetImportOpts(Opts));
 }
 
 // The old form: "Fatal error: " and the message.  The Unix form: the

@@ -44,7 +44,7 @@ check_messages() {
 # every usage error and every warning.
 lxsrc=$(find "$src"/lxport -name '*.cpp' -o -name '*.h')
 {
-    grep -hoE 'Fatal(About|Sys)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"|FailItem\([^"]*"[^"]*"' $lxsrc
+    grep -hoE 'Fatal(About|Sys)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"|FailItem\([^"]*"[^"]*"|AllocOrFatal\("[^"]*"' $lxsrc
     grep -ho '"Warning: [^"]*"' $lxsrc
 } | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"

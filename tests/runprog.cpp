@@ -2,12 +2,14 @@
 #include "runprog.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,34 @@ static int TempFd()
 RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,
                      const std::string &OutPath, const std::string &InPath)
 {
+    RunExtras Extras;
+    Extras.InPath = InPath;
+    return RunProgram(Args, Dir, OutPath, Extras);
+}
+
+// In the child: the limits and the signal actions that Extras asks for.
+static void SetChildLimits(const RunExtras &Extras)
+{
+    for (int Sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ})
+        signal(Sig, SIG_DFL);
+    sigset_t None;
+    sigemptyset(&None);
+    sigprocmask(SIG_SETMASK, &None, nullptr);
+    if (Extras.AddressSpace) {
+        struct rlimit Lim = {Extras.AddressSpace, Extras.AddressSpace};
+        setrlimit(RLIMIT_AS, &Lim);
+    }
+    if (Extras.FileSize) {
+        struct rlimit Lim = {Extras.FileSize, Extras.FileSize};
+        setrlimit(RLIMIT_FSIZE, &Lim);
+        if (Extras.IgnoreFileSizeSignal)
+            signal(SIGXFSZ, SIG_IGN);
+    }
+}
+
+RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,
+                     const std::string &OutPath, const RunExtras &Extras)
+{
     int OutFd = OutPath.empty() ? TempFd()
                                 : open(OutPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     int ErrFd = TempFd();
@@ -45,12 +75,13 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
     if (Pid < 0)
         throw std::runtime_error("fork failed");
     if (Pid == 0) {
-        int InFd = open(InPath.empty() ? "/dev/null" : InPath.c_str(), O_RDONLY);
+        int InFd = open(Extras.InPath.empty() ? "/dev/null" : Extras.InPath.c_str(), O_RDONLY);
         dup2(InFd, 0);
         dup2(OutFd, 1);
         dup2(ErrFd, 2);
         if (!Dir.empty() && chdir(Dir.c_str()) != 0)
             _exit(126);
+        SetChildLimits(Extras);
         std::vector<char *> Argv;
         const char *pWrapper = getenv("LXTEST_WRAPPER");
         if (pWrapper && *pWrapper)
@@ -61,6 +92,8 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
         execv(Argv[0], Argv.data());
         _exit(127);
     }
+    if (Extras.During)
+        Extras.During(Pid);
     int WaitStatus = 0;
     waitpid(Pid, &WaitStatus, 0);
     RunResult r;

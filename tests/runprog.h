@@ -2,6 +2,8 @@
 #ifndef RUNPROG_H
 #define RUNPROG_H
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,20 @@ struct RunResult {
 // machine), that program runs Args instead.
 RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir = "",
                      const std::string &OutPath = "", const std::string &InPath = "");
+
+// What a run may add: limits the child sets on itself before the program
+// starts, and a step the test takes while the program runs, given its
+// process id.  The child starts with the default action for every signal
+// a test sends, whatever the test's own parent ignores.
+struct RunExtras {
+    size_t AddressSpace = 0;       // RLIMIT_AS in bytes; 0: no limit
+    size_t FileSize = 0;           // RLIMIT_FSIZE in bytes; 0: no limit
+    bool IgnoreFileSizeSignal = true;    // SIGXFSZ ignored: a write fails
+    std::string InPath;            // standard input; empty: /dev/null
+    std::function<void(int Pid)> During;
+};
+RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,
+                     const std::string &OutPath, const RunExtras &Extras);
 
 // A fresh folder under the system's temporary folder, removed with its
 // content when the value goes.

@@ -213,6 +213,34 @@ TEST(Notes, TwoInOneRecordAreFatalEvenWithoutN)
     EXPECT_EQ(r.Err, FatalText("record contains more that one note"));
 }
 
+// The lookup entry of note 1 made to lead to the first field definition,
+// at offset 29: the listing stops there, as for a data entry.
+TEST(Notes, AnEntryLeadingToAnotherTypeIsFatalWithN)
+{
+    Bytes Db = BuildGdb({
+        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
+        MakeFieldDef(1, {10, 2, 0x00, 0, "Note"}),
+        MakeFieldDef(2, {10, 4, 0x00, 0, "Extra"}),
+        MakeNoteRec(0, "n"),
+        MakeNoteRec(1, "m"),
+        NotedRec(0, "ok", 0xFFFF, 0),
+        NotedRec(1, "bad", 0xFFFF, 1)});
+    size_t NoteFirst = Db.at(Db.size() - 64 + 2 * 9);
+    size_t Entry = LookupSeekOf(Db) + 6 + 8 * (NoteFirst + 1);
+    Db.at(Entry + 5) = 29;
+    Db.at(Entry + 6) = 0;
+    Db.at(Entry + 7) = 0;
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", Db);
+    RunResult Listed = RunLxportProcess(Dir, {"db.gdb/n"});
+    EXPECT_EQ(Listed.Status, 255);
+    EXPECT_EQ(Listed.Out, "D \"ok\",\"\",\"\"\nN n\nD \"bad\",\"\",\"\"\n");
+    EXPECT_EQ(Listed.Err, FatalText("Expected record type 9, got 6"));
+    RunResult Exported = RunLxportProcess(Dir, {"db.gdb"});
+    EXPECT_EQ(Exported.Status, 0);
+    EXPECT_EQ(Exported.Out, "\"ok\",\"\",\"\"\n\"bad\",\"\",\"\"\n");
+}
+
 TEST(Sample, IsWhatItsBuilderWrites)
 {
     ScratchDir Dir;

@@ -27,7 +27,8 @@ struct ImportResult {
 };
 
 // Runs lxport in a scratch folder holding Source as src.gdb and Cdf as
-// in.cdf.  Whatever the run does, the source must come out unchanged.
+// in.cdf.  Whatever the run does, the source must come out unchanged and
+// no other file be left than a complete out.gdb.
 ImportResult RunImport(const Bytes &Source, const std::string &Cdf,
                        const std::vector<std::string> &Args = ImportArgs)
 {
@@ -37,6 +38,10 @@ ImportResult RunImport(const Bytes &Source, const std::string &Cdf,
     ImportResult r;
     r.Run = RunLxportProcess(Dir, Args);
     EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Source) << "the source database changed";
+    std::vector<std::string> Left = {"in.cdf", "src.gdb"};
+    if (r.Run.Status == 0)
+        Left.insert(Left.begin() + 1, "out.gdb");
+    EXPECT_EQ(ListDir(Dir.Path), Left);
     if (FileExists(Dir / "out.gdb"))
         r.New = ReadBytes(Dir / "out.gdb");
     return r;
@@ -63,16 +68,6 @@ Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords)
     Opts.WithLookup = false;
     Opts.NumRecords = NumRecords;
     Opts.ViewptHash = 0;
-    return BuildGdb(Records, Opts);
-}
-
-// What a failed import leaves: Records after the provisional header, which
-// is the source's, LookupSeek 0 aside.
-Bytes ProvisionalFileOf(const std::vector<Bytes> &Records, int NumRecords)
-{
-    GdbOptions Opts;
-    Opts.WithLookup = false;
-    Opts.NumRecords = NumRecords;
     return BuildGdb(Records, Opts);
 }
 
@@ -211,6 +206,15 @@ GdbOptions WithoutLookup()
     return Opts;
 }
 
+// AddrBody with a lookup table record after the field definitions, as a
+// stale table left behind would stand.
+std::vector<Bytes> BodyWithStaleTable()
+{
+    std::vector<Bytes> Body = AddrBody();
+    Body.insert(Body.begin() + 4, MakeRecord(31, 0, Bytes(16, 0)));
+    return Body;
+}
+
 TEST(ImportCopy, TakesEveryRecordUpToTheLookupTableAndMovesTheCategoryRecordLast)
 {
     const Bytes Cat = MakeCategoryRec("Home;Work");
@@ -225,6 +229,10 @@ TEST(ImportCopy, TakesEveryRecordUpToTheLookupTableAndMovesTheCategoryRecordLast
         {"two category records: the last", Join({MakeCategoryRec("Old")}, Join(AddrBody(), {Cat})),
          {}, "", Join(AddrBody(), {Cat})},
         {"no category record", AddrBody(), {}, "", AddrBody()},
+        {"a lookup table record before the table is stepped over",
+         Join({Cat}, BodyWithStaleTable()), {}, "", Join(AddrBody(), {Cat})},
+        {"no lookup table: any lookup table record is stepped over",
+         Join({Cat}, BodyWithStaleTable()), WithoutLookup(), "", Join(AddrBody(), {Cat})},
     };
     for (const CopyCase &c : Cases) {
         SCOPED_TRACE(c.Name);
@@ -234,6 +242,59 @@ TEST(ImportCopy, TakesEveryRecordUpToTheLookupTableAndMovesTheCategoryRecordLast
         EXPECT_EQ(r.Run.Err, "");
         EXPECT_EQ(r.New, NewFileOf(c.Expected, NumRecordsOf(Source)));
     }
+}
+
+// The reader of a file without a table steps over the header's whole
+// Length; so does the copy, and the new file has the plain header.
+TEST(ImportCopy, AHeaderRecordLongerThanItsFieldsGivesThePlainHeader)
+{
+    Bytes Src = BuildGdb(Join({MakeCategoryRec("Home;Work")}, AddrBody()), WithoutLookup());
+    Src.insert(Src.begin() + 29, 6, 0);
+    Src[6] = 25 + 6;
+    ImportResult r = RunImport(Src, AddrCdf);
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.Run.Err, "");
+    EXPECT_EQ(r.New, AddrImported());
+    EXPECT_EQ(ExportDb(r.New).Status, 0);
+}
+
+// The palmtop writes a field definition as long as its name needs: a
+// source whose last record is one, with nothing to import, gives a file
+// that ends with it, and that opens again.
+TEST(ImportCopy, ASourceEndingInAShortFieldDefinitionGivesAFileThatOpensAgain)
+{
+    const Bytes Def = MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "A"});
+    ASSERT_LT(Def.size(), size_t(33));
+    const Bytes Src = BuildGdb({Def});
+    ImportResult r = RunImport(Src, "");
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.New, NewFileOf({Def}, NumRecordsOf(Src)));
+    ScratchDir Dir;
+    WriteFile(Dir / "src.gdb", Src);
+    WriteFile(Dir / "new.gdb", r.New);
+    RunResult Before = RunLxportProcess(Dir, {"src.gdb/s/n"});
+    RunResult After = RunLxportProcess(Dir, {"new.gdb/s/n"});
+    EXPECT_EQ(After.Status, 0);
+    EXPECT_EQ(After.Err, "");
+    EXPECT_NE(Before.Out, "");
+    EXPECT_EQ(After.Out, Before.Out);
+}
+
+// The copy takes the records in file order, which the new file's scan
+// reads; a field definition that the source's table leaves out (its entry
+// of Size 0) would come back in the new file.  Such a file is not written.
+TEST(ImportCopy, AFileThatWouldNotOpenAgainIsNotWritten)
+{
+    Bytes Src = BuildGdb({MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "A"}),
+                          MakeFieldDef(1, {FtDate, 250, 0, 0, "Far"})});
+    size_t DefFirst = Src.at(Src.size() - 64 + 2 * 6);
+    size_t Entry = LookupSeekOf(Src) + 6 + 8 * (DefFirst + 1);
+    Src.at(Entry) = 0;
+    Src.at(Entry + 1) = 0;
+    ASSERT_EQ(ExportDb(Src).Status, 0);
+    ImportResult r = RunImport(Src, "a\n");
+    EXPECT_EQ(r.Run.Status, 255);
+    EXPECT_EQ(r.Run.Err, FatalText("new database would not open: too many fixed fields"));
 }
 
 TEST(ImportCopy, RecordOfAnIllegalTypeEndsTheCopy)
@@ -262,7 +323,7 @@ struct LinesCase {
 
 TEST(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
 {
-    const std::string Long(70000, 'x');
+    const std::string Longest(0xFFFF - 6, 'x');
     const std::string Ab = QuotedLine({"a", "b", ""});
     const std::string AbCd = Ab + QuotedLine({"c", "d", ""});
     const std::vector<LinesCase> Cases = {
@@ -279,7 +340,6 @@ TEST(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
         {"a tab at the end and a lone carriage return stay", "a,b\t\nc\rd\n",
          QuotedLine({"a", "b\t", ""}) + QuotedLine({"c\rd", "", ""})},
         {"surplus columns are dropped", "a,b,c,d,\"e,f\"\n", QuotedLine({"a", "b", "c"})},
-        {"a NUL byte ends its text", std::string("ab\0cd,e\n", 8), QuotedLine({"ab", "e", ""})},
         {"line feeds", "a,b\nc,d\n", AbCd},
         {"carriage return and line feed", "a,b\r\nc,d\r\n", AbCd},
         {"last line without a line feed", "a,b\nc,d", AbCd},
@@ -287,7 +347,7 @@ TEST(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
         {"Ctrl-Z ends a last line", "a,b\nc,d\x1a", AbCd},
         {"a blank line ends the import", "a,b\nc,d\n  \ne,f\n", AbCd},
         {"an empty first line imports nothing", "\na,b\n", ""},
-        {"a line longer than 65 535 bytes is one line", "a,b,c," + Long + "\nc,d\n",
+        {"a line of 65 535 bytes is one line", "a,b,c," + Longest + "\r\nc,d\n",
          QuotedLine({"a", "b", "c"}) + QuotedLine({"c", "d", ""})},
     };
     for (const LinesCase &c : Cases) {
@@ -305,7 +365,7 @@ struct RefusedCase {
     std::string Err;
 };
 
-TEST(ImportLines, MalformedQuotingEndsTheProgramNamingTheLine)
+TEST(ImportLines, MalformedLinesEndTheProgramNamingTheLine)
 {
     const std::vector<RefusedCase> Cases = {
         {"no closing quote", "a\nb\n\"abc\n", "missing closing quote in line 3"},
@@ -318,6 +378,12 @@ TEST(ImportLines, MalformedQuotingEndsTheProgramNamingTheLine)
         {"a quoted stretch before a comma", "\"abc\" \"def\",2\n",
          "missing comma between fields in line 1"},
         {"a surplus column is still split", "a,b,c,\"d\n", "missing closing quote in line 1"},
+        {"a NUL byte", std::string("a,b\nab\0cd,e\n", 13), "NUL byte in line 2"},
+        {"a NUL byte after the last column", std::string("a,b,c,\0\n", 9), "NUL byte in line 1"},
+        {"a file saved as UTF-16", std::string("\xff\xfe" "a\0,\0b\0\n\0", 10),
+         "NUL byte in line 1"},
+        {"a line longer than a record", "a,b,c," + std::string(0xFFFF - 5, 'x') + "\n",
+         "new record too long"},
     };
     for (const RefusedCase &c : Cases) {
         SCOPED_TRACE(c.Name);
@@ -664,8 +730,7 @@ TEST(ImportLimits, NoMoreRecordsThanTheReopenedLookupTableHolds)
     ImportResult Full = RunImport(Src, "a\nb\nc\n");
     EXPECT_EQ(Full.Run.Status, 255);
     EXPECT_EQ(Full.Run.Err, FatalText("new database too large for lookup table"));
-    // The header is still the provisional one: the source's.
-    EXPECT_EQ(Full.New, ProvisionalFileOf(Written, NumRecordsOf(Src)));
+    EXPECT_EQ(Full.New, Bytes());
 }
 
 // New records are numbered after the source's data-record entries; a
@@ -679,11 +744,11 @@ TEST(ImportLimits, RecordNumbersPastTheTableAreRefused)
     ImportResult r = RunImport(Src, "a\nb\n");
     EXPECT_EQ(r.Run.Status, 255);
     EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
-    EXPECT_EQ(r.New, ProvisionalFileOf(FieldDefs({OneString}), NumRecordsOf(Src)));
+    EXPECT_EQ(r.New, Bytes());
 }
 
-// Records of 65 010 bytes: the first one that would start at 16 MB or
-// beyond is refused before it is written.
+// Records of 65 010 bytes: as many as start below 16 MB are written, and
+// one more is refused.
 TEST(ImportLimits, NoRecordStartsWhereALookupEntryCannotPoint)
 {
     const size_t TextSize = 65000, RecSize = 6 + 3 + TextSize + 1;
@@ -692,16 +757,19 @@ TEST(ImportLimits, NoRecordStartsWhereALookupEntryCannotPoint)
     size_t Start = 29 + MakeFieldDef(0, OneString).size();
     size_t Fitting = (Limit - Start + RecSize - 1) / RecSize;
     std::string Cdf;
-    for (size_t i = 0; i <= Fitting; i++)
+    for (size_t i = 0; i < Fitting; i++)
         Cdf += std::string(TextSize, 'x') + "\n";
-    ImportResult r = RunImport(Src, Cdf);
+    ImportResult Fits = RunImport(Src, Cdf);
+    EXPECT_EQ(Fits.Run.Status, 0);
+    EXPECT_EQ(Fits.New.size(), Start + Fitting * RecSize);
+    ImportResult r = RunImport(Src, Cdf + std::string(TextSize, 'x') + "\n");
     EXPECT_EQ(r.Run.Status, 255);
     EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
-    EXPECT_EQ(r.New.size(), Start + Fitting * RecSize);
+    EXPECT_EQ(r.New, Bytes());
 }
 
 // ---------------------------------------------------------------------
-// The output must not be one of the inputs: creating it would empty it.
+// The output must not be one of the inputs: replacing it would lose it.
 
 TEST(ImportOutput, AnInputUnderAnyNameIsRefusedBeforeAnythingIsWritten)
 {
@@ -737,19 +805,6 @@ TEST(ImportOutput, AnInputUnderAnyNameIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(ReadFile(Dir / "in.cdf"), AddrCdf);
         EXPECT_EQ(ListDir(Dir.Path), Before);
     }
-}
-
-TEST(ImportOutput, AFullDeviceIsAFailureNotASuccess)
-{
-    if (!FileExists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    ScratchDir Dir;
-    WriteFile(Dir / "src.gdb", AddrSource());
-    WriteFile(Dir / "in.cdf", AddrCdf);
-    ASSERT_EQ(symlink("/dev/full", (Dir / "out.gdb").c_str()), 0);
-    RunResult r = RunProgram({LXPORT_BIN, "src.gdb", "in.cdf", "out.gdb"}, Dir.Path);
-    EXPECT_EQ(r.Status, 255);
-    EXPECT_EQ(r.Err, "Fatal error: Write of new database record failed\n");
 }
 
 // ---------------------------------------------------------------------

@@ -70,11 +70,33 @@ void WriteRecord(const Gdb *pDb, GdbOut *pOut, uint16_t RecNo, FieldData *pDataA
 // lookup table could not describe it; pFailMsg reports a short write.
 void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg);
 
+// The new database file while it is written: a temporary file in the
+// folder of the file that OutName stands for.
+struct NewDbFile {
+    FILE *f = nullptr;
+    const char *pOutName = nullptr;  // as given, for messages
+    std::string FinalPath;           // the output, its symbolic links followed
+    std::string TempPath;            // ".<name>.XXXXXX" beside FinalPath
+    bool Replaces = false;           // a file of that name exists
+    unsigned OldMode = 0;            // and has these permission bits
+};
+
+// Creates the temporary file for OutName, with the permission bits of the
+// file it will replace, and removes it again when a signal ends the run.
+// An output that exists and is not a regular file is refused.
+void CreateNewDb(NewDbFile *pNew, const char *OutName);
+// Flushes the file to the disk, closes it and renames it to the output.
+void CommitNewDb(NewDbFile *pNew);
+// Closes the file and removes it unless it was committed; the signals
+// get back their earlier actions.  Runs on every way out of an import.
+void DiscardNewDb(NewDbFile *pNew);
+
 // Writes the signature, a provisional header and every source record up
 // to the lookup table; the category record is held back in *pCatRec.
 // With ReplaceOpt the source's data records and notes are left out.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt);
-// Writes the complete new database to OutGDB.
-void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB, const ImportOpts &Opts);
+// Writes the complete new database and gives it the name OutName; on any
+// failure a file of that name is left as it was.
+void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts);
 
 #endif

@@ -1,21 +1,32 @@
 // linereader.cpp -- one line of the comma-delimited input becomes one
 // record's worth of field values, column i feeding data field i.
-
 #include <cerrno>
+
 #include "dostext.h"
 #include "gdb/fatal.h"
 #include "import.h"
 
+// A record holds at most 65 535 bytes, and a line's texts take about as
+// many in it as the line is long.  A line longer than a whole record is
+// refused once that many bytes are read, so memory stays bounded whatever
+// the file holds.
+static const size_t MaxLineSize = 0xFFFF;
+
 // Reads the next DOS text line into *pLine, its line feed kept.  A last
 // line without a line feed is a line like any other.  Returns false at the
 // end of the file.
-static bool ReadImportLine(FILE *InFile, std::string *pLine)
+static bool ReadImportLine(FILE *InFile, uint16_t InpRecNum, std::string *pLine)
 {
     int Got;
     AllocOrFatal("not enough memory to grow line buffer",
-                 [&] { Got = ReadDosLine(InFile, pLine); });
+                 [&] { Got = ReadDosLineMax(InFile, pLine, MaxLineSize); });
     if (Got < 0)
         FatalSys(AboutInput, errno, "Error reading import file");
+    // A file saved as UTF-16 has a zero byte in every other place.
+    if (pLine->find('\0') != std::string::npos)
+        FatalAbout(AboutInput, "NUL byte in line %d", InpRecNum);
+    if (Got == 2)
+        FatalAbout(AboutInput, "new record too long");
     return Got != 0;
 }
 
@@ -85,7 +96,7 @@ int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, FieldData
 {
     // One buffer for the whole run, as large as the longest line so far.
     static std::string Line;
-    if (!ReadImportLine(InFile, &Line))
+    if (!ReadImportLine(InFile, InpRecNum, &Line))
         return 0;
     TrimLine(&Line);
     if (Line.empty())

@@ -2,8 +2,10 @@
 // records, one new data record per input line, the merged category record,
 // and the header rewritten with the final count.  The file has no lookup
 // table; it is opened again by a scan.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "gdb/fatal.h"
 #include "import.h"
@@ -35,9 +37,21 @@ void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char
     pOut->Offset += static_cast<uint32_t>(Length);
 }
 
-// Records are copied from the first byte after the header up to the first
-// lookup table record or the end of the file, whatever the header's
+// The header the new file starts with: the source's, 25 bytes long
+// whatever its Length said, and without a lookup table.
+static void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr)
+{
+    memcpy(pHdr, pDb->Hdr, DbHeaderSize);
+    PutLeWord(pHdr + RecLengthOff, DbHeaderSize);
+    PutLeLong(pHdr + HdrLookupSeekOff, 0);
+}
+
+// Records are copied from the first byte after the source header's whole
+// Length up to the lookup table that the header's LookupSeek names, or up
+// to the end of the file when there is none, whatever the header's
 // NumRecords says: the palmtop counts lookup entries there, not records.
+// Any other lookup table record is stepped over, as the reader does.
+// With ReplaceOpt the source's data records and notes are left out.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt)
 {
     pCatRec->clear();
@@ -45,16 +59,29 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool Replace
         FatalSys(AboutOutput, errno, "Write of new database signature failed");
     pOut->Offset = FileIdSize;
     uint8_t NewHdr[DbHeaderSize];
-    memcpy(NewHdr, pDb->Hdr, DbHeaderSize);
-    PutLeLong(NewHdr + HdrLookupSeekOff, 0);
+    MakeNewHeader(pDb, NewHdr);
     WriteNewRecord(pOut, NewHdr, DbHeaderSize, "Write of new database header failed(1)");
-    if (fseek(pDb->f, FirstRecordSeek, SEEK_SET) != 0)
-        FatalSys(AboutDb, errno, "Seek failed");
+    size_t HdrLength = std::max<size_t>(GetLeWord(pDb->Hdr + RecLengthOff), DbHeaderSize);
+    int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
+    if (fseek(pDb->f, 0, SEEK_END) != 0)
+        Fatal("Seek failed");
+    // A header that reaches past the table, or past the end, would leave
+    // nothing to copy: no header is that long.
+    long RecordsEnd = LookupSeek > 0 ? long(LookupSeek) : ftell(pDb->f);
+    if (long(FileIdSize + HdrLength) > RecordsEnd)
+        Fatal("Bad record length %u", unsigned(HdrLength));
+    if (fseek(pDb->f, long(FileIdSize + HdrLength), SEEK_SET) != 0)
+        Fatal("Seek failed");
     std::vector<uint8_t> Rec;
-    while (ReadRec(pDb, &Rec, 0)) {
+    for (;;) {
+        long Pos = ftell(pDb->f);
+        if (LookupSeek > 0 && Pos >= LookupSeek)
+            break;
+        if (!ReadRec(pDb, &Rec, 0))
+            break;
         uint8_t Type = Rec[RecTypeOff];
         if (Type == LookupRec)
-            break;
+            continue;
         if (Type > LookupRec)
             Fatal("illegal record type");
         // Only the last category record read reaches the new file.
@@ -99,10 +126,27 @@ static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldDat
     }
 }
 
-void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB, const ImportOpts &Opts)
+// The new file is opened as any database is, before it takes the output's
+// name: a source whose lookup table tells of other records than lie in
+// file order, which the copy takes, could otherwise give a file that
+// does not open again.
+static void CheckNewDbOpens(const NewDbFile *pNew)
 {
+    try {
+        std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
+        GetFields(pDb.get());
+    } catch (const FatalExit &Exit) {
+        FatalAbout(AboutOutput, "new database would not open: %s", Exit.Msg.c_str());
+    }
+}
+
+void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts)
+{
+    NewDbFile New;
+    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&New, DiscardNewDb);
+    CreateNewDb(&New, OutName);
     GdbOut Out;
-    Out.f = OutGDB;
+    Out.f = New.f;
     std::vector<uint8_t> CatRec;
     uint16_t InpRecNum = 1;
     CopyGDB(pDb, &Out, &CatRec, Opts.ReplaceOpt);
@@ -114,7 +158,7 @@ void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB, const ImportOpts &Opts)
     AllocOrFatal("Out of memory for field data array",
                  [&] { DataArray.resize(size_t(pDb->DataFldCnt)); });
     uint8_t NewHdr[DbHeaderSize];
-    memcpy(NewHdr, pDb->Hdr, DbHeaderSize);
+    MakeNewHeader(pDb, NewHdr);
     PutLeWord(NewHdr + HdrViewptHashOff, 0);
     if (Opts.ReplaceOpt)
         CountEntries(NewHdr, -(SourceDataCnt + SourceNoteCnt));
@@ -140,13 +184,14 @@ void ImportData(Gdb *pDb, FILE *InCDF, FILE *OutGDB, const ImportOpts &Opts)
     }
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
-    PutLeLong(NewHdr + HdrLookupSeekOff, 0);
     // The records still in the stream's buffer are written here; a full
     // disk shows only now.
-    if (fflush(OutGDB) != 0)
+    if (fflush(Out.f) != 0)
         FatalSys(AboutOutput, errno, "Write of new database record failed");
-    if (fseek(OutGDB, FileIdSize, SEEK_SET) != 0)
+    if (fseek(Out.f, FileIdSize, SEEK_SET) != 0)
         FatalSys(AboutOutput, errno, "Seek failed");
-    if (fwrite(NewHdr, DbHeaderSize, 1, OutGDB) != 1)
+    if (fwrite(NewHdr, DbHeaderSize, 1, Out.f) != 1 || fflush(Out.f) != 0)
         FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
+    CheckNewDbOpens(&New);
+    CommitNewDb(&New);
 }
