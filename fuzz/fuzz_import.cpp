@@ -1,6 +1,6 @@
 // fuzz_import.cpp -- fuzz target: the bytes are a comma-delimited file that
 // lxport imports into a copy of a small database with a field of every
-// type.  Each run must end with status 0 or through Fatal and leave both
+// type, and then a spreadsheet CSV file that replaces its records.  Each run must end with status 0 or through Fatal and leave both
 // inputs as they were; a new database it completes must open again and
 // export what was imported, and a failed run must leave no file behind.
 #include "fixtures.h"
@@ -28,6 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
         RequireReopens("src.gdb", "out.gdb", true);
         RequireOnlyFiles({"src.gdb", "in.cdf", "out.gdb"});
         remove("out.gdb");
+    }
+    RequireOnlyFiles({"src.gdb", "in.cdf"});
+    // The same bytes as spreadsheet CSV, in place of the source's records:
+    // a new database must open again, a refusal leave nothing behind.
+    Status = RunMain(RunLxport, "lxport", {"--csv", "--replace", "src.gdb", "in.cdf", "csv.gdb"});
+    Require(Status == 0 || Status == 1, "lxport ended with another status");
+    RequireUnchanged("in.cdf", pData, Size);
+    if (Status == 0) {
+        Require(RunMain(RunLxport, "lxport", {"-sn", "csv.gdb"}) == 0
+                    && RunMain(RunLxport, "lxport", {"--csv", "csv.gdb"}) == 0,
+                "the new database does not open again");
+        remove("csv.gdb");
     }
     RequireOnlyFiles({"src.gdb", "in.cdf"});
     LeaveScratchDir();
