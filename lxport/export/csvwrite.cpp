@@ -1,43 +1,46 @@
 // csvwrite.cpp -- rows of spreadsheet CSV, and the names of its heading row.
 #include "export/csvwrite.h"
 
-// Writes the n bytes at p, none when n is 0.
-static void WriteRun(FILE *pOut, const char *p, size_t n)
-{
-    if (n > 0)
-        fwrite(p, 1, n, pOut);
-}
+#include "values/bytescan.h"
 
-// Runs of plain bytes go out in one fwrite each; only the quotes and line
-// breaks between them are written one by one.
-void WriteCsvValue(FILE *pOut, const char *p, size_t n)
+// Runs of plain bytes are appended whole; only the quotes and line breaks
+// between them are looked at one by one.
+void AppendCsvValue(std::string *pRow, const char *p, size_t n)
 {
-    putc('"', pOut);
-    size_t RunAt = 0;
-    for (size_t i = 0; i < n; i++) {
-        char c = p[i];
-        if (c != '"' && c != '\r' && c != '\n')
-            continue;
-        WriteRun(pOut, p + RunAt, i - RunAt);
-        if (c == '"') {
-            fputs("\"\"", pOut);
+    static const ByteSet Special = MakeByteSet("\"\r\n", 3);
+    pRow->push_back('"');
+    for (size_t i = 0;; i++) {
+        size_t RunLen = GetRunOutside(Special, p + i, n - i);
+        pRow->append(p + i, RunLen);
+        i += RunLen;
+        if (i == n)
+            break;
+        if (p[i] == '"') {
+            pRow->append("\"\"");
         } else {
-            putc('\n', pOut);
-            if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+            pRow->push_back('\n');
+            if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
                 i++;
         }
-        RunAt = i + 1;
     }
-    WriteRun(pOut, p + RunAt, n - RunAt);
-    putc('"', pOut);
+    pRow->push_back('"');
+}
+
+void WriteCsvValue(FILE *pOut, const char *p, size_t n)
+{
+    std::string Value;
+    AppendCsvValue(&Value, p, n);
+    fwrite(Value.data(), 1, Value.size(), pOut);
 }
 
 void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values)
 {
+    std::string Row;
     for (size_t i = 0; i < Values.size(); i++) {
         if (i > 0)
-            putc(',', pOut);
-        WriteCsvValue(pOut, Values[i].data(), Values[i].size());
+            Row.push_back(',');
+        AppendCsvValue(&Row, Values[i].data(), Values[i].size());
     }
-    putc('\n', pOut);
+    Row.push_back('\n');
+    fwrite(Row.data(), 1, Row.size(), pOut);
 }
