@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "values/bytescan.h"
+
 static const size_t ReadAheadSize = 64 * 1024;
 
 // What PeekByte gives besides a byte.
@@ -87,7 +89,8 @@ struct RecordRead {
     CsvInput *pIn;
     size_t LimitCnt;
     size_t Length;                       // so far, as LimitCnt counts it
-    std::vector<std::string> *pValues;
+    std::vector<std::string> *pValues;   // from earlier records too, beyond ValueCnt
+    size_t ValueCnt;                     // the values of this record so far
     CsvFault *pFault;
 };
 
@@ -96,7 +99,7 @@ enum ValueEnd { NextValue, RecordEnd, Faulty };
 
 static ValueEnd SetFault(RecordRead *pRec, CsvFaultKind Kind, size_t LineNum, size_t ColNum)
 {
-    *pRec->pFault = {Kind, LineNum, ColNum, pRec->pValues->size()};
+    *pRec->pFault = {Kind, LineNum, ColNum, pRec->ValueCnt};
     return Faulty;
 }
 
@@ -117,24 +120,17 @@ static bool AddLength(RecordRead *pRec, size_t n)
     return true;
 }
 
-// The bytes that end a run of a value's plain bytes.
-static bool IsRunEnd(char c, bool Quoted)
-{
-    return c == '"' || c == '\r' || c == '\n' || c == '\0' || (c == ',' && !Quoted);
-}
-
-// Appends the bytes up to the next one that IsRunEnd names, or up to the
-// end of what is read ahead, to *pValue; they hold no line feed.  Returns
-// false when they pass the limit, with the fault set at the first byte
-// past it.
+// Appends the bytes up to the next double quote, CR, LF or NUL, or comma
+// in an unquoted value, or up to the end of what is read ahead, to
+// *pValue; they hold no line feed.  Returns false when they pass the
+// limit, with the fault set at the first byte past it.
 static bool TakeRun(RecordRead *pRec, bool Quoted, std::string *pValue)
 {
+    static const ByteSet QuotedEnds = MakeByteSet("\"\r\n\0", 4);
+    static const ByteSet PlainEnds = MakeByteSet("\"\r\n\0,", 5);
     CsvInput *pIn = pRec->pIn;
     const char *p = pIn->Buf.data() + pIn->BufPos;
-    size_t n = pIn->BufEnd - pIn->BufPos;
-    size_t Len = 0;
-    while (Len < n && !IsRunEnd(p[Len], Quoted))
-        Len++;
+    size_t Len = GetRunOutside(Quoted ? QuotedEnds : PlainEnds, p, pIn->BufEnd - pIn->BufPos);
     if (!AddLength(pRec, Len)) {
         size_t Room = pRec->LimitCnt - pRec->Length;
         SetFault(pRec, CsvRecordTooLong, pIn->LineNum, pIn->ColNum + Room);
@@ -225,32 +221,50 @@ static ValueEnd ReadQuotedValue(RecordRead *pRec, std::string *pValue)
     }
 }
 
-int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pValues,
-                  size_t *pRecLineNum, CsvFault *pFault)
+// The record's next value, empty: a string of an earlier record's is used
+// again, with the room it has.
+static std::string *StartValue(RecordRead *pRec)
 {
-    pValues->clear();
+    if (pRec->ValueCnt == pRec->pValues->size())
+        pRec->pValues->emplace_back();
+    std::string *pValue = &(*pRec->pValues)[pRec->ValueCnt++];
+    pValue->clear();
+    return pValue;
+}
+
+// ReadCsvRecord, but the values stay in the first ValueCnt strings.
+static int ReadValues(RecordRead *pRec, size_t *pRecLineNum)
+{
+    CsvInput *pIn = pRec->pIn;
     SkipBom(pIn);
     while (TakeLineEnd(pIn))
         continue;   // an empty line
-    RecordRead Rec = {pIn, LimitCnt, 0, pValues, pFault};
     int c = PeekByte(pIn);
     if (c == ReadError) {
-        SetFaultHere(&Rec, CsvReadFailed);
+        SetFaultHere(pRec, CsvReadFailed);
         return -1;
     }
     if (c == EndOfInput)
         return 0;
     *pRecLineNum = pIn->LineNum;
     for (;;) {
-        pValues->emplace_back();
-        std::string *pValue = &pValues->back();
-        ValueEnd End = PeekByte(pIn) == '"' ? ReadQuotedValue(&Rec, pValue)
-                                            : ReadPlainValue(&Rec, pValue);
+        std::string *pValue = StartValue(pRec);
+        ValueEnd End = PeekByte(pIn) == '"' ? ReadQuotedValue(pRec, pValue)
+                                            : ReadPlainValue(pRec, pValue);
         if (End == Faulty)
             return -1;
         if (End == RecordEnd)
             return 1;
     }
+}
+
+int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pValues,
+                  size_t *pRecLineNum, CsvFault *pFault)
+{
+    RecordRead Rec = {pIn, LimitCnt, 0, pValues, 0, pFault};
+    int Got = ReadValues(&Rec, pRecLineNum);
+    pValues->resize(Rec.ValueCnt);
+    return Got;
 }
 
 const char *GetCsvFaultText(CsvFaultKind Kind)

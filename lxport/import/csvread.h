@@ -56,7 +56,8 @@ struct CsvFault {
 // inside a quoted value given as "\n" (CR LF, and a CR or LF alone, are
 // each one line break), and its first physical line into *pRecLineNum.
 // Returns 1 when a record was read, 0 at the end of the data, -1 on a
-// fault described in *pFault, after which *pIn is not used again.
+// fault described in *pFault, after which *pIn is not used again.  The
+// strings *pValues holds are used again, with the room they have.
 // LimitCnt bounds the record's length: its values' bytes (a doubled
 // double quote and a line break counting one each) and the commas between
 // them.  A record that passes it is a CsvRecordTooLong fault as soon as it

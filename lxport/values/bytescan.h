@@ -1,14 +1,15 @@
 // bytescan.h -- runs of text up to the first of a few bytes that mean
-// something, found with one table look-up per byte: a row of comparisons
+// something, found with a table look-up per byte: a row of comparisons
 // costs a mispredicted branch on many bytes of a text.
 #ifndef BYTESCAN_H
 #define BYTESCAN_H
 
 #include <cstddef>
+#include <cstdint>
 
-// A set of byte values.
+// A set of byte values: In[b] is 1 for a byte b in it, else 0.
 struct ByteSet {
-    bool Has[256];
+    uint8_t In[256];
 };
 
 // The set of the Cnt bytes at pBytes (a NUL among them too).
