@@ -1,27 +1,44 @@
 // csvwrite.cpp -- rows of spreadsheet CSV, and the names of its heading row.
 #include "export/csvwrite.h"
 
-#include "values/bytescan.h"
+#include <algorithm>
+#include <cstring>
 
-// Runs of plain bytes are appended whole; only the quotes and line breaks
-// between them are looked at one by one.
+// The first byte c in [p, pEnd), or pEnd.
+static const char *FindByte(const char *p, const char *pEnd, char c)
+{
+    const void *pFound = memchr(p, c, static_cast<size_t>(pEnd - p));
+    return pFound ? static_cast<const char *>(pFound) : pEnd;
+}
+
+// Runs of plain bytes are appended whole.  Where the next double quote, CR
+// and LF are is kept, and looked for again only once the value is taken
+// past it, so that memchr looks at each byte once for each of the three.
 void AppendCsvValue(std::string *pRow, const char *p, size_t n)
 {
-    static const ByteSet Special = MakeByteSet("\"\r\n", 3);
+    const char *pEnd = p + n;
+    const char *pQuote = FindByte(p, pEnd, '"');
+    const char *pCr = FindByte(p, pEnd, '\r');
+    const char *pLf = FindByte(p, pEnd, '\n');
     pRow->push_back('"');
-    for (size_t i = 0;; i++) {
-        size_t RunLen = GetRunOutside(Special, p + i, n - i);
-        pRow->append(p + i, RunLen);
-        i += RunLen;
-        if (i == n)
+    for (;;) {
+        const char *pAt = std::min({pQuote, pCr, pLf});
+        pRow->append(p, static_cast<size_t>(pAt - p));
+        if (pAt == pEnd)
             break;
-        if (p[i] == '"') {
+        p = pAt + 1;
+        if (pAt == pQuote) {
             pRow->append("\"\"");
-        } else {
-            pRow->push_back('\n');
-            if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-                i++;
+            pQuote = FindByte(p, pEnd, '"');
+            continue;
         }
+        pRow->push_back('\n');
+        if (*pAt == '\r' && p < pEnd && *p == '\n')
+            p++;   // CR LF is one line break
+        if (pCr < p)
+            pCr = FindByte(p, pEnd, '\r');
+        if (pLf < p)
+            pLf = FindByte(p, pEnd, '\n');
     }
     pRow->push_back('"');
 }

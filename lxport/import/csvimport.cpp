@@ -75,14 +75,16 @@ static void StoreLineBreaks(const std::string &Text, std::string *pText)
 static void GetStoredText(const std::string &Value, bool Utf8Opt, size_t Line,
                           const std::string &Column, std::string *pText)
 {
-    static std::string Cp850;
-    size_t BadOff;
-    uint32_t BadChar;
     if (!Utf8Opt) {
         StoreLineBreaks(Value, pText);
         return;
     }
-    if (!Cp850FromUtf8(Value, &Cp850, &BadOff, &BadChar)) {
+    // A text without a line break is converted into its place directly.
+    static std::string Cp850;
+    bool HasLf = Value.find('\n') != std::string::npos;
+    size_t BadOff;
+    uint32_t BadChar;
+    if (!Cp850FromUtf8(Value, HasLf ? &Cp850 : pText, &BadOff, &BadChar)) {
         if (BadChar == NotUtf8Char)
             FailLine(Line, "%s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
                      Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1);
@@ -91,7 +93,8 @@ static void GetStoredText(const std::string &Value, bool Utf8Opt, size_t Line,
         FailLine(Line, "%s: character U+%04X (\"%s\") has no code in code page 850",
                  Column.c_str(), unsigned(BadChar), Value.substr(BadOff, CharLen).c_str());
     }
-    StoreLineBreaks(Cp850, pText);
+    if (HasLf)
+        StoreLineBreaks(Cp850, pText);
 }
 
 // The names a column may give for a data field: its own, without the
