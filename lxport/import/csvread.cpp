@@ -1,9 +1,9 @@
 // csvread.cpp -- records of spreadsheet CSV, read as bytes.
 #include "import/csvread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
-
-#include "values/bytescan.h"
 
 static const size_t ReadAheadSize = 64 * 1024;
 
@@ -11,12 +11,25 @@ static const size_t ReadAheadSize = 64 * 1024;
 static const int EndOfInput = -1;
 static const int ReadError = -2;
 
+// The bytes that can end a run of a value's plain bytes: the first
+// QuotedEndCnt in a quoted value, all of them in an unquoted one.
+static const char RunEnds[CsvRunEndCnt] = {'"', '\r', '\n', '\0', ','};
+static const size_t QuotedEndCnt = 4;
+
+// Marks every byte of RunEnds as not looked for in what is read ahead.
+static void ForgetRunEnds(CsvInput *pIn)
+{
+    for (size_t &At : pIn->RunEndAt)
+        At = SIZE_MAX;
+}
+
 void StartCsvInput(CsvInput *pIn, FILE *pFile)
 {
     pIn->pFile = pFile;
     pIn->Buf.resize(ReadAheadSize);
     pIn->BufPos = 0;
     pIn->BufEnd = 0;
+    ForgetRunEnds(pIn);
     pIn->AtEnd = false;
     pIn->BomChecked = false;
     pIn->LineNum = 1;
@@ -37,6 +50,7 @@ static bool FillBuffer(CsvInput *pIn)
     pIn->AtEnd = Got < Room;
     pIn->BufPos = 0;
     pIn->BufEnd = Kept + Got;
+    ForgetRunEnds(pIn);
     return Got > 0;
 }
 
@@ -120,17 +134,32 @@ static bool AddLength(RecordRead *pRec, size_t n)
     return true;
 }
 
+// Where the next byte RunEnds[k] is read ahead, BufEnd when it is not.
+// A place found stays good until the reader passes it, so memchr looks at
+// each byte read ahead at most once for each of RunEnds.
+static size_t GetRunEndAt(CsvInput *pIn, size_t k)
+{
+    size_t *pAt = &pIn->RunEndAt[k];
+    if (*pAt < pIn->BufPos || *pAt > pIn->BufEnd) {
+        const char *pBuf = pIn->Buf.data();
+        const void *pFound = memchr(pBuf + pIn->BufPos, RunEnds[k], pIn->BufEnd - pIn->BufPos);
+        *pAt = pFound ? static_cast<size_t>(static_cast<const char *>(pFound) - pBuf) : pIn->BufEnd;
+    }
+    return *pAt;
+}
+
 // Appends the bytes up to the next double quote, CR, LF or NUL, or comma
 // in an unquoted value, or up to the end of what is read ahead, to
 // *pValue; they hold no line feed.  Returns false when they pass the
 // limit, with the fault set at the first byte past it.
 static bool TakeRun(RecordRead *pRec, bool Quoted, std::string *pValue)
 {
-    static const ByteSet QuotedEnds = MakeByteSet("\"\r\n\0", 4);
-    static const ByteSet PlainEnds = MakeByteSet("\"\r\n\0,", 5);
     CsvInput *pIn = pRec->pIn;
+    size_t End = pIn->BufEnd;
+    for (size_t k = 0; k < (Quoted ? QuotedEndCnt : CsvRunEndCnt); k++)
+        End = std::min(End, GetRunEndAt(pIn, k));
     const char *p = pIn->Buf.data() + pIn->BufPos;
-    size_t Len = GetRunOutside(Quoted ? QuotedEnds : PlainEnds, p, pIn->BufEnd - pIn->BufPos);
+    size_t Len = End - pIn->BufPos;
     if (!AddLength(pRec, Len)) {
         size_t Room = pRec->LimitCnt - pRec->Length;
         SetFault(pRec, CsvRecordTooLong, pIn->LineNum, pIn->ColNum + Room);
