@@ -251,12 +251,15 @@ static ValueEnd ReadQuotedValue(RecordRead *pRec, std::string *pValue)
 }
 
 // The record's next value, empty: a string of an earlier record's is used
-// again, with the room it has.
+// again, with the room it has, unless a long value made that room larger
+// than what is read ahead.
 static std::string *StartValue(RecordRead *pRec)
 {
     if (pRec->ValueCnt == pRec->pValues->size())
         pRec->pValues->emplace_back();
     std::string *pValue = &(*pRec->pValues)[pRec->ValueCnt++];
+    if (pValue->capacity() > ReadAheadSize)
+        *pValue = std::string();
     pValue->clear();
     return pValue;
 }
