@@ -216,7 +216,7 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, b
         if (pFld->FieldType == FtNote) {
             if (Text.size() > 0xFFFF - RecHdrSize)
                 FailLine(Line, "%s: note too long", Cols.Names[c].c_str());
-            pData->Str = Text;
+            pData->Str = Text;   // a copy: Text keeps its room for the next value
             continue;
         }
         try {
