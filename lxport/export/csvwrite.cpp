@@ -1,43 +1,63 @@
 // csvwrite.cpp -- rows of spreadsheet CSV, and the names of its heading row.
 #include "export/csvwrite.h"
 
-// Writes the n bytes at p, none when n is 0.
-static void WriteRun(FILE *pOut, const char *p, size_t n)
+#include <algorithm>
+#include <cstring>
+
+// The first byte c in [p, pEnd), or pEnd.
+static const char *FindByte(const char *p, const char *pEnd, char c)
 {
-    if (n > 0)
-        fwrite(p, 1, n, pOut);
+    const void *pFound = memchr(p, c, static_cast<size_t>(pEnd - p));
+    return pFound ? static_cast<const char *>(pFound) : pEnd;
 }
 
-// Runs of plain bytes go out in one fwrite each; only the quotes and line
-// breaks between them are written one by one.
+// Runs of plain bytes are appended whole.  Where the next double quote, CR
+// and LF are is kept, and looked for again only once the value is taken
+// past it, so that memchr looks at each byte once for each of the three.
+void AppendCsvValue(std::string *pRow, const char *p, size_t n)
+{
+    const char *pEnd = p + n;
+    const char *pQuote = FindByte(p, pEnd, '"');
+    const char *pCr = FindByte(p, pEnd, '\r');
+    const char *pLf = FindByte(p, pEnd, '\n');
+    pRow->push_back('"');
+    for (;;) {
+        const char *pAt = std::min({pQuote, pCr, pLf});
+        pRow->append(p, static_cast<size_t>(pAt - p));
+        if (pAt == pEnd)
+            break;
+        p = pAt + 1;
+        if (pAt == pQuote) {
+            pRow->append("\"\"");
+            pQuote = FindByte(p, pEnd, '"');
+            continue;
+        }
+        pRow->push_back('\n');
+        if (*pAt == '\r' && p < pEnd && *p == '\n')
+            p++;   // CR LF is one line break
+        if (pCr < p)
+            pCr = FindByte(p, pEnd, '\r');
+        if (pLf < p)
+            pLf = FindByte(p, pEnd, '\n');
+    }
+    pRow->push_back('"');
+}
+
 void WriteCsvValue(FILE *pOut, const char *p, size_t n)
 {
-    putc('"', pOut);
-    size_t RunAt = 0;
-    for (size_t i = 0; i < n; i++) {
-        char c = p[i];
-        if (c != '"' && c != '\r' && c != '\n')
-            continue;
-        WriteRun(pOut, p + RunAt, i - RunAt);
-        if (c == '"') {
-            fputs("\"\"", pOut);
-        } else {
-            putc('\n', pOut);
-            if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
-                i++;
-        }
-        RunAt = i + 1;
-    }
-    WriteRun(pOut, p + RunAt, n - RunAt);
-    putc('"', pOut);
+    std::string Value;
+    AppendCsvValue(&Value, p, n);
+    fwrite(Value.data(), 1, Value.size(), pOut);
 }
 
 void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values)
 {
+    std::string Row;
     for (size_t i = 0; i < Values.size(); i++) {
         if (i > 0)
-            putc(',', pOut);
-        WriteCsvValue(pOut, Values[i].data(), Values[i].size());
+            Row.push_back(',');
+        AppendCsvValue(&Row, Values[i].data(), Values[i].size());
     }
-    putc('\n', pOut);
+    Row.push_back('\n');
+    fwrite(Row.data(), 1, Row.size(), pOut);
 }

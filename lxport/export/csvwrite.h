@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-// Writes the n bytes at p to pOut as one value: between double quotes, a
-// double quote inside doubled, and each line break (CR LF, or a CR or LF
-// alone) as the host's line end.  Write errors are left to the caller's
-// ferror.
+// Appends the n bytes at p to *pRow as one value: between double quotes,
+// a double quote inside doubled, and each line break (CR LF, or a CR or LF
+// alone) as the host's line end.
+void AppendCsvValue(std::string *pRow, const char *p, size_t n);
+
+// Writes the n bytes at p to pOut as one value, as AppendCsvValue makes
+// it.  Write errors are left to the caller's ferror.
 void WriteCsvValue(FILE *pOut, const char *p, size_t n);
 
 // Writes Values as one row: each value as WriteCsvValue writes it, commas
 // between them, a line end after the last.
 void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values);
-
 
 #endif

@@ -130,26 +130,33 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
         ShowNote(pDb, NoteNum, Utf8Opt);
 }
 
-// Adds one value to the row, in UTF-8 with Utf8Opt.
-static void AddCsvValue(std::string *pValue, bool Utf8Opt, std::vector<std::string> *pRow)
+// Appends the text of the field's value in the CSV form to *pValue, in
+// stored bytes; a note field's is the text of its note, read into *pNote.
+static void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFld,
+                          std::vector<uint8_t> *pNote, std::string *pValue)
 {
-    pRow->emplace_back();
-    if (Utf8Opt)
-        AppendUtf8FromCp850(&pRow->back(), pValue->data(), pValue->size());
-    else
-        pRow->back().swap(*pValue);
-    pValue->clear();
+    int16_t NoteNum;
+    if (pFld->FieldType != FtNote)
+        AppendValueText(Bytes, pFld, CsvForm, pValue);
+    else if (GetNoteNumber(Bytes, &NoteNum) && GetNote(pDb, NoteNum, pNote))
+        pValue->append(reinterpret_cast<const char *>(pNote->data()) + RecHdrSize,
+                       pNote->size() - RecHdrSize);
 }
 
+// Each row is made in stored bytes and goes out whole, in UTF-8 with
+// Utf8Opt: the quotes, commas and line ends around the values are ASCII,
+// which the conversion leaves as they are.
 void OutputCsv(Gdb *pDb, bool Utf8Opt)
 {
-    std::vector<std::string> Row;
-    std::string Value;
-    for (const FieldDef *pFld : pDb->DataFlds) {
-        Value = GetColumnName(pDb, pFld);
-        AddCsvValue(&Value, Utf8Opt, &Row);
+    std::string Row, Value;
+    for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
+        Value = GetColumnName(pDb, pDb->DataFlds[k]);
+        if (k > 0)
+            Row.push_back(',');
+        AppendCsvValue(&Row, Value.data(), Value.size());
     }
-    WriteCsvRow(stdout, Row);
+    Row.push_back('\n');
+    WriteLine(Row, Utf8Opt);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     std::vector<uint8_t> Dat, Note;
     for (int i = 0; i < RecCnt; i++) {
@@ -158,16 +165,16 @@ void OutputCsv(Gdb *pDb, bool Utf8Opt)
         Row.clear();
         const uint8_t *pFixed = Dat.data() + RecHdrSize;
         size_t FixedCnt = Dat.size() - RecHdrSize;
-        for (const FieldDef *pFld : pDb->DataFlds) {
-            FieldBytes Bytes = LocateField(pFixed, FixedCnt, pFld);
-            int16_t NoteNum;
-            if (pFld->FieldType != FtNote)
-                AppendValueText(Bytes, pFld, CsvForm, &Value);
-            else if (GetNoteNumber(Bytes, &NoteNum) && GetNote(pDb, NoteNum, &Note))
-                Value.assign(Note.begin() + RecHdrSize, Note.end());
-            AddCsvValue(&Value, Utf8Opt, &Row);
+        for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
+            const FieldDef *pFld = pDb->DataFlds[k];
+            Value.clear();
+            AppendCsvText(pDb, LocateField(pFixed, FixedCnt, pFld), pFld, &Note, &Value);
+            if (k > 0)
+                Row.push_back(',');
+            AppendCsvValue(&Row, Value.data(), Value.size());
         }
-        WriteCsvRow(stdout, Row);
+        Row.push_back('\n');
+        WriteLine(Row, Utf8Opt);
         if (ferror(stdout))
             FatalSys(AboutNone, errno, "error writing standard output");
     }

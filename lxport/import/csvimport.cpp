@@ -52,18 +52,39 @@ static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::stri
              GetCsvFaultText(Fault.Kind), Fault.LineNum, Fault.ColNum);
 }
 
+// Replaces *pText with Text, each line feed in it after a CR.  Runs
+// without one are appended whole.
+static void StoreLineBreaks(const std::string &Text, std::string *pText)
+{
+    pText->clear();
+    for (size_t Off = 0;;) {
+        size_t Lf = Text.find('\n', Off);
+        if (Lf == std::string::npos) {
+            pText->append(Text, Off, std::string::npos);
+            return;
+        }
+        pText->append(Text, Off, Lf - Off);
+        pText->append("\r\n");
+        Off = Lf + 1;
+    }
+}
+
 // The stored text of a CSV value: code page 850 from UTF-8 with Utf8Opt,
 // and each line break as CR LF.  A character code page 850 cannot hold,
 // or bytes that are not UTF-8, end the run: nothing is replaced silently.
 static void GetStoredText(const std::string &Value, bool Utf8Opt, size_t Line,
                           const std::string &Column, std::string *pText)
 {
-    std::string Cp850;
+    if (!Utf8Opt) {
+        StoreLineBreaks(Value, pText);
+        return;
+    }
+    // A text without a line break is converted into its place directly.
+    static std::string Cp850;
+    bool HasLf = Value.find('\n') != std::string::npos;
     size_t BadOff;
     uint32_t BadChar;
-    if (!Utf8Opt)
-        Cp850 = Value;
-    else if (!Cp850FromUtf8(Value, &Cp850, &BadOff, &BadChar)) {
+    if (!Cp850FromUtf8(Value, HasLf ? &Cp850 : pText, &BadOff, &BadChar)) {
         if (BadChar == NotUtf8Char)
             FailLine(Line, "%s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
                      Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1);
@@ -72,12 +93,8 @@ static void GetStoredText(const std::string &Value, bool Utf8Opt, size_t Line,
         FailLine(Line, "%s: character U+%04X (\"%s\") has no code in code page 850",
                  Column.c_str(), unsigned(BadChar), Value.substr(BadOff, CharLen).c_str());
     }
-    pText->clear();
-    for (char c : Cp850) {
-        if (c == '\n')
-            pText->push_back('\r');
-        pText->push_back(c);
-    }
+    if (HasLf)
+        StoreLineBreaks(Cp850, pText);
 }
 
 // The names a column may give for a data field: its own, without the
@@ -190,7 +207,7 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, b
                  Cols.FldOfCol.size() + 1, Cols.FldOfCol.size());
     for (int16_t k = 0; k < pDb->DataFldCnt; k++)
         DefaultData(pDb->DataFlds[size_t(k)], &pDataArray[k]);
-    std::string Text;
+    static std::string Text;
     for (size_t c = 0; c < Values.size(); c++) {
         int k = Cols.FldOfCol[c];
         const FieldDef *pFld = pDb->DataFlds[size_t(k)];
@@ -199,7 +216,7 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, b
         if (pFld->FieldType == FtNote) {
             if (Text.size() > 0xFFFF - RecHdrSize)
                 FailLine(Line, "%s: note too long", Cols.Names[c].c_str());
-            pData->Str.swap(Text);
+            pData->Str = Text;   // a copy: Text keeps its room for the next value
             continue;
         }
         try {

@@ -1,6 +1,8 @@
 // csvread.cpp -- records of spreadsheet CSV, read as bytes.
 #include "import/csvread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 static const size_t ReadAheadSize = 64 * 1024;
@@ -9,12 +11,25 @@ static const size_t ReadAheadSize = 64 * 1024;
 static const int EndOfInput = -1;
 static const int ReadError = -2;
 
+// The bytes that can end a run of a value's plain bytes: the first
+// QuotedEndCnt in a quoted value, all of them in an unquoted one.
+static const char RunEnds[CsvRunEndCnt] = {'"', '\r', '\n', '\0', ','};
+static const size_t QuotedEndCnt = 4;
+
+// Marks every byte of RunEnds as not looked for in what is read ahead.
+static void ForgetRunEnds(CsvInput *pIn)
+{
+    for (size_t &At : pIn->RunEndAt)
+        At = SIZE_MAX;
+}
+
 void StartCsvInput(CsvInput *pIn, FILE *pFile)
 {
     pIn->pFile = pFile;
     pIn->Buf.resize(ReadAheadSize);
     pIn->BufPos = 0;
     pIn->BufEnd = 0;
+    ForgetRunEnds(pIn);
     pIn->AtEnd = false;
     pIn->BomChecked = false;
     pIn->LineNum = 1;
@@ -35,6 +50,7 @@ static bool FillBuffer(CsvInput *pIn)
     pIn->AtEnd = Got < Room;
     pIn->BufPos = 0;
     pIn->BufEnd = Kept + Got;
+    ForgetRunEnds(pIn);
     return Got > 0;
 }
 
@@ -87,7 +103,8 @@ struct RecordRead {
     CsvInput *pIn;
     size_t LimitCnt;
     size_t Length;                       // so far, as LimitCnt counts it
-    std::vector<std::string> *pValues;
+    std::vector<std::string> *pValues;   // from earlier records too, beyond ValueCnt
+    size_t ValueCnt;                     // the values of this record so far
     CsvFault *pFault;
 };
 
@@ -96,7 +113,7 @@ enum ValueEnd { NextValue, RecordEnd, Faulty };
 
 static ValueEnd SetFault(RecordRead *pRec, CsvFaultKind Kind, size_t LineNum, size_t ColNum)
 {
-    *pRec->pFault = {Kind, LineNum, ColNum, pRec->pValues->size()};
+    *pRec->pFault = {Kind, LineNum, ColNum, pRec->ValueCnt};
     return Faulty;
 }
 
@@ -117,24 +134,32 @@ static bool AddLength(RecordRead *pRec, size_t n)
     return true;
 }
 
-// The bytes that end a run of a value's plain bytes.
-static bool IsRunEnd(char c, bool Quoted)
+// Where the next byte RunEnds[k] is read ahead, BufEnd when it is not.
+// A place found stays good until the reader passes it, so memchr looks at
+// each byte read ahead at most once for each of RunEnds.
+static size_t GetRunEndAt(CsvInput *pIn, size_t k)
 {
-    return c == '"' || c == '\r' || c == '\n' || c == '\0' || (c == ',' && !Quoted);
+    size_t *pAt = &pIn->RunEndAt[k];
+    if (*pAt < pIn->BufPos || *pAt > pIn->BufEnd) {
+        const char *pBuf = pIn->Buf.data();
+        const void *pFound = memchr(pBuf + pIn->BufPos, RunEnds[k], pIn->BufEnd - pIn->BufPos);
+        *pAt = pFound ? static_cast<size_t>(static_cast<const char *>(pFound) - pBuf) : pIn->BufEnd;
+    }
+    return *pAt;
 }
 
-// Appends the bytes up to the next one that IsRunEnd names, or up to the
-// end of what is read ahead, to *pValue; they hold no line feed.  Returns
-// false when they pass the limit, with the fault set at the first byte
-// past it.
+// Appends the bytes up to the next double quote, CR, LF or NUL, or comma
+// in an unquoted value, or up to the end of what is read ahead, to
+// *pValue; they hold no line feed.  Returns false when they pass the
+// limit, with the fault set at the first byte past it.
 static bool TakeRun(RecordRead *pRec, bool Quoted, std::string *pValue)
 {
     CsvInput *pIn = pRec->pIn;
+    size_t End = pIn->BufEnd;
+    for (size_t k = 0; k < (Quoted ? QuotedEndCnt : CsvRunEndCnt); k++)
+        End = std::min(End, GetRunEndAt(pIn, k));
     const char *p = pIn->Buf.data() + pIn->BufPos;
-    size_t n = pIn->BufEnd - pIn->BufPos;
-    size_t Len = 0;
-    while (Len < n && !IsRunEnd(p[Len], Quoted))
-        Len++;
+    size_t Len = End - pIn->BufPos;
     if (!AddLength(pRec, Len)) {
         size_t Room = pRec->LimitCnt - pRec->Length;
         SetFault(pRec, CsvRecordTooLong, pIn->LineNum, pIn->ColNum + Room);
@@ -225,32 +250,53 @@ static ValueEnd ReadQuotedValue(RecordRead *pRec, std::string *pValue)
     }
 }
 
-int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pValues,
-                  size_t *pRecLineNum, CsvFault *pFault)
+// The record's next value, empty: a string of an earlier record's is used
+// again, with the room it has, unless a long value made that room larger
+// than what is read ahead.
+static std::string *StartValue(RecordRead *pRec)
 {
-    pValues->clear();
+    if (pRec->ValueCnt == pRec->pValues->size())
+        pRec->pValues->emplace_back();
+    std::string *pValue = &(*pRec->pValues)[pRec->ValueCnt++];
+    if (pValue->capacity() > ReadAheadSize)
+        *pValue = std::string();
+    pValue->clear();
+    return pValue;
+}
+
+// ReadCsvRecord, but the values stay in the first ValueCnt strings.
+static int ReadValues(RecordRead *pRec, size_t *pRecLineNum)
+{
+    CsvInput *pIn = pRec->pIn;
     SkipBom(pIn);
     while (TakeLineEnd(pIn))
         continue;   // an empty line
-    RecordRead Rec = {pIn, LimitCnt, 0, pValues, pFault};
     int c = PeekByte(pIn);
     if (c == ReadError) {
-        SetFaultHere(&Rec, CsvReadFailed);
+        SetFaultHere(pRec, CsvReadFailed);
         return -1;
     }
     if (c == EndOfInput)
         return 0;
     *pRecLineNum = pIn->LineNum;
     for (;;) {
-        pValues->emplace_back();
-        std::string *pValue = &pValues->back();
-        ValueEnd End = PeekByte(pIn) == '"' ? ReadQuotedValue(&Rec, pValue)
-                                            : ReadPlainValue(&Rec, pValue);
+        std::string *pValue = StartValue(pRec);
+        ValueEnd End = PeekByte(pIn) == '"' ? ReadQuotedValue(pRec, pValue)
+                                            : ReadPlainValue(pRec, pValue);
         if (End == Faulty)
             return -1;
         if (End == RecordEnd)
             return 1;
     }
+}
+
+int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pValues,
+                  size_t *pRecLineNum, CsvFault *pFault)
+{
+    RecordRead Rec = {pIn, LimitCnt, 0, pValues, 0, pFault};
+    int Got = ReadValues(&Rec, pRecLineNum);
+    pValues->resize(Rec.ValueCnt);
+    return Got;
 }
 
 const char *GetCsvFaultText(CsvFaultKind Kind)

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// How many bytes can end a run of a value's plain bytes.
+const size_t CsvRunEndCnt = 5;
+
 // The reading state of one input; StartCsvInput sets it up.  The reader
 // reads ahead: nothing else may read pFile while it is in use.
 struct CsvInput {
@@ -23,6 +26,10 @@ struct CsvInput {
     std::vector<char> Buf;   // bytes read ahead
     size_t BufPos;           // the next byte to take
     size_t BufEnd;           // one past the last byte read ahead
+    // For each byte that can end a run, where in Buf the next one was
+    // found (BufEnd: none read ahead); to be looked for again when that is
+    // before BufPos, or SIZE_MAX: not looked for since Buf was filled.
+    size_t RunEndAt[CsvRunEndCnt];
     bool AtEnd;              // pFile gave its last byte or failed
     bool BomChecked;
     size_t LineNum;          // physical line of the next byte, from 1
@@ -56,7 +63,8 @@ struct CsvFault {
 // inside a quoted value given as "\n" (CR LF, and a CR or LF alone, are
 // each one line break), and its first physical line into *pRecLineNum.
 // Returns 1 when a record was read, 0 at the end of the data, -1 on a
-// fault described in *pFault, after which *pIn is not used again.
+// fault described in *pFault, after which *pIn is not used again.  The
+// strings *pValues holds are used again, with the room they have.
 // LimitCnt bounds the record's length: its values' bytes (a doubled
 // double quote and a line break counting one each) and the commas between
 // them.  A record that passes it is a CsvRecordTooLong fault as soon as it

@@ -113,8 +113,9 @@ static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldDat
         FieldData *pData = &pDataArray[k];
         if (pDb->DataFlds[size_t(k)]->FieldType != FtNote || pData->Str.empty())
             continue;
+        const uint8_t *pText = reinterpret_cast<const uint8_t *>(pData->Str.data());
         std::vector<uint8_t> Note(RecHdrSize);
-        Note.insert(Note.end(), pData->Str.begin(), pData->Str.end());
+        Note.insert(Note.end(), pText, pText + pData->Str.size());
         Note[RecTypeOff] = NoteRec;
         Note[RecStatusOff] = 2;
         PutLeWord(Note.data() + RecLengthOff, static_cast<uint16_t>(Note.size()));
