@@ -85,7 +85,7 @@ struct NewDbFile {
 // file it will replace, and removes it again when a signal ends the run.
 // An output that exists and is not a regular file is refused.
 void CreateNewDb(NewDbFile *pNew, const char *OutName);
-// Flushes the file to the disk, closes it and renames it to the output.
+// Flushes the file, closes it and renames it to the output.
 void CommitNewDb(NewDbFile *pNew);
 // Closes the file and removes it unless it was committed; the signals
 // get back their earlier actions.  Runs on every way out of an import.

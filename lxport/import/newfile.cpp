@@ -155,16 +155,18 @@ void CreateNewDb(NewDbFile *pNew, const char *OutName)
     }
 }
 
-// The file's bytes reach the disk before its name does, so that a crash
-// of the machine leaves the old file or the complete new one.
+// The file is complete, flushed and closed before it takes its name, so
+// that no run, however it ends, leaves a part of it under that name.  It
+// is not forced to the disk first (as cp and sed do not): against a crash
+// of the machine itself the file system's own ordering applies.
 void CommitNewDb(NewDbFile *pNew)
 {
     FILE *f = pNew->f;
     pNew->f = nullptr;
-    bool Synced = fflush(f) == 0 && fsync(fileno(f)) == 0;
+    bool Flushed = fflush(f) == 0;
     int Err = errno;
-    if (fclose(f) != 0 || !Synced)
-        FatalSys(AboutOutput, Synced ? errno : Err, "error closing output file");
+    if (fclose(f) != 0 || !Flushed)
+        FatalSys(AboutOutput, Flushed ? errno : Err, "error closing output file");
     sigset_t OldMask;
     BlockEndSignals(&OldMask);
     int Renamed = rename(pNew->TempPath.c_str(), pNew->FinalPath.c_str());
