@@ -37,25 +37,25 @@ const size_t MaxRecordSize = 65535;
 const size_t MaxFileSize = size_t(1) << 24;
 
 const std::vector<Bytes> FieldDefs = {
-    MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
-    MakeFieldDef(1, {3, 2, 0x20, 0, "Phone"}),
-    MakeFieldDef(2, {4, 4, 0x20, 0, "Qty"}),
-    MakeFieldDef(3, {5, 6, 0x20, 0, "Price"}),
-    MakeFieldDef(4, {6, 8, 0x20, 5, "Category"}),
-    MakeFieldDef(5, {0, 10, 0x00, 0x01, "Member"}),
-    MakeFieldDef(6, {1, 11, 0x00, int16_t(PaidMask), "Paid"}),
-    MakeFieldDef(7, {7, 13, 0x00, 0, "Call at"}),
-    MakeFieldDef(8, {8, 15, 0x00, 0, "Since"}),
-    MakeFieldDef(9, {11, 0, 0x80, 0, "Size"}),
-    MakeFieldDef(10, {9, 18, 0x00, 1, "Small"}),
-    MakeFieldDef(11, {9, 18, 0x00, 2, "Medium"}),
-    MakeFieldDef(12, {9, 18, 0x00, 3, "Large"}),
-    MakeFieldDef(13, {10, 20, 0x00, 0, "Note"}),
-    MakeFieldDef(14, {13, 22, 0x20, 0, "Remarks"}),
-    MakeFieldDef(15, {15, 24, 0x20, 0, "Source"}),
-    MakeFieldDef(16, {16, 26, 0x20, 0, "Custom"}),
-    MakeFieldDef(17, {12, 0, 0x80, 0, "Sizes are in inches"}),
-    MakeFieldDef(18, {14, 0, 0x80, 0, "Choices"}),
+    MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+    MakeFieldDef(1, {FtPhone, 2, FlagRelative, 0, "Phone"}),
+    MakeFieldDef(2, {FtNumber, 4, FlagRelative, 0, "Qty"}),
+    MakeFieldDef(3, {FtCurrency, 6, FlagRelative, 0, "Price"}),
+    MakeFieldDef(4, {FtCategory, 8, FlagRelative, 5, "Category"}),
+    MakeFieldDef(5, {FtByteBool, 10, 0, 0x01, "Member"}),
+    MakeFieldDef(6, {FtWordBool, 11, 0, int16_t(PaidMask), "Paid"}),
+    MakeFieldDef(7, {FtTime, 13, 0, 0, "Call at"}),
+    MakeFieldDef(8, {FtDate, 15, 0, 0, "Since"}),
+    MakeFieldDef(9, {FtGroup, 0, FlagNoData, 0, "Size"}),
+    MakeFieldDef(10, {FtRadio, 18, 0, 1, "Small"}),
+    MakeFieldDef(11, {FtRadio, 18, 0, 2, "Medium"}),
+    MakeFieldDef(12, {FtRadio, 18, 0, 3, "Large"}),
+    MakeFieldDef(13, {FtNote, 20, 0, 0, "Note"}),
+    MakeFieldDef(14, {FtMultiline, 22, FlagRelative, 0, "Remarks"}),
+    MakeFieldDef(15, {FtCombo, 24, FlagRelative, 0, "Source"}),
+    MakeFieldDef(16, {FtUser, 26, FlagRelative, 0, "Custom"}),
+    MakeFieldDef(17, {FtStatic, 0, FlagNoData, 0, "Sizes are in inches"}),
+    MakeFieldDef(18, {FtList, 0, FlagNoData, 0, "Choices"}),
 };
 
 const char *const Categories[] = {"Business", "Personal", "Family", "Suppliers", "Holiday"};
@@ -126,7 +126,7 @@ std::string MakeNoteText(bool Maximal)
         }
         return Text;
     }
-    const size_t Len = MaxRecordSize - 6;
+    const size_t Len = MaxRecordSize - RecHdrSize;
     while (Text.size() < Len) {
         Text += MakeProse(60 + GetRandom(1940));
         Text += "\r\n";
@@ -164,7 +164,7 @@ Record MakeValues(bool Maximal, uint16_t NoteNum)
     if (Maximal) {
         // Every text but the category shares what a 65 535-byte record
         // leaves, each with its zero byte.
-        size_t Room = MaxRecordSize - 6 - FixedSize - (r.Texts[4].size() + 1);
+        size_t Room = MaxRecordSize - RecHdrSize - FixedSize - (r.Texts[4].size() + 1);
         size_t Share = Room / (TextSlotCnt - 1);
         for (size_t i = 0; i < TextSlotCnt; i++) {
             if (i == CategorySlot)
@@ -290,7 +290,8 @@ int main(int argc, char **argv)
     }
     // The header, the records, and the table's own entry that a scan adds.
     size_t EntryCnt = 1 + All.size() + 1;
-    size_t FileSize = 29 + CountBytes(All) + 6 + 8 * (EntryCnt - 1) + 64;
+    size_t FileSize =
+        FirstRecAt + CountBytes(All) + RecHdrSize + LookupEntrySize * (EntryCnt - 1) + TfSize;
     if (EntryCnt > size_t(MaxLookupEntries) || FileSize >= MaxFileSize) {
         fprintf(stderr, "gdbgen: %ld records do not fit one database (%zu entries, %zu bytes)\n",
                 Count, EntryCnt, FileSize);

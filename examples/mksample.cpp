@@ -19,16 +19,16 @@ int main(int argc, char **argv)
     // 10 category slot, 12 note; FixedSize 16, texts from 16 on.
     const size_t FixedSize = 16;
     std::vector<Bytes> Records = {
-        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
-        MakeFieldDef(1, {0, 2, 0x00, 0x01, "Member"}),
-        MakeFieldDef(2, {0, 2, 0x00, 0x04, "Paid"}),
-        MakeFieldDef(3, {7, 3, 0x00, 0, "Call at"}),
-        MakeFieldDef(4, {8, 5, 0x00, 0, "Since"}),
-        MakeFieldDef(5, {11, 0, 0x80, 0, "Size"}),
-        MakeFieldDef(6, {9, 8, 0x00, 1, "Small"}),
-        MakeFieldDef(7, {9, 8, 0x00, 2, "Large"}),
-        MakeFieldDef(8, {6, 10, 0x20, 5, "Category"}),
-        MakeFieldDef(9, {10, 12, 0x00, 0, "Note"}),
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtByteBool, 2, 0, 0x01, "Member"}),
+        MakeFieldDef(2, {FtByteBool, 2, 0, 0x04, "Paid"}),
+        MakeFieldDef(3, {FtTime, 3, 0, 0, "Call at"}),
+        MakeFieldDef(4, {FtDate, 5, 0, 0, "Since"}),
+        MakeFieldDef(5, {FtGroup, 0, FlagNoData, 0, "Size"}),
+        MakeFieldDef(6, {FtRadio, 8, 0, 1, "Small"}),
+        MakeFieldDef(7, {FtRadio, 8, 0, 2, "Large"}),
+        MakeFieldDef(8, {FtCategory, 10, FlagRelative, 5, "Category"}),
+        MakeFieldDef(9, {FtNote, 12, 0, 0, "Note"}),
         MakeCategoryRec("Business;Personal"),
         MakeNoteRec(0, "Call about the order\r\nBring the catalogue"),
     };

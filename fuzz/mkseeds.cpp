@@ -28,10 +28,10 @@ int main(int argc, char **argv)
     DataImage Bravo = NewData(3);
     PutText(&Bravo, 0, "Bravo");
     WriteFile(Dir + "/gdb/deleted.gdb",
-              BuildGdb({MakeRecord(1, 0, {1, 2, 3, 4}, 1),
-                        MakeFieldDef(0, {2, 0, 0x20, 0, "Old"}, 1),
-                        MakeFieldDef(1, {2, 0, 0x20, 0, "Name"}), MakeDataRec(0, Alpha),
-                        MakeDataRec(1, Bravo, 1), MakeDataRec(1, Alpha)},
+              BuildGdb({MakeRecord(PasswordRec, 0, {1, 2, 3, 4}, 1),
+                        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Old"}, 1),
+                        MakeFieldDef(1, {FtString, 0, FlagRelative, 0, "Name"}),
+                        MakeDataRec(0, Alpha), MakeDataRec(1, Bravo, 1), MakeDataRec(1, Alpha)},
                        Scan));
     // An appointment book with every kind of item, repeat and text form.
     WriteFile(Dir + "/gdb/everykind.adb", EveryKindAdb());

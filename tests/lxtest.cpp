@@ -28,7 +28,7 @@ const char *const UnixUsageText =
 
 Bytes NameDb(const std::vector<std::string> &Names, bool WithLookup)
 {
-    std::vector<Bytes> Records = {MakeFieldDef(0, {2, 0, 0x20, 0, "Name"})};
+    std::vector<Bytes> Records = {MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"})};
     for (size_t i = 0; i < Names.size(); i++) {
         DataImage Data = NewData(3);
         PutText(&Data, 0, Names[i]);

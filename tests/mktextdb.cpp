@@ -36,11 +36,11 @@ int main(int argc, char **argv)
         return 1;
     }
     std::vector<Bytes> Records = {
-        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
-        MakeFieldDef(1, {3, 2, 0x20, 0, "Phone"}),
-        MakeFieldDef(2, {4, 4, 0x20, 0, "Amount"}),
-        MakeFieldDef(3, {6, 6, 0x20, 5, "Group"}),
-        MakeFieldDef(4, {15, 8, 0x20, 0, "Remark"}),
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtPhone, 2, FlagRelative, 0, "Phone"}),
+        MakeFieldDef(2, {FtNumber, 4, FlagRelative, 0, "Amount"}),
+        MakeFieldDef(3, {FtCategory, 6, FlagRelative, 5, "Group"}),
+        MakeFieldDef(4, {FtCombo, 8, FlagRelative, 0, "Remark"}),
         MakeCategoryRec("Business;Personal"),
     };
     std::string Rows = ReadFile(argv[2]);

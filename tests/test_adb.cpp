@@ -616,7 +616,7 @@ ApptImage FullImage()
 Bytes FullItem()
 {
     Bytes Rec = MakeApptRec(0, FullImage());
-    return Bytes(Rec.begin() + 6, Rec.end());
+    return Bytes(Rec.begin() + RecHdrSize, Rec.end());
 }
 
 Bytes WithItemWord(Bytes Item, size_t Off, uint16_t w)
@@ -710,7 +710,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, DamagedItem, ::testing::Values(
                    ApptImage s = CheckedOff(ToDoItem("x", Jul5, "1", 0), AdbDay(1993, 7, 3));
                    s.W24 = 40;
                    Bytes Rec = MakeApptRec(0, s);
-                   return Bytes(Rec.begin() + 6, Rec.end());
+                   return Bytes(Rec.begin() + RecHdrSize, Rec.end());
                }(),
                "check-off date 5D 06 28 is no date"}),
     [](const ::testing::TestParamInfo<DamageCase> &i) { return std::string(i.param.pName); });

@@ -9,18 +9,18 @@ namespace {
 // 16 U slot, 18 RT slot (a Relative time); G and X store nothing.
 const size_t FixedSize = 21;
 const std::vector<Bytes> EveryType = {
-    MakeFieldDef(0, {0, 0, 0x00, 0x04, "B4"}),
-    MakeFieldDef(1, {1, 1, 0x00, int16_t(0x8000), "W"}),
-    MakeFieldDef(2, {2, 3, 0x20, 0, "S"}),
-    MakeFieldDef(3, {7, 5, 0x00, 0, "T"}),
-    MakeFieldDef(4, {8, 7, 0x00, 0, "D"}),
-    MakeFieldDef(5, {9, 10, 0x00, 1, "R"}),
-    MakeFieldDef(6, {10, 12, 0x00, 0, "N"}),
-    MakeFieldDef(7, {13, 14, 0x20, 0, "M"}),
-    MakeFieldDef(8, {16, 16, 0x20, 0, "U"}),
-    MakeFieldDef(9, {11, 18, 0x00, 0, "G"}),
-    MakeFieldDef(10, {20, 18, 0x00, 0, "X"}),
-    MakeFieldDef(11, {7, 18, 0x20, 0, "RT"}),
+    MakeFieldDef(0, {FtByteBool, 0, 0, 0x04, "B4"}),
+    MakeFieldDef(1, {FtWordBool, 1, 0, int16_t(0x8000), "W"}),
+    MakeFieldDef(2, {FtString, 3, FlagRelative, 0, "S"}),
+    MakeFieldDef(3, {FtTime, 5, 0, 0, "T"}),
+    MakeFieldDef(4, {FtDate, 7, 0, 0, "D"}),
+    MakeFieldDef(5, {FtRadio, 10, 0, 1, "R"}),
+    MakeFieldDef(6, {FtNote, 12, 0, 0, "N"}),
+    MakeFieldDef(7, {FtMultiline, 14, FlagRelative, 0, "M"}),
+    MakeFieldDef(8, {FtUser, 16, FlagRelative, 0, "U"}),
+    MakeFieldDef(9, {FtGroup, 18, 0, 0, "G"}),
+    MakeFieldDef(10, {20, 18, 0, 0, "X"}),
+    MakeFieldDef(11, {FtTime, 18, FlagRelative, 0, "RT"}),
 };
 
 struct Values {
@@ -107,7 +107,7 @@ TEST(Export, RecordsWithoutEntriesAreLeftOut)
 TEST(Export, ValuesOutsideTheRecordAreEmpty)
 {
     std::vector<Bytes> Records = EveryType;
-    Records.push_back(MakeRecord(11, 0, {0x04, 0x00, 0x80, 30, 0}));
+    Records.push_back(MakeRecord(DataRec, 0, {0x04, 0x00, 0x80, 30, 0}));
     DataImage Open = NewData(FixedSize);
     PutWord(&Open, 14, 0x1234);
     PutWord(&Open, 16, 0x1234);
@@ -116,8 +116,8 @@ TEST(Export, ValuesOutsideTheRecordAreEmpty)
     Open.Fixed.push_back('a');
     Open.Fixed.push_back('b');
     Records.push_back(MakeDataRec(1, Open));
-    Records.push_back(MakeRecord(11, 2, {0x04}));
-    Records.push_back(MakeRecord(11, 3, {}));
+    Records.push_back(MakeRecord(DataRec, 2, {0x04}));
+    Records.push_back(MakeRecord(DataRec, 3, {}));
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", BuildGdb(Records));
     RunResult r = RunLxportProcess(Dir, {"db.gdb"});
@@ -131,8 +131,8 @@ TEST(Export, ValuesOutsideTheRecordAreEmpty)
 
 TEST(Export, NoDataFieldsGiveEmptyLines)
 {
-    std::vector<Bytes> Records = {MakeFieldDef(0, {11, 0, 0x80, 0, "G"}),
-                                  MakeRecord(11, 0, {0}), MakeRecord(11, 1, {0})};
+    std::vector<Bytes> Records = {MakeFieldDef(0, {FtGroup, 0, FlagNoData, 0, "G"}),
+                                  MakeRecord(DataRec, 0, {0}), MakeRecord(DataRec, 1, {0})};
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", BuildGdb(Records));
     EXPECT_EQ(RunLxportProcess(Dir, {"db.gdb"}).Out, "\n\n");
@@ -152,9 +152,9 @@ Bytes NotedRec(int16_t Number, const std::string &Name, uint16_t Note1, uint16_t
 Bytes NotesDb()
 {
     return BuildGdb({
-        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
-        MakeFieldDef(1, {10, 2, 0x00, 0, "Note"}),
-        MakeFieldDef(2, {10, 4, 0x00, 0, "Extra"}),
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtNote, 2, 0, 0, "Note"}),
+        MakeFieldDef(2, {FtNote, 4, 0, 0, "Extra"}),
         MakeNoteRec(0, "a\r\nb\r\n"),
         MakeNoteRec(1, "x\ny\rz"),
         MakeNoteRec(2, ""),
@@ -201,9 +201,9 @@ TEST(Notes, TwoInOneRecordAreFatalEvenWithoutN)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", BuildGdb({
-        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
-        MakeFieldDef(1, {10, 2, 0x00, 0, "Note"}),
-        MakeFieldDef(2, {10, 4, 0x00, 0, "Extra"}),
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtNote, 2, 0, 0, "Note"}),
+        MakeFieldDef(2, {FtNote, 4, 0, 0, "Extra"}),
         MakeNoteRec(0, "n"),
         NotedRec(0, "ok", 0xFFFF, 0xFFFF),
         NotedRec(1, "bad", 0, 0xFFFF)}));
@@ -214,22 +214,21 @@ TEST(Notes, TwoInOneRecordAreFatalEvenWithoutN)
 }
 
 // The lookup entry of note 1 made to lead to the first field definition,
-// at offset 29: the listing stops there, as for a data entry.
+// just after the header: the listing stops there, as for a data entry.
 TEST(Notes, AnEntryLeadingToAnotherTypeIsFatalWithN)
 {
     Bytes Db = BuildGdb({
-        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
-        MakeFieldDef(1, {10, 2, 0x00, 0, "Note"}),
-        MakeFieldDef(2, {10, 4, 0x00, 0, "Extra"}),
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtNote, 2, 0, 0, "Note"}),
+        MakeFieldDef(2, {FtNote, 4, 0, 0, "Extra"}),
         MakeNoteRec(0, "n"),
         MakeNoteRec(1, "m"),
         NotedRec(0, "ok", 0xFFFF, 0),
         NotedRec(1, "bad", 0xFFFF, 1)});
-    size_t NoteFirst = Db.at(Db.size() - 64 + 2 * 9);
-    size_t Entry = LookupSeekOf(Db) + 6 + 8 * (NoteFirst + 1);
-    Db.at(Entry + 5) = 29;
-    Db.at(Entry + 6) = 0;
-    Db.at(Entry + 7) = 0;
+    size_t Entry = LookupEntryAt(Db, size_t(TypeFirstOf(Db, NoteRec)) + 1) + LuOffsetOff;
+    Db.at(Entry) = FirstRecAt;
+    Db.at(Entry + 1) = 0;
+    Db.at(Entry + 2) = 0;
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", Db);
     RunResult Listed = RunLxportProcess(Dir, {"db.gdb/n"});

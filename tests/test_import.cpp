@@ -55,11 +55,6 @@ RunResult ExportDb(const Bytes &Db)
     return RunLxportProcess(Dir, {"db.gdb"});
 }
 
-int NumRecordsOf(const Bytes &Gdb)
-{
-    return Gdb.at(16) | Gdb.at(17) << 8;
-}
-
 // The file the import must write: Records after the header, no lookup
 // table, NumRecords as given and ViewptHash 0.
 Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords)
@@ -84,6 +79,12 @@ std::vector<Bytes> Join(std::vector<Bytes> First, const std::vector<Bytes> &Then
 {
     First.insert(First.end(), Then.begin(), Then.end());
     return First;
+}
+
+// A table row's name, for the test's name.
+template <typename Case> std::string NameOf(const ::testing::TestParamInfo<Case> &i)
+{
+    return i.param.pName;
 }
 
 // An exported line of texts, each between double quotes.
@@ -137,9 +138,11 @@ std::vector<Bytes> AddrBody()
                                MakeRecord(10, 0, {1, 2, 3, 4})});
 }
 
+const Bytes AddrCat = MakeCategoryRec("Home;Work");
+
 Bytes AddrSource()
 {
-    return BuildGdb(Join({MakeCategoryRec("Home;Work")}, AddrBody()));
+    return BuildGdb(Join({AddrCat}, AddrBody()));
 }
 
 const std::string AddrCdf = "\"Smith\",\"Work\",\"03/15/95\",\"09:30\"\r\n"
@@ -185,12 +188,17 @@ TEST(ImportFile, ExportInTheSameRunLeavesTheNewFileAsWithout)
 // What is copied from the source, with an input that adds no record.
 
 struct CopyCase {
-    const char *Name;
+    const char *pName;
     std::vector<Bytes> Source;
     GdbOptions Opts;
     std::string Cdf;
     std::vector<Bytes> Expected;   // the records after the header
 };
+
+void PrintTo(const CopyCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
 
 GdbOptions WithNumRecords(int NumRecords)
 {
@@ -199,7 +207,7 @@ GdbOptions WithNumRecords(int NumRecords)
     return Opts;
 }
 
-GdbOptions WithoutLookup()
+GdbOptions NoLookupTable()
 {
     GdbOptions Opts;
     Opts.WithLookup = false;
@@ -211,46 +219,49 @@ GdbOptions WithoutLookup()
 std::vector<Bytes> BodyWithStaleTable()
 {
     std::vector<Bytes> Body = AddrBody();
-    Body.insert(Body.begin() + 4, MakeRecord(31, 0, Bytes(16, 0)));
+    Body.insert(Body.begin() + 4, MakeRecord(LookupRec, 0, Bytes(16, 0)));
     return Body;
 }
 
-TEST(ImportCopy, TakesEveryRecordUpToTheLookupTableAndMovesTheCategoryRecordLast)
+class ImportCopy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(ImportCopy, TakesEveryRecordUpToTheLookupTableAndMovesTheCategoryRecordLast)
 {
-    const Bytes Cat = MakeCategoryRec("Home;Work");
-    const std::vector<CopyCase> Cases = {
-        {"empty input", Join({Cat}, AddrBody()), {}, "", Join(AddrBody(), {Cat})},
-        {"blank first line", Join({Cat}, AddrBody()), {}, "   \nSmith\n", Join(AddrBody(), {Cat})},
-        {"NumRecords below the record count", Join({Cat}, AddrBody()), WithNumRecords(3), "",
-         Join(AddrBody(), {Cat})},
-        {"NumRecords 0", AddrBody(), WithNumRecords(0), "", AddrBody()},
-        {"no lookup table: up to the end", Join({Cat}, AddrBody()), WithoutLookup(), "",
-         Join(AddrBody(), {Cat})},
-        {"two category records: the last", Join({MakeCategoryRec("Old")}, Join(AddrBody(), {Cat})),
-         {}, "", Join(AddrBody(), {Cat})},
-        {"no category record", AddrBody(), {}, "", AddrBody()},
-        {"a lookup table record before the table is stepped over",
-         Join({Cat}, BodyWithStaleTable()), {}, "", Join(AddrBody(), {Cat})},
-        {"no lookup table: any lookup table record is stepped over",
-         Join({Cat}, BodyWithStaleTable()), WithoutLookup(), "", Join(AddrBody(), {Cat})},
-    };
-    for (const CopyCase &c : Cases) {
-        SCOPED_TRACE(c.Name);
-        Bytes Source = BuildGdb(c.Source, c.Opts);
-        ImportResult r = RunImport(Source, c.Cdf);
-        EXPECT_EQ(r.Run.Status, 0);
-        EXPECT_EQ(r.Run.Err, "");
-        EXPECT_EQ(r.New, NewFileOf(c.Expected, NumRecordsOf(Source)));
-    }
+    const CopyCase &c = GetParam();
+    Bytes Source = BuildGdb(c.Source, c.Opts);
+    ImportResult r = RunImport(Source, c.Cdf);
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.Run.Err, "");
+    EXPECT_EQ(r.New, NewFileOf(c.Expected, NumRecordsOf(Source)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, ImportCopy, ::testing::Values(
+    CopyCase{"EmptyInput", Join({AddrCat}, AddrBody()), {}, "", Join(AddrBody(), {AddrCat})},
+    CopyCase{"BlankFirstLine", Join({AddrCat}, AddrBody()), {}, "   \nSmith\n",
+             Join(AddrBody(), {AddrCat})},
+    CopyCase{"NumRecordsBelowTheRecordCount", Join({AddrCat}, AddrBody()), WithNumRecords(3), "",
+             Join(AddrBody(), {AddrCat})},
+    CopyCase{"NumRecords0", AddrBody(), WithNumRecords(0), "", AddrBody()},
+    CopyCase{"NoLookupTableUpToTheEnd", Join({AddrCat}, AddrBody()), NoLookupTable(), "",
+             Join(AddrBody(), {AddrCat})},
+    CopyCase{"TwoCategoryRecordsTheLast",
+             Join({MakeCategoryRec("Old")}, Join(AddrBody(), {AddrCat})), {}, "",
+             Join(AddrBody(), {AddrCat})},
+    CopyCase{"NoCategoryRecord", AddrBody(), {}, "", AddrBody()},
+    CopyCase{"ALookupTableRecordBeforeTheTableIsSteppedOver", Join({AddrCat}, BodyWithStaleTable()),
+             {}, "", Join(AddrBody(), {AddrCat})},
+    CopyCase{"NoLookupTableAnyLookupTableRecordIsSteppedOver",
+             Join({AddrCat}, BodyWithStaleTable()), NoLookupTable(), "",
+             Join(AddrBody(), {AddrCat})}),
+    NameOf<CopyCase>);
 
 // The reader of a file without a table steps over the header's whole
 // Length; so does the copy, and the new file has the plain header.
 TEST(ImportCopy, AHeaderRecordLongerThanItsFieldsGivesThePlainHeader)
 {
-    Bytes Src = BuildGdb(Join({MakeCategoryRec("Home;Work")}, AddrBody()), WithoutLookup());
-    Src.insert(Src.begin() + 29, 6, 0);
-    Src[6] = 25 + 6;
+    Bytes Src = WithoutLookup(BuildGdb(Join({AddrCat}, AddrBody())));
+    Src.insert(Src.begin() + FirstRecAt, 6, 0);
+    Src[HdrAt + RecLengthOff] = DbHeaderSize + 6;
     ImportResult r = RunImport(Src, AddrCdf);
     EXPECT_EQ(r.Run.Status, 0);
     EXPECT_EQ(r.Run.Err, "");
@@ -264,7 +275,7 @@ TEST(ImportCopy, AHeaderRecordLongerThanItsFieldsGivesThePlainHeader)
 TEST(ImportCopy, ASourceEndingInAShortFieldDefinitionGivesAFileThatOpensAgain)
 {
     const Bytes Def = MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "A"});
-    ASSERT_LT(Def.size(), size_t(33));
+    ASSERT_LT(Def.size(), FieldDefSize);
     const Bytes Src = BuildGdb({Def});
     ImportResult r = RunImport(Src, "");
     EXPECT_EQ(r.Run.Status, 0);
@@ -287,8 +298,7 @@ TEST(ImportCopy, AFileThatWouldNotOpenAgainIsNotWritten)
 {
     Bytes Src = BuildGdb({MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "A"}),
                           MakeFieldDef(1, {FtDate, 250, 0, 0, "Far"})});
-    size_t DefFirst = Src.at(Src.size() - 64 + 2 * 6);
-    size_t Entry = LookupSeekOf(Src) + 6 + 8 * (DefFirst + 1);
+    size_t Entry = LookupEntryAt(Src, size_t(TypeFirstOf(Src, FieldDefRec)) + 1) + LuSizeOff;
     Src.at(Entry) = 0;
     Src.at(Entry + 1) = 0;
     ASSERT_EQ(ExportDb(Src).Status, 0);
@@ -316,82 +326,99 @@ std::vector<Bytes> ThreeStrings()
 }
 
 struct LinesCase {
-    const char *Name;
+    const char *pName;
     std::string Cdf;
     std::string Exported;
 };
 
-TEST(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
+void PrintTo(const LinesCase &c, std::ostream *os)
 {
-    const std::string Longest(0xFFFF - 6, 'x');
-    const std::string Ab = QuotedLine({"a", "b", ""});
-    const std::string AbCd = Ab + QuotedLine({"c", "d", ""});
-    const std::vector<LinesCase> Cases = {
-        {"quoted text holds a comma", "\"Smith, John\",\"03/15/95\"\n",
-         QuotedLine({"Smith, John", "03/15/95", ""})},
-        {"spaces before the next quote are skipped", "\"Smith, John\",  \"03/15/95\"\n",
-         QuotedLine({"Smith, John", "03/15/95", ""})},
-        {"plain texts keep their spaces", "abc, def\n", QuotedLine({"abc", " def", ""})},
-        {"a quote inside a plain text", "abc, \"def\"\n", QuotedLine({"abc", " \"def\"", ""})},
-        {"text after a closing quote is ignored", "\"abc\"xyz,2\n", QuotedLine({"abc", "2", ""})},
-        {"empty columns", "a,,c\n\"\",b\n", QuotedLine({"a", "", "c"}) + QuotedLine({"", "b", ""})},
-        {"trailing spaces go at the line end only", "abc   ,x   \n",
-         QuotedLine({"abc   ", "x", ""})},
-        {"a tab at the end and a lone carriage return stay", "a,b\t\nc\rd\n",
-         QuotedLine({"a", "b\t", ""}) + QuotedLine({"c\rd", "", ""})},
-        {"surplus columns are dropped", "a,b,c,d,\"e,f\"\n", QuotedLine({"a", "b", "c"})},
-        {"line feeds", "a,b\nc,d\n", AbCd},
-        {"carriage return and line feed", "a,b\r\nc,d\r\n", AbCd},
-        {"last line without a line feed", "a,b\nc,d", AbCd},
-        {"Ctrl-Z ends the file", "a,b\r\nc,d\r\n\x1a" "e,f\r\n", AbCd},
-        {"Ctrl-Z ends a last line", "a,b\nc,d\x1a", AbCd},
-        {"a blank line ends the import", "a,b\nc,d\n  \ne,f\n", AbCd},
-        {"an empty first line imports nothing", "\na,b\n", ""},
-        {"a line of 65 535 bytes is one line", "a,b,c," + Longest + "\r\nc,d\n",
-         QuotedLine({"a", "b", "c"}) + QuotedLine({"c", "d", ""})},
-    };
-    for (const LinesCase &c : Cases) {
-        SCOPED_TRACE(c.Name);
-        ImportResult r = RunImport(BuildGdb(ThreeStrings()), c.Cdf);
-        EXPECT_EQ(r.Run.Status, 0);
-        EXPECT_EQ(r.Run.Err, "");
-        EXPECT_EQ(ExportDb(r.New).Out, c.Exported);
-    }
+    *os << c.pName;
 }
 
+class ImportLines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(ImportLines, SplitQuotedAndPlainTextsAndEndLinesTheDosWay)
+{
+    const LinesCase &c = GetParam();
+    ImportResult r = RunImport(BuildGdb(ThreeStrings()), c.Cdf);
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.Run.Err, "");
+    EXPECT_EQ(ExportDb(r.New).Out, c.Exported);
+}
+
+// "a,b,c," and this text make a line of 65 535 bytes.
+const std::string LongestText(0xFFFF - 6, 'x');
+const std::string Ab = QuotedLine({"a", "b", ""});
+const std::string AbCd = Ab + QuotedLine({"c", "d", ""});
+
+INSTANTIATE_TEST_SUITE_P(Lines, ImportLines, ::testing::Values(
+    LinesCase{"QuotedTextHoldsAComma", "\"Smith, John\",\"03/15/95\"\n",
+              QuotedLine({"Smith, John", "03/15/95", ""})},
+    LinesCase{"SpacesBeforeTheNextQuoteAreSkipped", "\"Smith, John\",  \"03/15/95\"\n",
+              QuotedLine({"Smith, John", "03/15/95", ""})},
+    LinesCase{"PlainTextsKeepTheirSpaces", "abc, def\n", QuotedLine({"abc", " def", ""})},
+    LinesCase{"AQuoteInsideAPlainText", "abc, \"def\"\n", QuotedLine({"abc", " \"def\"", ""})},
+    LinesCase{"TextAfterAClosingQuoteIsIgnored", "\"abc\"xyz,2\n", QuotedLine({"abc", "2", ""})},
+    LinesCase{"EmptyColumns", "a,,c\n\"\",b\n",
+              QuotedLine({"a", "", "c"}) + QuotedLine({"", "b", ""})},
+    LinesCase{"TrailingSpacesGoAtTheLineEndOnly", "abc   ,x   \n",
+              QuotedLine({"abc   ", "x", ""})},
+    LinesCase{"ATabAtTheEndAndALoneCarriageReturnStay", "a,b\t\nc\rd\n",
+              QuotedLine({"a", "b\t", ""}) + QuotedLine({"c\rd", "", ""})},
+    LinesCase{"SurplusColumnsAreDropped", "a,b,c,d,\"e,f\"\n", QuotedLine({"a", "b", "c"})},
+    LinesCase{"LineFeeds", "a,b\nc,d\n", AbCd},
+    LinesCase{"CarriageReturnAndLineFeed", "a,b\r\nc,d\r\n", AbCd},
+    LinesCase{"LastLineWithoutALineFeed", "a,b\nc,d", AbCd},
+    LinesCase{"CtrlZEndsTheFile", "a,b\r\nc,d\r\n\x1a" "e,f\r\n", AbCd},
+    LinesCase{"CtrlZEndsALastLine", "a,b\nc,d\x1a", AbCd},
+    LinesCase{"ABlankLineEndsTheImport", "a,b\nc,d\n  \ne,f\n", AbCd},
+    LinesCase{"AnEmptyFirstLineImportsNothing", "\na,b\n", ""},
+    LinesCase{"ALineOf65535BytesIsOneLine", "a,b,c," + LongestText + "\r\nc,d\n",
+              QuotedLine({"a", "b", "c"}) + QuotedLine({"c", "d", ""})}),
+    NameOf<LinesCase>);
+
 struct RefusedCase {
-    const char *Name;
+    const char *pName;
     std::string Cdf;
     std::string Err;
 };
 
-TEST(ImportLines, MalformedLinesEndTheProgramNamingTheLine)
+void PrintTo(const RefusedCase &c, std::ostream *os)
 {
-    const std::vector<RefusedCase> Cases = {
-        {"no closing quote", "a\nb\n\"abc\n", "missing closing quote in line 3"},
-        {"no comma after a closing quote", "\"abc\"xyz\n",
-         "missing comma between fields in line 1"},
-        {"a doubled quote is no quote", "\"ab\"\"cd\"\n", "missing comma between fields in line 1"},
-        // Dropping what follows the first quote would lose part of the text.
-        {"a doubled quote before a comma", "\"say \"\"hi\"\"\",2\n",
-         "missing comma between fields in line 1"},
-        {"a quoted stretch before a comma", "\"abc\" \"def\",2\n",
-         "missing comma between fields in line 1"},
-        {"a surplus column is still split", "a,b,c,\"d\n", "missing closing quote in line 1"},
-        {"a NUL byte", std::string("a,b\nab\0cd,e\n", 13), "NUL byte in line 2"},
-        {"a NUL byte after the last column", std::string("a,b,c,\0\n", 9), "NUL byte in line 1"},
-        {"a file saved as UTF-16", std::string("\xff\xfe" "a\0,\0b\0\n\0", 10),
-         "NUL byte in line 1"},
-        {"a line longer than a record", "a,b,c," + std::string(0xFFFF - 5, 'x') + "\n",
-         "new record too long"},
-    };
-    for (const RefusedCase &c : Cases) {
-        SCOPED_TRACE(c.Name);
-        ImportResult r = RunImport(BuildGdb(ThreeStrings()), c.Cdf);
-        EXPECT_EQ(r.Run.Status, 255);
-        EXPECT_EQ(r.Run.Err, FatalText(c.Err));
-    }
+    *os << c.pName;
 }
+
+class ImportLinesRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ImportLinesRefused, MalformedLinesEndTheProgramNamingTheLine)
+{
+    const RefusedCase &c = GetParam();
+    ImportResult r = RunImport(BuildGdb(ThreeStrings()), c.Cdf);
+    EXPECT_EQ(r.Run.Status, 255);
+    EXPECT_EQ(r.Run.Err, FatalText(c.Err));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ImportLinesRefused, ::testing::Values(
+    RefusedCase{"NoClosingQuote", "a\nb\n\"abc\n", "missing closing quote in line 3"},
+    RefusedCase{"NoCommaAfterAClosingQuote", "\"abc\"xyz\n",
+                "missing comma between fields in line 1"},
+    RefusedCase{"ADoubledQuoteIsNoQuote", "\"ab\"\"cd\"\n",
+                "missing comma between fields in line 1"},
+    // Dropping what follows the first quote would lose part of the text.
+    RefusedCase{"ADoubledQuoteBeforeAComma", "\"say \"\"hi\"\"\",2\n",
+                "missing comma between fields in line 1"},
+    RefusedCase{"AQuotedStretchBeforeAComma", "\"abc\" \"def\",2\n",
+                "missing comma between fields in line 1"},
+    RefusedCase{"ASurplusColumnIsStillSplit", "a,b,c,\"d\n", "missing closing quote in line 1"},
+    RefusedCase{"ANulByte", std::string("a,b\nab\0cd,e\n", 13), "NUL byte in line 2"},
+    RefusedCase{"ANulByteAfterTheLastColumn", std::string("a,b,c,\0\n", 9),
+                "NUL byte in line 1"},
+    RefusedCase{"AFileSavedAsUtf16", std::string("\xff\xfe" "a\0,\0b\0\n\0", 10),
+                "NUL byte in line 1"},
+    RefusedCase{"ALineLongerThanARecord", "a,b,c," + std::string(0xFFFF - 5, 'x') + "\n",
+                "new record too long"}),
+    NameOf<RefusedCase>);
 
 // ---------------------------------------------------------------------
 // Values: one field at position 0; a first line "" gives record 0 its
@@ -419,11 +446,36 @@ Bytes FixedText(const std::string &Text)
 }
 
 struct ValueCase {
+    const char *pName;
     const char *Text;
     FieldSpec Fld;
     Bytes Fixed;             // the data part of record 1, when accepted
     std::string Err;         // the message, when refused
 };
+
+void PrintTo(const ValueCase &c, std::ostream *os)
+{
+    *os << FldTypes[c.Fld.FieldType] << " \"" << c.Text << "\"";
+}
+
+class ImportValues : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ImportValues, EachTypeTakesItsFormsAndRefusesTheRest)
+{
+    const ValueCase &c = GetParam();
+    std::vector<Bytes> Fields = FieldDefs({c.Fld});
+    ImportResult r = RunImport(BuildGdb(Fields), "\"\"\n\"" + std::string(c.Text) + "\"\n");
+    if (c.Err.empty()) {
+        EXPECT_EQ(r.Run.Status, 0);
+        EXPECT_EQ(r.Run.Err, "");
+        ASSERT_GE(r.New.size(), c.Fixed.size() + RecHdrSize);
+        EXPECT_EQ(Bytes(r.New.end() - long(c.Fixed.size() + RecHdrSize), r.New.end()),
+                  MakeRecord(DataRec, 1, c.Fixed));
+    } else {
+        EXPECT_EQ(r.Run.Status, 255);
+        EXPECT_EQ(r.Run.Err, FatalText(c.Err));
+    }
+}
 
 const FieldSpec Time = {FtTime, 0, 0, 0, "T"};
 const FieldSpec Date = {FtDate, 0, 0, 0, "D"};
@@ -434,68 +486,50 @@ const FieldSpec Note = {FtNote, 0, 0, 0, "N"};
 const FieldSpec Multiline = {FtMultiline, 0, FlagRelative, 0, "M"};
 const FieldSpec Group = {FtGroup, 0, 0, 0, "G"};
 
-TEST(ImportValues, EachTypeTakesItsFormsAndRefusesTheRest)
-{
-    const std::vector<ValueCase> Cases = {
-        {"12:30", Time, FixedWord(750), ""},
-        {"00:00", Time, FixedWord(0), ""},
-        {"23:59", Time, FixedWord(1439), ""},
-        {"", Time, FixedWord(0x8000), ""},
-        {"24:00", Time, {}, "invalid time 24:00 in record 2"},
-        {"12:60", Time, {}, "invalid time 12:60 in record 2"},
-        {"9:30", Time, {}, "invalid time 9:30 in record 2"},
-        {"09.30", Time, {}, "invalid time 09.30 in record 2"},
-        {" 09:30", Time, {}, "invalid time  09:30 in record 2"},
-        {"03/15/95", Date, FixedDate(95, 2, 14), ""},
-        {"15.03.95", Date, FixedDate(95, 2, 14), ""},
-        {"02/31/95", Date, FixedDate(95, 1, 30), ""},
-        {"12/31/99", Date, FixedDate(99, 11, 30), ""},
-        {"01.01.00", Date, FixedDate(0, 0, 0), ""},
-        {"", Date, FixedDate(0xFF, 0xFF, 0xFF), ""},
-        {"13/01/95", Date, {}, "invalid date 13/01/95 in record 2"},
-        {"01/32/95", Date, {}, "invalid date 01/32/95 in record 2"},
-        {"01.13.95", Date, {}, "invalid date 01.13.95 in record 2"},
-        {"00/15/95", Date, {}, "invalid date 00/15/95 in record 2"},
-        {"03/00/95", Date, {}, "invalid date 03/00/95 in record 2"},
-        {"00.03.95", Date, {}, "invalid date 00.03.95 in record 2"},
-        {"03.15/95", Date, {}, "invalid date 03.15/95 in record 2"},
-        {"3/15/95", Date, {}, "invalid date 3/15/95 in record 2"},
-        {"03/15/1995", Date, {}, "invalid date 03/15/1995 in record 2"},
-        {"03-15-95", Date, {}, "invalid date 03-15-95 in record 2"},
-        {"T", Flag, {0x01, 0}, ""},
-        {"yes", Flag, {0x01, 0}, ""},
-        {"t", Flag, {0x01, 0}, ""},
-        {"F", Flag, {0x00, 0}, ""},
-        {"1", Flag, {0x00, 0}, ""},
-        {" T", Flag, {0x00, 0}, ""},
-        {"Y", WordFlag, {0x00, 0x80, 0}, ""},
-        {"3", Radio, FixedWord(3), ""},
-        {"x", Radio, FixedWord(0), ""},
-        {"-1", Radio, FixedWord(0xFFFF), ""},
-        {" \t+12 and more", Radio, FixedWord(12), ""},
-        {"65539", Radio, FixedWord(3), ""},
-        {"", Radio, FixedWord(0), ""},
-        {"see me", Note, FixedWord(0xFFFF), ""},
-        {" ", Multiline, FixedText(" "), ""},
-        {"<CRLF>", Multiline, FixedText("<CRLF>"), ""},
-        {"abc", Group, {0}, ""},
-    };
-    for (const ValueCase &c : Cases) {
-        SCOPED_TRACE(std::string(FldTypes[c.Fld.FieldType]) + " \"" + c.Text + "\"");
-        std::vector<Bytes> Fields = FieldDefs({c.Fld});
-        ImportResult r = RunImport(BuildGdb(Fields), "\"\"\n\"" + std::string(c.Text) + "\"\n");
-        if (c.Err.empty()) {
-            EXPECT_EQ(r.Run.Status, 0);
-            EXPECT_EQ(r.Run.Err, "");
-            ASSERT_GE(r.New.size(), c.Fixed.size() + 6);
-            EXPECT_EQ(Bytes(r.New.end() - long(c.Fixed.size() + 6), r.New.end()),
-                      MakeRecord(11, 1, c.Fixed));
-        } else {
-            EXPECT_EQ(r.Run.Status, 255);
-            EXPECT_EQ(r.Run.Err, FatalText(c.Err));
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Types, ImportValues, ::testing::Values(
+    ValueCase{"TimeAfterNoon", "12:30", Time, FixedWord(750), ""},
+    ValueCase{"TimeMidnight", "00:00", Time, FixedWord(0), ""},
+    ValueCase{"TimeLastMinute", "23:59", Time, FixedWord(1439), ""},
+    ValueCase{"TimeEmpty", "", Time, FixedWord(0x8000), ""},
+    ValueCase{"TimeHour24", "24:00", Time, {}, "invalid time 24:00 in record 2"},
+    ValueCase{"TimeMinute60", "12:60", Time, {}, "invalid time 12:60 in record 2"},
+    ValueCase{"TimeOneDigitHour", "9:30", Time, {}, "invalid time 9:30 in record 2"},
+    ValueCase{"TimeWithADot", "09.30", Time, {}, "invalid time 09.30 in record 2"},
+    ValueCase{"TimeAfterASpace", " 09:30", Time, {}, "invalid time  09:30 in record 2"},
+    ValueCase{"DateWithSlashes", "03/15/95", Date, FixedDate(95, 2, 14), ""},
+    ValueCase{"DateWithDots", "15.03.95", Date, FixedDate(95, 2, 14), ""},
+    ValueCase{"DateFebruary31", "02/31/95", Date, FixedDate(95, 1, 30), ""},
+    ValueCase{"DateLastOf99", "12/31/99", Date, FixedDate(99, 11, 30), ""},
+    ValueCase{"DateFirstOf00", "01.01.00", Date, FixedDate(0, 0, 0), ""},
+    ValueCase{"DateEmpty", "", Date, FixedDate(0xFF, 0xFF, 0xFF), ""},
+    ValueCase{"DateMonth13", "13/01/95", Date, {}, "invalid date 13/01/95 in record 2"},
+    ValueCase{"DateDay32", "01/32/95", Date, {}, "invalid date 01/32/95 in record 2"},
+    ValueCase{"DateWithDotsMonth13", "01.13.95", Date, {}, "invalid date 01.13.95 in record 2"},
+    ValueCase{"DateMonth0", "00/15/95", Date, {}, "invalid date 00/15/95 in record 2"},
+    ValueCase{"DateDay0", "03/00/95", Date, {}, "invalid date 03/00/95 in record 2"},
+    ValueCase{"DateWithDotsDay0", "00.03.95", Date, {}, "invalid date 00.03.95 in record 2"},
+    ValueCase{"DateMixedSeparators", "03.15/95", Date, {}, "invalid date 03.15/95 in record 2"},
+    ValueCase{"DateOneDigitMonth", "3/15/95", Date, {}, "invalid date 3/15/95 in record 2"},
+    ValueCase{"DateFourDigitYear", "03/15/1995", Date, {}, "invalid date 03/15/1995 in record 2"},
+    ValueCase{"DateWithDashes", "03-15-95", Date, {}, "invalid date 03-15-95 in record 2"},
+    ValueCase{"ByteBoolT", "T", Flag, {0x01, 0}, ""},
+    ValueCase{"ByteBoolYes", "yes", Flag, {0x01, 0}, ""},
+    ValueCase{"ByteBoolLowerT", "t", Flag, {0x01, 0}, ""},
+    ValueCase{"ByteBoolF", "F", Flag, {0x00, 0}, ""},
+    ValueCase{"ByteBoolDigit1", "1", Flag, {0x00, 0}, ""},
+    ValueCase{"ByteBoolSpaceThenT", " T", Flag, {0x00, 0}, ""},
+    ValueCase{"WordBoolY", "Y", WordFlag, {0x00, 0x80, 0}, ""},
+    ValueCase{"Radio3", "3", Radio, FixedWord(3), ""},
+    ValueCase{"RadioLetter", "x", Radio, FixedWord(0), ""},
+    ValueCase{"RadioMinus1", "-1", Radio, FixedWord(0xFFFF), ""},
+    ValueCase{"RadioBlanksSignAndMore", " \t+12 and more", Radio, FixedWord(12), ""},
+    ValueCase{"RadioPast16Bits", "65539", Radio, FixedWord(3), ""},
+    ValueCase{"RadioEmpty", "", Radio, FixedWord(0), ""},
+    ValueCase{"NoteText", "see me", Note, FixedWord(0xFFFF), ""},
+    ValueCase{"MultilineSpace", " ", Multiline, FixedText(" "), ""},
+    ValueCase{"MultilineCrlfMark", "<CRLF>", Multiline, FixedText("<CRLF>"), ""},
+    ValueCase{"GroupText", "abc", Group, {0}, ""}),
+    NameOf<ValueCase>);
 
 TEST(ImportValues, LeftmostFaultyColumnDecides)
 {
@@ -508,97 +542,127 @@ TEST(ImportValues, LeftmostFaultyColumnDecides)
 // Categories: one category field; each text on a line of its own.
 
 struct MergeCase {
-    const char *Name;
+    const char *pName;
     Bytes Cat;                        // the source's category record, or none
     std::vector<std::string> Texts;
     Bytes Merged;                     // the category record at the end, or none
     std::string Err;
 };
 
+void PrintTo(const MergeCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
 // A category record whose text has no zero byte within its Length.
 Bytes UnendedCategoryRec(const std::string &List)
 {
-    return MakeRecord(5, 0, Bytes(List.begin(), List.end()));
+    return MakeRecord(CategoryRec, 0, Bytes(List.begin(), List.end()));
 }
 
 // A category record of Length bytes whose text is List, zero bytes after.
 Bytes PaddedCategoryRec(const std::string &List, size_t Length)
 {
     Bytes Body(List.begin(), List.end());
-    Body.resize(Length - 6, 0);
-    return MakeRecord(5, 0, Body);
+    Body.resize(Length - RecHdrSize, 0);
+    return MakeRecord(CategoryRec, 0, Body);
 }
 
-TEST(ImportCategories, NewNamesJoinTheListWithinItsLimits)
+class ImportCategories : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(ImportCategories, NewNamesJoinTheListWithinItsLimits)
 {
-    const std::string Long129(129, 'a'), Long128(128, 'a');
-    const std::string List250(250, 'x'), List260(260, 'x');
-    const std::vector<MergeCase> Cases = {
-        {"listed name in other case", MakeCategoryRec("Work;Home"), {"home"},
-         MakeCategoryRec("Work;Home"), ""},
-        {"new name appended", MakeCategoryRec("Work;Home"), {"Travel;work"},
-         MakeCategoryRec("Work;Home;Travel"), ""},
-        {"first name of an empty list", MakeCategoryRec(""), {"Red"}, MakeCategoryRec("Red"), ""},
-        {"a name twice in one text", MakeCategoryRec(""), {"Red;red"}, MakeCategoryRec("Red"), ""},
-        {"a name added is known later", MakeCategoryRec(""), {"Red", "RED"},
-         MakeCategoryRec("Red"), ""},
-        {"empty names are skipped", MakeCategoryRec("Work"), {";;Blue;;", ";;;"},
-         MakeCategoryRec("Work;Blue"), ""},
-        {"a space belongs to the name", MakeCategoryRec("Work"), {" Work"},
-         MakeCategoryRec("Work; Work"), ""},
-        {"names match whole", MakeCategoryRec("Workshop;Home"), {"Work;shop;Hom"},
-         MakeCategoryRec("Workshop;Home;Work;shop;Hom"), ""},
-        {"a text of 128 characters", MakeCategoryRec(""), {Long128}, MakeCategoryRec(Long128), ""},
-        {"a text of 129 characters", MakeCategoryRec("Work"), {Long129}, MakeCategoryRec("Work"),
-         "Warning: category too long: " + Long129 + " ignored.\n"},
-        {"the list would pass 256", MakeCategoryRec(List250), {"Holiday;Tax"},
-         MakeCategoryRec(List250 + ";Tax"), "Warning: too many new categories, Holiday ignored.\n"},
-        {"the list reaches 256", MakeCategoryRec(List250), {"Tax12"},
-         MakeCategoryRec(List250 + ";Tax12"), ""},
-        {"a list already past 256", MakeCategoryRec(List260 + ";Travel"), {"TRAVEL;Home"},
-         MakeCategoryRec(List260 + ";Travel"),
-         "Warning: too many new categories, Home ignored.\n"},
-        {"a list without its zero byte, unchanged", UnendedCategoryRec("Work"), {"work"},
-         UnendedCategoryRec("Work"), ""},
-        {"a list without its zero byte gets one", UnendedCategoryRec("Work"), {"Home"},
-         MakeCategoryRec("Work;Home"), ""},
-        {"a record that Length cannot describe grown", PaddedCategoryRec("Work", 65531),
-         {"Home", "Hom"}, PaddedCategoryRec("Work;Hom", 65535),
-         "Warning: too many new categories, Home ignored.\n"},
-        {"no category record: none is made", {}, {"Red"}, {}, ""},
-    };
+    const MergeCase &c = GetParam();
     const std::vector<Bytes> Fields = FieldDefs({{FtCategory, 0, FlagRelative, 0, "Cat"}});
-    for (const MergeCase &c : Cases) {
-        SCOPED_TRACE(c.Name);
-        std::vector<Bytes> Source = Fields, Expected = Fields;
-        if (!c.Cat.empty())
-            Source.push_back(c.Cat);
-        std::string Cdf;
-        for (size_t i = 0; i < c.Texts.size(); i++) {
-            Cdf += "\"" + c.Texts[i] + "\"\n";
-            DataImage Data = NewData(3);
-            PutText(&Data, 0, c.Texts[i]);
-            Expected.push_back(MakeDataRec(int16_t(i), Data));
-        }
-        if (!c.Merged.empty())
-            Expected.push_back(c.Merged);
-        Bytes Src = BuildGdb(Source);
-        ImportResult r = RunImport(Src, Cdf);
-        EXPECT_EQ(r.Run.Status, 0);
-        EXPECT_EQ(r.Run.Err, c.Err);
-        EXPECT_EQ(r.New, NewFileOf(Expected, NumRecordsOf(Src) + int(c.Texts.size())));
+    std::vector<Bytes> Source = Fields, Expected = Fields;
+    if (!c.Cat.empty())
+        Source.push_back(c.Cat);
+    std::string Cdf;
+    for (size_t i = 0; i < c.Texts.size(); i++) {
+        Cdf += "\"" + c.Texts[i] + "\"\n";
+        DataImage Data = NewData(3);
+        PutText(&Data, 0, c.Texts[i]);
+        Expected.push_back(MakeDataRec(int16_t(i), Data));
     }
+    if (!c.Merged.empty())
+        Expected.push_back(c.Merged);
+    Bytes Src = BuildGdb(Source);
+    ImportResult r = RunImport(Src, Cdf);
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.Run.Err, c.Err);
+    EXPECT_EQ(r.New, NewFileOf(Expected, NumRecordsOf(Src) + int(c.Texts.size())));
 }
+
+const std::string Long129(129, 'a'), Long128(128, 'a');
+const std::string List250(250, 'x'), List260(260, 'x');
+
+INSTANTIATE_TEST_SUITE_P(Merge, ImportCategories, ::testing::Values(
+    MergeCase{"ListedNameInOtherCase", MakeCategoryRec("Work;Home"), {"home"},
+              MakeCategoryRec("Work;Home"), ""},
+    MergeCase{"NewNameAppended", MakeCategoryRec("Work;Home"), {"Travel;work"},
+              MakeCategoryRec("Work;Home;Travel"), ""},
+    MergeCase{"FirstNameOfAnEmptyList", MakeCategoryRec(""), {"Red"}, MakeCategoryRec("Red"), ""},
+    MergeCase{"ANameTwiceInOneText", MakeCategoryRec(""), {"Red;red"}, MakeCategoryRec("Red"),
+              ""},
+    MergeCase{"ANameAddedIsKnownLater", MakeCategoryRec(""), {"Red", "RED"},
+              MakeCategoryRec("Red"), ""},
+    MergeCase{"EmptyNamesAreSkipped", MakeCategoryRec("Work"), {";;Blue;;", ";;;"},
+              MakeCategoryRec("Work;Blue"), ""},
+    MergeCase{"ASpaceBelongsToTheName", MakeCategoryRec("Work"), {" Work"},
+              MakeCategoryRec("Work; Work"), ""},
+    MergeCase{"NamesMatchWhole", MakeCategoryRec("Workshop;Home"), {"Work;shop;Hom"},
+              MakeCategoryRec("Workshop;Home;Work;shop;Hom"), ""},
+    MergeCase{"ATextOf128Characters", MakeCategoryRec(""), {Long128}, MakeCategoryRec(Long128),
+              ""},
+    MergeCase{"ATextOf129Characters", MakeCategoryRec("Work"), {Long129},
+              MakeCategoryRec("Work"), "Warning: category too long: " + Long129 + " ignored.\n"},
+    MergeCase{"TheListWouldPass256", MakeCategoryRec(List250), {"Holiday;Tax"},
+              MakeCategoryRec(List250 + ";Tax"),
+              "Warning: too many new categories, Holiday ignored.\n"},
+    MergeCase{"TheListReaches256", MakeCategoryRec(List250), {"Tax12"},
+              MakeCategoryRec(List250 + ";Tax12"), ""},
+    MergeCase{"AListAlreadyPast256", MakeCategoryRec(List260 + ";Travel"), {"TRAVEL;Home"},
+              MakeCategoryRec(List260 + ";Travel"),
+              "Warning: too many new categories, Home ignored.\n"},
+    MergeCase{"AListWithoutItsZeroByteUnchanged", UnendedCategoryRec("Work"), {"work"},
+              UnendedCategoryRec("Work"), ""},
+    MergeCase{"AListWithoutItsZeroByteGetsOne", UnendedCategoryRec("Work"), {"Home"},
+              MakeCategoryRec("Work;Home"), ""},
+    MergeCase{"ARecordThatLengthCannotDescribeGrown", PaddedCategoryRec("Work", 65531),
+              {"Home", "Hom"}, PaddedCategoryRec("Work;Hom", 65535),
+              "Warning: too many new categories, Home ignored.\n"},
+    MergeCase{"NoCategoryRecordNoneIsMade", {}, {"Red"}, {}, ""}),
+    NameOf<MergeCase>);
 
 // ---------------------------------------------------------------------
 // Record layout: the data parts of the records that lines give.
 
 struct LayoutCase {
-    const char *Name;
+    const char *pName;
     std::vector<FieldSpec> FieldList;
     std::string Cdf;
     std::vector<Bytes> Fixed;        // the data part of each new record
 };
+
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class ImportLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ImportLayout, FixedAreaThenTextsInColumnOrder)
+{
+    const LayoutCase &c = GetParam();
+    std::vector<Bytes> Fields = FieldDefs(c.FieldList), Expected = Fields;
+    for (size_t i = 0; i < c.Fixed.size(); i++)
+        Expected.push_back(MakeRecord(DataRec, int16_t(i), c.Fixed[i]));
+    Bytes Src = BuildGdb(Fields);
+    ImportResult r = RunImport(Src, c.Cdf);
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.Run.Err, "");
+    EXPECT_EQ(r.New, NewFileOf(Expected, NumRecordsOf(Src) + int(c.Fixed.size())));
+}
 
 // Texts put in the order given, into a fixed area of FixedSize bytes.
 Bytes FixedTexts(size_t FixedSize, const std::vector<std::pair<size_t, std::string>> &SlotTexts)
@@ -629,76 +693,81 @@ Bytes WideFixed()
     return Data.Fixed;
 }
 
-TEST(ImportLayout, FixedAreaThenTextsInColumnOrder)
+const FieldSpec S0 = {FtString, 0, FlagRelative, 0, "S0"};
+const FieldSpec S2 = {FtString, 2, FlagRelative, 0, "S2"};
+const FieldSpec S4 = {FtString, 4, FlagRelative, 0, "S4"};
+
+// Two texts and eight wordbools: FixedSize 21.
+std::vector<FieldSpec> TwoTextsEightFlags()
 {
-    const FieldSpec S0 = {FtString, 0, FlagRelative, 0, "S0"};
-    const FieldSpec S2 = {FtString, 2, FlagRelative, 0, "S2"};
-    const FieldSpec S4 = {FtString, 4, FlagRelative, 0, "S4"};
-    const std::string A150(150, 'a'), B50(50, 'b'), Longest(0xFFFF - 6 - 3 - 1, 'x');
-    std::vector<FieldSpec> TwoTextsEightFlags = {S0, S2};
+    std::vector<FieldSpec> FieldList = {S0, S2};
     for (int16_t Off = 4; Off < 20; Off += 2)
-        TwoTextsEightFlags.push_back({FtWordBool, Off, 0, 1, "W"});
-    const std::vector<LayoutCase> Cases = {
-        {"empty texts share the byte before the texts", {S0, S2, S4}, ",abc,\n",
-         {FixedTexts(7, {{0, ""}, {2, "abc"}, {4, ""}})}},
-        {"texts in column order, not position order", {S2, S0}, "first,second\n",
-         {FixedTexts(5, {{2, "first"}, {0, "second"}})}},
-        {"group, static and list fields store nothing",
-         {{FtGroup, 0, 0, 0, "G"}, {FtStatic, 0, 0, 0, "S"}, {FtList, 0, 0, 0, "L"}}, "a,b,c\n",
-         {{0}}},
-        {"growth past 200 bytes", TwoTextsEightFlags, A150 + "," + B50 + "\n",
-         {FixedTexts(21, {{0, A150}, {2, B50}})}},
-        {"a fixed area over 200 bytes", WideSpecs(), "abc\n", {WideFixed()}},
-        {"the longest record", {S0}, Longest + "\n", {FixedTexts(3, {{0, Longest}})}},
-        {"bytebools share a byte", {{FtByteBool, 0, 0, 0x01, "A"}, {FtByteBool, 0, 0, 0x04, "B"}},
-         "T,F\nT,T\nF,T\n", {{0x01, 0, 0}, {0x05, 0, 0}, {0x04, 0, 0}}},
-        {"wordbools share a word",
-         {{FtWordBool, 0, 0, 0x0100, "A"}, {FtWordBool, 0, 0, 0x0001, "B"}},
-         "T,F\nT,T\nF,T\n", {{0x00, 0x01, 0, 0, 0}, {0x01, 0x01, 0, 0, 0}, {0x01, 0x00, 0, 0, 0}}},
-        {"every fixed type in its slot",
-         {{FtTime, 0, 0, 0, "T"}, {FtDate, 2, 0, 0, "D"}, {FtRadio, 5, 0, 1, "R"},
-          {FtNote, 7, 0, 0, "N"}},
-         "12:30,03/15/95,2,x\n", {{0xEE, 0x02, 95, 2, 14, 0x02, 0x00, 0xFF, 0xFF, 0}}},
-    };
-    for (const LayoutCase &c : Cases) {
-        SCOPED_TRACE(c.Name);
-        std::vector<Bytes> Fields = FieldDefs(c.FieldList), Expected = Fields;
-        for (size_t i = 0; i < c.Fixed.size(); i++)
-            Expected.push_back(MakeRecord(11, int16_t(i), c.Fixed[i]));
-        Bytes Src = BuildGdb(Fields);
-        ImportResult r = RunImport(Src, c.Cdf);
-        EXPECT_EQ(r.Run.Status, 0);
-        EXPECT_EQ(r.Run.Err, "");
-        EXPECT_EQ(r.New, NewFileOf(Expected, NumRecordsOf(Src) + int(c.Fixed.size())));
-    }
+        FieldList.push_back({FtWordBool, Off, 0, 1, "W"});
+    return FieldList;
 }
 
+const std::string A150(150, 'a'), B50(50, 'b');
+// The text of a record of 65 535 bytes with one text field.
+const std::string LongestRecText(0xFFFF - RecHdrSize - 3 - 1, 'x');
+
+INSTANTIATE_TEST_SUITE_P(Records, ImportLayout, ::testing::Values(
+    LayoutCase{"EmptyTextsShareTheByteBeforeTheTexts", {S0, S2, S4}, ",abc,\n",
+               {FixedTexts(7, {{0, ""}, {2, "abc"}, {4, ""}})}},
+    LayoutCase{"TextsInColumnOrderNotPositionOrder", {S2, S0}, "first,second\n",
+               {FixedTexts(5, {{2, "first"}, {0, "second"}})}},
+    LayoutCase{"GroupStaticAndListFieldsStoreNothing",
+               {{FtGroup, 0, 0, 0, "G"}, {FtStatic, 0, 0, 0, "S"}, {FtList, 0, 0, 0, "L"}},
+               "a,b,c\n", {{0}}},
+    LayoutCase{"GrowthPast200Bytes", TwoTextsEightFlags(), A150 + "," + B50 + "\n",
+               {FixedTexts(21, {{0, A150}, {2, B50}})}},
+    LayoutCase{"AFixedAreaOver200Bytes", WideSpecs(), "abc\n", {WideFixed()}},
+    LayoutCase{"TheLongestRecord", {S0}, LongestRecText + "\n",
+               {FixedTexts(3, {{0, LongestRecText}})}},
+    LayoutCase{"ByteboolsShareAByte",
+               {{FtByteBool, 0, 0, 0x01, "A"}, {FtByteBool, 0, 0, 0x04, "B"}},
+               "T,F\nT,T\nF,T\n", {{0x01, 0, 0}, {0x05, 0, 0}, {0x04, 0, 0}}},
+    LayoutCase{"WordboolsShareAWord",
+               {{FtWordBool, 0, 0, 0x0100, "A"}, {FtWordBool, 0, 0, 0x0001, "B"}},
+               "T,F\nT,T\nF,T\n",
+               {{0x00, 0x01, 0, 0, 0}, {0x01, 0x01, 0, 0, 0}, {0x01, 0x00, 0, 0, 0}}},
+    LayoutCase{"EveryFixedTypeInItsSlot",
+               {{FtTime, 0, 0, 0, "T"}, {FtDate, 2, 0, 0, "D"}, {FtRadio, 5, 0, 1, "R"},
+                {FtNote, 7, 0, 0, "N"}},
+               "12:30,03/15/95,2,x\n", {{0xEE, 0x02, 95, 2, 14, 0x02, 0x00, 0xFF, 0xFF, 0}}}),
+    NameOf<LayoutCase>);
+
 struct UnwritableCase {
-    const char *Name;
+    const char *pName;
     std::vector<FieldSpec> FieldList;
     std::string Cdf;
     std::string Err;
 };
 
-TEST(ImportLayout, RecordsThatCannotBeWrittenEndTheProgram)
+void PrintTo(const UnwritableCase &c, std::ostream *os)
 {
-    const std::vector<UnwritableCase> Cases = {
-        {"a Relative time field", {{FtTime, 0, FlagRelative, 0, "T"}}, "12:00\n",
-         "relative non-string"},
-        {"a date over the shared empty text", {{FtDate, 1, 0, 0, "D"}}, "\"\"\n",
-         "field outside fixed area"},
-        {"a date past the record buffer", {{FtDate, 199, 0, 0, "D"}}, "\"\"\n",
-         "field outside fixed area"},
-        {"a text one byte too long", {{FtString, 0, FlagRelative, 0, "S"}},
-         std::string(0xFFFF - 6 - 3, 'x') + "\n", "new record too long"},
-    };
-    for (const UnwritableCase &c : Cases) {
-        SCOPED_TRACE(c.Name);
-        ImportResult r = RunImport(BuildGdb(FieldDefs(c.FieldList)), c.Cdf);
-        EXPECT_EQ(r.Run.Status, 255);
-        EXPECT_EQ(r.Run.Err, FatalText(c.Err));
-    }
+    *os << c.pName;
 }
+
+class ImportUnwritable : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(ImportUnwritable, RecordsThatCannotBeWrittenEndTheProgram)
+{
+    const UnwritableCase &c = GetParam();
+    ImportResult r = RunImport(BuildGdb(FieldDefs(c.FieldList)), c.Cdf);
+    EXPECT_EQ(r.Run.Status, 255);
+    EXPECT_EQ(r.Run.Err, FatalText(c.Err));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ImportUnwritable, ::testing::Values(
+    UnwritableCase{"ARelativeTimeField", {{FtTime, 0, FlagRelative, 0, "T"}}, "12:00\n",
+                   "relative non-string"},
+    UnwritableCase{"ADateOverTheSharedEmptyText", {{FtDate, 1, 0, 0, "D"}}, "\"\"\n",
+                   "field outside fixed area"},
+    UnwritableCase{"ADatePastTheRecordBuffer", {{FtDate, 199, 0, 0, "D"}}, "\"\"\n",
+                   "field outside fixed area"},
+    UnwritableCase{"ATextOneByteTooLong", {{FtString, 0, FlagRelative, 0, "S"}},
+                   std::string(0xFFFF - RecHdrSize - 3, 'x') + "\n", "new record too long"}),
+    NameOf<UnwritableCase>);
 
 // ---------------------------------------------------------------------
 // The new file must stay within what a lookup table can describe when it
@@ -739,8 +808,8 @@ TEST(ImportLimits, NoMoreRecordsThanTheReopenedLookupTableHolds)
 TEST(ImportLimits, RecordNumbersPastTheTableAreRefused)
 {
     Bytes Src = BuildGdb(FieldDefs({OneString}));
-    size_t TfAt = Src.size() - 64;
-    Src[TfAt + 2 * 11] = static_cast<uint8_t>(Src[TfAt + 2 * 12] + 1);
+    size_t TfAt = TypeFirstAt(Src);
+    Src[TfAt + 2 * DataRec] = static_cast<uint8_t>(Src[TfAt + 2 * (DataRec + 1)] + 1);
     ImportResult r = RunImport(Src, "a\nb\n");
     EXPECT_EQ(r.Run.Status, 255);
     EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
@@ -751,11 +820,10 @@ TEST(ImportLimits, RecordNumbersPastTheTableAreRefused)
 // one more is refused.
 TEST(ImportLimits, NoRecordStartsWhereALookupEntryCannotPoint)
 {
-    const size_t TextSize = 65000, RecSize = 6 + 3 + TextSize + 1;
-    const size_t Limit = size_t(1) << 24;
+    const size_t TextSize = 65000, RecSize = RecHdrSize + 3 + TextSize + 1;
     Bytes Src = BuildGdb(FieldDefs({OneString}));
-    size_t Start = 29 + MakeFieldDef(0, OneString).size();
-    size_t Fitting = (Limit - Start + RecSize - 1) / RecSize;
+    size_t Start = FirstRecAt + MakeFieldDef(0, OneString).size();
+    size_t Fitting = (MaxRecordSeek - Start + RecSize - 1) / RecSize;
     std::string Cdf;
     for (size_t i = 0; i < Fitting; i++)
         Cdf += std::string(TextSize, 'x') + "\n";
@@ -771,41 +839,47 @@ TEST(ImportLimits, NoRecordStartsWhereALookupEntryCannotPoint)
 // ---------------------------------------------------------------------
 // The output must not be one of the inputs: replacing it would lose it.
 
-TEST(ImportOutput, AnInputUnderAnyNameIsRefusedBeforeAnythingIsWritten)
+struct OutputCase {
+    const char *pName;
+    const char *OutArg;
+    const char *LinkTo;          // out.gdb is made a link to this
+    bool Hard;
+};
+
+void PrintTo(const OutputCase &c, std::ostream *os)
 {
-    struct OutputCase {
-        const char *Name;
-        const char *OutArg;
-        const char *LinkTo;          // out.gdb is made a link to this
-        bool Hard;
-    };
-    const std::vector<OutputCase> Cases = {
-        {"the source's own name", "src.gdb", nullptr, false},
-        {"the input's own name", "in.cdf", nullptr, false},
-        {"a hard link to the source", "out.gdb", "src.gdb", true},
-        {"a symbolic link to the input", "out.gdb", "in.cdf", false},
-    };
-    const Bytes Src = AddrSource();
-    for (const OutputCase &c : Cases) {
-        SCOPED_TRACE(c.Name);
-        ScratchDir Dir;
-        WriteFile(Dir / "src.gdb", Src);
-        WriteFile(Dir / "in.cdf", AddrCdf);
-        if (c.LinkTo) {
-            std::string Target = c.Hard ? Dir / c.LinkTo : c.LinkTo;
-            ASSERT_EQ(c.Hard ? link(Target.c_str(), (Dir / "out.gdb").c_str())
-                             : symlink(Target.c_str(), (Dir / "out.gdb").c_str()), 0);
-        }
-        std::vector<std::string> Before = ListDir(Dir.Path);
-        RunResult r = RunProgram({LXPORT_BIN, "src.gdb", "in.cdf", c.OutArg}, Dir.Path);
-        EXPECT_EQ(r.Status, 255);
-        EXPECT_EQ(r.Err,
-                  FatalText(std::string("output file ") + c.OutArg + " is also an input file"));
-        EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Src);
-        EXPECT_EQ(ReadFile(Dir / "in.cdf"), AddrCdf);
-        EXPECT_EQ(ListDir(Dir.Path), Before);
-    }
+    *os << c.pName;
 }
+
+class ImportOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(ImportOutput, AnInputUnderAnyNameIsRefusedBeforeAnythingIsWritten)
+{
+    const OutputCase &c = GetParam();
+    const Bytes Src = AddrSource();
+    ScratchDir Dir;
+    WriteFile(Dir / "src.gdb", Src);
+    WriteFile(Dir / "in.cdf", AddrCdf);
+    if (c.LinkTo) {
+        std::string Target = c.Hard ? Dir / c.LinkTo : c.LinkTo;
+        ASSERT_EQ(c.Hard ? link(Target.c_str(), (Dir / "out.gdb").c_str())
+                         : symlink(Target.c_str(), (Dir / "out.gdb").c_str()), 0);
+    }
+    std::vector<std::string> Before = ListDir(Dir.Path);
+    RunResult r = RunProgram({LXPORT_BIN, "src.gdb", "in.cdf", c.OutArg}, Dir.Path);
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_EQ(r.Err, FatalText(std::string("output file ") + c.OutArg + " is also an input file"));
+    EXPECT_EQ(ReadBytes(Dir / "src.gdb"), Src);
+    EXPECT_EQ(ReadFile(Dir / "in.cdf"), AddrCdf);
+    EXPECT_EQ(ListDir(Dir.Path), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ImportOutput, ::testing::Values(
+    OutputCase{"TheSourcesOwnName", "src.gdb", nullptr, false},
+    OutputCase{"TheInputsOwnName", "in.cdf", nullptr, false},
+    OutputCase{"AHardLinkToTheSource", "out.gdb", "src.gdb", true},
+    OutputCase{"ASymbolicLinkToTheInput", "out.gdb", "in.cdf", false}),
+    NameOf<OutputCase>);
 
 // ---------------------------------------------------------------------
 // A damaged source may be refused, never crash the import.
@@ -829,28 +903,20 @@ TEST(ImportDamage, EveryFlippedByteOfTheSourceEndsInAResultOrAMessage)
 // ---------------------------------------------------------------------
 // Round trips: a database's own export imported into it.
 
-// The records of a database file from byte 29 on, up to its lookup table
-// or its end.
+// The records of a database file after its header, up to its lookup
+// table or its end.
 std::vector<Bytes> RecordsOf(const Bytes &File)
 {
     std::vector<Bytes> Records;
-    size_t Pos = 29;
-    while (File.size() - Pos >= 6 && File[Pos] != 31) {
-        size_t Length = File[Pos + 2] | File[Pos + 3] << 8;
-        if (Length < 6 || Length > File.size() - Pos)
+    size_t Pos = FirstRecAt;
+    while (File.size() - Pos >= RecHdrSize && File[Pos + RecTypeOff] != LookupRec) {
+        size_t Length = GetLeWord(&File[Pos + RecLengthOff]);
+        if (Length < RecHdrSize || Length > File.size() - Pos)
             break;
         Records.emplace_back(File.begin() + long(Pos), File.begin() + long(Pos + Length));
         Pos += Length;
     }
     return Records;
-}
-
-// Entry Type of the type-first table behind a file's lookup table.
-int TypeFirstOf(const Bytes &File, int Type)
-{
-    size_t Lookup = LookupSeekOf(File);
-    size_t At = Lookup + (File.at(Lookup + 2) | File.at(Lookup + 3) << 8) + 2 * size_t(Type);
-    return int16_t(File.at(At) | File.at(At + 1) << 8);
 }
 
 // Runs lxport Args in Dir with standard output into the file OutName.
@@ -880,30 +946,29 @@ void CheckOwnExportImported(const std::string &Path, const std::string &Name)
     const Bytes Src = ReadBytes(Path), New = ReadBytes(Dir / "new.gdb");
     const int LineCnt = int(std::count(Lines.begin(), Lines.end(), '\n'));
 
-    Bytes Header(Src.begin(), Src.begin() + 29);
-    int NumRecords = NumRecordsOf(Src) + LineCnt;
-    Header[16] = uint8_t(NumRecords);
-    Header[17] = uint8_t(NumRecords >> 8);
-    std::fill(Header.begin() + 18, Header.begin() + 22, 0);
-    std::fill(Header.begin() + 27, Header.begin() + 29, 0);
-    EXPECT_EQ(Bytes(New.begin(), New.begin() + 29), Header);
+    Bytes Header(Src.begin(), Src.begin() + FirstRecAt);
+    PutLeWord(&Header[HdrAt + HdrNumRecordsOff], uint16_t(NumRecordsOf(Src) + LineCnt));
+    const size_t SeekAt = HdrAt + HdrLookupSeekOff, HashAt = HdrAt + HdrViewptHashOff;
+    std::fill(Header.begin() + SeekAt, Header.begin() + SeekAt + 4, 0);
+    std::fill(Header.begin() + HashAt, Header.begin() + HashAt + 2, 0);
+    EXPECT_EQ(Bytes(New.begin(), New.begin() + FirstRecAt), Header);
 
     std::vector<Bytes> Expected, Cats;
     for (const Bytes &Rec : RecordsOf(Src))
-        (Rec[0] == 5 ? Cats : Expected).push_back(Rec);
+        (Rec[RecTypeOff] == CategoryRec ? Cats : Expected).push_back(Rec);
     std::vector<Bytes> Got = RecordsOf(New);
     ASSERT_EQ(Got.size(), Expected.size() + size_t(LineCnt) + Cats.size());
     EXPECT_EQ(std::vector<Bytes>(Got.begin(), Got.begin() + long(Expected.size())), Expected);
-    int DataRecNo = TypeFirstOf(Src, 12) - TypeFirstOf(Src, 11);
+    int DataRecNo = TypeFirstOf(Src, DataRec + 1) - TypeFirstOf(Src, DataRec);
     for (int i = 0; i < LineCnt; i++) {
         const Bytes &Rec = Got[Expected.size() + size_t(i)];
-        EXPECT_EQ(Rec[0], 11);
-        EXPECT_EQ(Rec[4] | Rec[5] << 8, DataRecNo + i);
+        EXPECT_EQ(Rec[RecTypeOff], DataRec);
+        EXPECT_EQ(GetLeWord(&Rec[RecNumberOff]), DataRecNo + i);
     }
     if (!Cats.empty()) {
         EXPECT_EQ(Got.back(), Cats.back());
     }
-    size_t Total = 29;
+    size_t Total = FirstRecAt;
     for (const Bytes &Rec : Got)
         Total += Rec.size();
     EXPECT_EQ(Total, New.size()) << "bytes after the last record";
@@ -925,15 +990,22 @@ bool HaveRealData()
     return FileExists(REALDATA_DIR "/TEST.GDB");
 }
 
-TEST(ImportRoundTrip, FilesThePalmtopWroteTakeTheirOwnExport)
+class ImportRoundTrip : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ImportRoundTrip, FilesThePalmtopWroteTakeTheirOwnExport)
 {
     if (!HaveRealData())
         GTEST_SKIP() << "no " REALDATA_DIR;
-    for (const char *Name : {"TEST.GDB", "SMS.SDB", "RADIO.GDB", "LEER.NDB"}) {
-        SCOPED_TRACE(Name);
-        CheckOwnExportImported(std::string(REALDATA_DIR "/") + Name, Name);
-    }
+    CheckOwnExportImported(std::string(REALDATA_DIR "/") + GetParam(), GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Palmtop, ImportRoundTrip,
+    ::testing::Values("TEST.GDB", "SMS.SDB", "RADIO.GDB", "LEER.NDB"),
+    [](const ::testing::TestParamInfo<const char *> &i) {
+        std::string Name = i.param;
+        std::replace(Name.begin(), Name.end(), '.', '_');
+        return Name;
+    });
 
 TEST(ImportRoundTrip, TheAppointmentBookIsRefusedBeforeAnythingIsCreated)
 {

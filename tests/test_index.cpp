@@ -21,15 +21,15 @@ TEST(Offset24, ReadsAndWritesLeastSignificantByteFirst)
 void Add(TypeIndex *pTypes, uint8_t Type, int16_t Number, uint16_t Length, uint32_t Offset,
          uint8_t Status = 2)
 {
-    uint8_t Hdr[6] = {Type, Status, 0, 0, 0, 0};
-    PutLeWord(Hdr + 2, Length);
-    PutLeWord(Hdr + 4, static_cast<uint16_t>(Number));
+    uint8_t Hdr[RecHdrSize] = {Type, Status, 0, 0, 0, 0};
+    PutLeWord(Hdr + RecLengthOff, Length);
+    PutLeWord(Hdr + RecNumberOff, static_cast<uint16_t>(Number));
     AddToIndex(Hdr, Offset, pTypes);
 }
 
 const uint8_t *Entry(const std::vector<uint8_t> &LuTab, size_t i)
 {
-    return LuTab.data() + 6 + 8 * i;
+    return LuTab.data() + RecHdrSize + LookupEntrySize * i;
 }
 
 TEST(BuildIndex, NoRecordsGiveOnlyTheTablesOwnEntry)
@@ -38,24 +38,24 @@ TEST(BuildIndex, NoRecordsGiveOnlyTheTablesOwnEntry)
     std::vector<uint8_t> LuTab;
     int16_t Tf[32];
     BuildIndex(&LuTab, Tf, Types);
-    ASSERT_EQ(LuTab.size(), 14u);
-    EXPECT_EQ(LuTab[0], 31);
-    EXPECT_EQ(LuTab[1], 2);
-    EXPECT_EQ(GetLeWord(LuTab.data() + 2), 14);
+    ASSERT_EQ(LuTab.size(), RecHdrSize + LookupEntrySize);
+    EXPECT_EQ(LuTab[RecTypeOff], LookupRec);
+    EXPECT_EQ(LuTab[RecStatusOff], 2);
+    EXPECT_EQ(GetLeWord(LuTab.data() + RecLengthOff), LuTab.size());
     for (int t = 0; t < 32; t++)
         EXPECT_EQ(Tf[t], 0) << t;
-    for (size_t i = 6; i < 14; i++)
+    for (size_t i = RecHdrSize; i < LuTab.size(); i++)
         EXPECT_EQ(LuTab[i], 0);
 }
 
 TEST(BuildIndex, HeaderOnly)
 {
     TypeIndex Types[32];
-    Add(Types, 0, 0, 25, 4, 0);
+    Add(Types, HeaderRec, 0, DbHeaderSize, FileIdSize, 0);
     std::vector<uint8_t> LuTab;
     int16_t Tf[32];
     BuildIndex(&LuTab, Tf, Types);
-    ASSERT_EQ(LuTab.size(), 22u);
+    ASSERT_EQ(LuTab.size(), RecHdrSize + 2 * LookupEntrySize);
     const uint8_t Want[8] = {25, 0, 0xFF, 0xFF, 0, 0x04, 0, 0};
     EXPECT_TRUE(std::equal(Want, Want + 8, Entry(LuTab, 0)));
     EXPECT_EQ(Tf[0], 0);
@@ -66,25 +66,25 @@ TEST(BuildIndex, HeaderOnly)
 TEST(BuildIndex, TypeFirstCountsEachTypesEntries)
 {
     TypeIndex Types[32];
-    Add(Types, 0, 0, 25, 4);
+    Add(Types, HeaderRec, 0, DbHeaderSize, FileIdSize);
     for (int16_t n = 0; n < 4; n++)
-        Add(Types, 6, n, 20, 100 + n);
+        Add(Types, FieldDefRec, n, 20, 100 + n);
     for (int16_t n = 9; n >= 0; n--)        // any order
-        Add(Types, 11, n, 10, 70000 + n, n == 3 ? 1 : 2);
-    Add(Types, 31, 0, 14, 5000);            // a table met on the way
+        Add(Types, DataRec, n, 10, 70000 + n, n == 3 ? 1 : 2);
+    Add(Types, LookupRec, 0, 14, 5000);     // a table met on the way
     std::vector<uint8_t> LuTab;
     int16_t Tf[32];
     BuildIndex(&LuTab, Tf, Types);
-    EXPECT_EQ(LuTab.size(), 134u);
-    EXPECT_EQ(GetLeWord(LuTab.data() + 2), 134);
+    EXPECT_EQ(LuTab.size(), RecHdrSize + 16 * LookupEntrySize);
+    EXPECT_EQ(GetLeWord(LuTab.data() + RecLengthOff), LuTab.size());
     int16_t Want[32];
     for (int t = 0; t < 32; t++)
-        Want[t] = t == 0 ? 0 : t <= 6 ? 1 : t <= 11 ? 5 : 15;
+        Want[t] = t == HeaderRec ? 0 : t <= FieldDefRec ? 1 : t <= DataRec ? 5 : 15;
     EXPECT_TRUE(std::equal(Want, Want + 32, Tf));
-    EXPECT_EQ(GetLe24(Entry(LuTab, 5) + 5), 70000u);
-    EXPECT_EQ(Entry(LuTab, 5 + 3)[4], 0x80);     // Status 1
-    EXPECT_EQ(Entry(LuTab, 5 + 4)[4], 0);
-    for (size_t i = 0; i < 8; i++)
+    EXPECT_EQ(GetLe24(Entry(LuTab, 5) + LuOffsetOff), 70000u);
+    EXPECT_EQ(Entry(LuTab, 5 + 3)[LuFlagsOff], 0x80);     // Status 1
+    EXPECT_EQ(Entry(LuTab, 5 + 4)[LuFlagsOff], 0);
+    for (size_t i = 0; i < LookupEntrySize; i++)
         EXPECT_EQ(Entry(LuTab, 15)[i], 0);       // the table's own entry
 }
 
@@ -92,24 +92,24 @@ TEST(AddToIndex, GrowsFiftyPastTheNumberThatNeedsIt)
 {
     TypeIndex Types[32];
     for (int16_t n = 0; n < 50; n++)
-        Add(Types, 11, n, 10, 0);
-    EXPECT_EQ(Types[11].MaxRecs, 50);
-    Add(Types, 11, 50, 10, 0);
-    EXPECT_EQ(Types[11].MaxRecs, 100);
+        Add(Types, DataRec, n, 10, 0);
+    EXPECT_EQ(Types[DataRec].MaxRecs, 50);
+    Add(Types, DataRec, 50, 10, 0);
+    EXPECT_EQ(Types[DataRec].MaxRecs, 100);
 
-    Add(Types, 9, 0, 10, 0);
-    EXPECT_EQ(Types[9].MaxRecs, 50);
-    Add(Types, 9, 120, 10, 0);
-    EXPECT_EQ(Types[9].MaxRecs, 170);
-    EXPECT_EQ(Types[9].TrueSize, 121);
+    Add(Types, NoteRec, 0, 10, 0);
+    EXPECT_EQ(Types[NoteRec].MaxRecs, 50);
+    Add(Types, NoteRec, 120, 10, 0);
+    EXPECT_EQ(Types[NoteRec].MaxRecs, 170);
+    EXPECT_EQ(Types[NoteRec].TrueSize, 121);
     std::vector<uint8_t> LuTab;
     int16_t Tf[32];
     BuildIndex(&LuTab, Tf, Types);
-    EXPECT_EQ(Tf[10] - Tf[9], 121);
+    EXPECT_EQ(Tf[NoteRec + 1] - Tf[NoteRec], 121);
     for (int n = 1; n < 120; n++)
-        EXPECT_EQ(GetLeWord(Entry(LuTab, size_t(Tf[9] + n))), 0) << n;
-    EXPECT_EQ(Types[9].MaxRecs, 0);
-    EXPECT_TRUE(Types[9].Lookup.empty());
+        EXPECT_EQ(GetLeWord(Entry(LuTab, size_t(Tf[NoteRec] + n)) + LuSizeOff), 0) << n;
+    EXPECT_EQ(Types[NoteRec].MaxRecs, 0);
+    EXPECT_TRUE(Types[NoteRec].Lookup.empty());
 }
 
 } // namespace

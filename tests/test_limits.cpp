@@ -6,8 +6,8 @@
 
 namespace {
 
-const Bytes NameFld = MakeFieldDef(0, {2, 0, 0x20, 0, "Name"});
-const size_t FirstDataAt = 29 + 18;     // after the header and NameFld
+const Bytes NameFld = MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"});
+const size_t FirstDataAt = FirstRecAt + FldNameOff + sizeof "Name";  // after the header and NameFld
 
 // The text of data record i, padded to TextLen characters.
 std::string BigText(int i, size_t TextLen)
@@ -23,7 +23,7 @@ Bytes BigDb(int DataCnt, size_t RecLength, bool WithLookup)
     std::vector<Bytes> Records = {NameFld};
     for (int i = 0; i < DataCnt; i++) {
         DataImage Data = NewData(3);
-        PutText(&Data, 0, BigText(i, RecLength - 6 - 3 - 1));
+        PutText(&Data, 0, BigText(i, RecLength - RecHdrSize - 3 - 1));
         Records.push_back(MakeDataRec(static_cast<int16_t>(i), Data));
     }
     GdbOptions Opts;
@@ -39,8 +39,8 @@ const size_t MaxRecLength = 2049;
 
 TEST(Limits, LargestDatabaseOpensAndExports)
 {
-    static_assert(FirstDataAt + (MaxDataCnt - 1) * MaxRecLength < (1u << 24), "last record");
-    static_assert(FirstDataAt + MaxDataCnt * MaxRecLength > (1u << 24) - MaxRecLength, "16 MB");
+    static_assert(FirstDataAt + (MaxDataCnt - 1) * MaxRecLength < MaxRecordSeek, "last record");
+    static_assert(FirstDataAt + MaxDataCnt * MaxRecLength > MaxRecordSeek - MaxRecLength, "16 MB");
     std::string Want;
     for (int i = 0; i < MaxDataCnt; i++)
         Want += "\"" + BigText(i, MaxRecLength - 10) + "\"\n";
@@ -99,7 +99,7 @@ Bytes DbWithDataAt(size_t Offset)
     size_t FillCnt = (Gap + 65534) / 65535;
     for (size_t i = 0; i < FillCnt; i++) {
         size_t Size = Gap / (FillCnt - i);
-        Records.push_back(MakeRecord(20, static_cast<int16_t>(i), Bytes(Size - 6, 0)));
+        Records.push_back(MakeRecord(20, static_cast<int16_t>(i), Bytes(Size - RecHdrSize, 0)));
         Gap -= Size;
     }
     DataImage Data = NewData(3);
@@ -117,14 +117,14 @@ TEST(Limits, RecordsStartBelowSixteenMegabytes)
         int Status;
         std::string Out, Err;
     } const Cases[] = {
-        {(1u << 24) - 1, 0, "\"Alpha\"\n", ""},
-        {1u << 24, 255, "", FatalText("record offset too large for lookup table")},
+        {MaxRecordSeek - 1, 0, "\"Alpha\"\n", ""},
+        {MaxRecordSeek, 255, "", FatalText("record offset too large for lookup table")},
     };
     for (const auto &c : Cases) {
         SCOPED_TRACE(c.Offset);
         ScratchDir Dir;
         Bytes File = DbWithDataAt(c.Offset);
-        ASSERT_EQ(File[c.Offset], 11);
+        ASSERT_EQ(File[c.Offset + RecTypeOff], DataRec);
         WriteFile(Dir / "big.gdb", File);
         RunResult r = RunLxportProcess(Dir, {"big.gdb"});
         EXPECT_EQ(r.Status, c.Status);

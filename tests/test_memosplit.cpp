@@ -282,8 +282,8 @@ TEST(MemoSplit, SplitsListingOfLxport)
 {
     const size_t FixedSize = 5;               // 0 name slot, 2 note word
     std::vector<Bytes> Records = {
-        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
-        MakeFieldDef(1, {10, 2, 0x00, 0, "Note"}),
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtNote, 2, 0, 0, "Note"}),
         MakeNoteRec(0, "Call at 9%d\r\nBring \"the\" list\r\n"),
         MakeNoteRec(1, ""),
     };

@@ -33,7 +33,7 @@ const mode_t OldMode = 0640;
 // What importing Lines into Source writes.
 Bytes Imported()
 {
-    std::vector<Bytes> Records = {MakeFieldDef(0, {2, 0, 0x20, 0, "Name"})};
+    std::vector<Bytes> Records = {MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"})};
     const char *Names[] = {"Alpha", "Bravo", "Charlie", "Delta"};
     for (int16_t i = 0; i < 4; i++) {
         DataImage Data = NewData(3);

@@ -51,7 +51,7 @@ Bytes DbOf(const std::vector<Bytes> &Records, bool WithLookup = true)
     return BuildGdb(Records, Opts);
 }
 
-const Bytes NameFld = MakeFieldDef(0, {2, 0, 0x20, 0, "Name"});
+const Bytes NameFld = MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"});
 
 Bytes OneRec(const std::string &Name)
 {
@@ -91,7 +91,7 @@ const size_t EntryAt = LookupEntryAt(Good, 0);
 
 INSTANTIATE_TEST_SUITE_P(Messages, BadFile, ::testing::Values(
     BadCase{"EmptyFile", {}, "Read signature failed"},
-    BadCase{"OnlySignature", Truncated(Good, 4), "Read record failed"},
+    BadCase{"OnlySignature", Truncated(Good, FileIdSize), "Read record failed"},
     BadCase{"SignatureLowerCase", WithByte(Good, 2, 'd'), "Signature mismatch"},
     BadCase{"SignatureNoZero", WithByte(Good, 3, 'x'), "Signature mismatch"},
     BadCase{"HeaderType3", WithByte(Good, HdrAt, 3), "Expected record type 0, got 3"},
@@ -111,15 +111,15 @@ INSTANTIATE_TEST_SUITE_P(Messages, BadFile, ::testing::Values(
     BadCase{"ScanNumberPastTable", WithWord(GoodScan, FirstRecAt + RecNumberOff, 8190),
             "too many records for lookup table"},
     BadCase{"NoFieldDefinitions", DbOf({OneRec("Alpha")}), "No field definitions found"},
-    BadCase{"OnlyDeletedFieldDefinition", DbOf({MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}, 1)}),
+    BadCase{"OnlyDeletedFieldDefinition", DbOf({MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}, 1)}),
             "No field definitions found"},
     BadCase{"FieldDefEntryAtSignature", WithWord(Good, LookupEntryAt(Good, 1) + LuOffsetOff, 0x0000),
             "Expected record type 6, got 104"},
     BadCase{"FieldDefCutShort", Truncated(DbOf({NameFld}, false), FirstRecAt + 10), "Read record failed"},
-    BadCase{"DataOffset200", DbOf({MakeFieldDef(0, {11, 200, 0x00, 0, "Box"})}), "too many fixed fields"},
-    BadCase{"DataOffsetNegative", DbOf({MakeFieldDef(0, {7, -1, 0x00, 0, "At"})}), "too many fixed fields"},
-    BadCase{"FixedString", DbOf({MakeFieldDef(0, {2, 0, 0x00, 0, "Name"})}), "fixed string field"},
-    BadCase{"Password", DbOf({MakeRecord(1, 0, {1, 2, 3, 4}), NameFld}), "database is password protected"},
+    BadCase{"DataOffset200", DbOf({MakeFieldDef(0, {FtGroup, 200, 0, 0, "Box"})}), "too many fixed fields"},
+    BadCase{"DataOffsetNegative", DbOf({MakeFieldDef(0, {FtTime, -1, 0, 0, "At"})}), "too many fixed fields"},
+    BadCase{"FixedString", DbOf({MakeFieldDef(0, {FtString, 0, 0, 0, "Name"})}), "fixed string field"},
+    BadCase{"Password", DbOf({MakeRecord(PasswordRec, 0, {1, 2, 3, 4}), NameFld}), "database is password protected"},
     BadCase{"DataEntryAtFieldDef", WithWord(Good, LookupEntryAt(Good, 2) + LuOffsetOff, FirstRecAt),
             "Expected record type 11, got 6"},
     BadCase{"DataEntrySizeBelow6", WithWord(Good, LookupEntryAt(Good, 2) + LuSizeOff, 4), "Bad record length 4"}),
@@ -155,20 +155,22 @@ Bytes Appended(Bytes File, const Bytes &Tail)
 }
 
 INSTANTIATE_TEST_SUITE_P(Accepted, OddFile, ::testing::Values(
-    OkCase{"ScanEndsInRecordHeader", Appended(GoodScan, {11, 2, 9}), "\"Alpha\"\n"},
+    OkCase{"ScanEndsInRecordHeader", Appended(GoodScan, {DataRec, 2, 9}), "\"Alpha\"\n"},
     OkCase{"ScanOfEmptyBodyRecord", Appended(GoodScan, MakeRecord(20, 0, {})), "\"Alpha\"\n"},
-    OkCase{"ScanSkipsLookupRecords", Appended(GoodScan, MakeRecord(31, 0, {})), "\"Alpha\"\n"},
+    OkCase{"ScanSkipsLookupRecords", Appended(GoodScan, MakeRecord(LookupRec, 0, {})), "\"Alpha\"\n"},
     // The palmtop keeps a deleted definition's slot with Size 0 and a
     // scan leaves gaps for missing numbers; live definitions after them
     // still load.
     OkCase{"DeletedDefinitionFirst",
-           DbOf({MakeFieldDef(0, {2, 0, 0x20, 0, "Old"}, 1), MakeFieldDef(1, {2, 0, 0x20, 0, "Name"}),
-                 OneRec("Alpha")}), "\"Alpha\"\n"},
+           DbOf({MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Old"}, 1),
+                 MakeFieldDef(1, {FtString, 0, FlagRelative, 0, "Name"}), OneRec("Alpha")}),
+           "\"Alpha\"\n"},
     OkCase{"MissingDefinitionNumber",
-           DbOf({MakeFieldDef(1, {2, 0, 0x20, 0, "Name"}), OneRec("Alpha")}, false), "\"Alpha\"\n"},
+           DbOf({MakeFieldDef(1, {FtString, 0, FlagRelative, 0, "Name"}), OneRec("Alpha")}, false),
+           "\"Alpha\"\n"},
     OkCase{"DeletedPassword",
-           DbOf({MakeRecord(1, 0, {1, 2, 3, 4}, 1), NameFld, OneRec("Alpha")}), "\"Alpha\"\n"},
-    OkCase{"EntryPastTableIsNoRecord", WithWord(Good, Good.size() - 64 + 24, 7), "\"Alpha\"\n"}),
+           DbOf({MakeRecord(PasswordRec, 0, {1, 2, 3, 4}, 1), NameFld, OneRec("Alpha")}), "\"Alpha\"\n"},
+    OkCase{"EntryPastTableIsNoRecord", WithWord(Good, TypeFirstAt(Good) + 2 * (DataRec + 1), 7), "\"Alpha\"\n"}),
     [](const ::testing::TestParamInfo<OkCase> &i) { return std::string(i.param.pName); });
 
 // A result and nothing on standard error, or one fatal message.
@@ -213,9 +215,10 @@ TEST(Scan, RecordPastSixteenMegabytesIsRefused)
     // refused by its place alone, before its body (cut short here) is read.
     std::vector<Bytes> Records = {NameFld};
     for (int i = 0; i < 258; i++)
-        Records.push_back(MakeRecord(20, static_cast<int16_t>(i), Bytes(65535 - 6, 0)));
+        Records.push_back(MakeRecord(20, static_cast<int16_t>(i), Bytes(65535 - RecHdrSize, 0)));
     ScratchDir Dir;
-    WriteFile(Dir / "big.gdb", Truncated(DbOf(Records, false), 29 + 14 + 257 * 65535 + 10));
+    const size_t LastAt = FirstRecAt + NameFld.size() + 257 * 65535;
+    WriteFile(Dir / "big.gdb", Truncated(DbOf(Records, false), LastAt + RecHdrSize));
     RunResult r = RunLxportProcess(Dir, {"big.gdb"});
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Err, FatalText("record offset too large for lookup table"));

@@ -44,20 +44,20 @@ TEST_P(Report, PrintsEveryDefinition)
 
 INSTANTIATE_TEST_SUITE_P(Forms, Report, ::testing::Values(
     ReportCase{"EveryColumnForm", WithoutEntryMarks({
-        MakeFieldDef(0, {2, 0, 0x20, 0, "Name"}),
-        MakeFieldDef(1, {11, 0, 0x80, 0, "Sex"}),
-        MakeFieldDef(2, {9, 2, 0x00, 1, "Male"}),
-        MakeFieldDef(3, {9, 2, 0x00, 2, "Female"}),
-        MakeFieldDef(4, {8, 4, 0x00, 0, "Born"}),
-        MakeFieldDef(5, {0, 7, 0x00, 1, "Flag"}),
-        MakeFieldDef(6, {1, 8, 0x00, int16_t(0x8000), "Big"}),
-        MakeFieldDef(7, {9, 10, 0x00, -1, "Neg"}),
-        MakeFieldDef(8, {9, 12, 0x00, 1, "Pos"}),
-        MakeFieldDef(9, {12, 0, 0x80, 0, "Label"}),
-        MakeFieldDef(10, {20, 14, 0x00, 0, "Odd"}),
-        MakeFieldDef(11, {6, 14, 0x70, 5, "Cat"}),
-        MakeFieldDef(12, {2, 16, 0x20, 0, "Gone"}, 1),
-        MakeFieldDef(13, {2, 18, 0x20, 0, "ABCDEFGHIJKLMNOPQRSTUV"})}),
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtGroup, 0, FlagNoData, 0, "Sex"}),
+        MakeFieldDef(2, {FtRadio, 2, 0, 1, "Male"}),
+        MakeFieldDef(3, {FtRadio, 2, 0, 2, "Female"}),
+        MakeFieldDef(4, {FtDate, 4, 0, 0, "Born"}),
+        MakeFieldDef(5, {FtByteBool, 7, 0, 1, "Flag"}),
+        MakeFieldDef(6, {FtWordBool, 8, 0, int16_t(0x8000), "Big"}),
+        MakeFieldDef(7, {FtRadio, 10, 0, -1, "Neg"}),
+        MakeFieldDef(8, {FtRadio, 12, 0, 1, "Pos"}),
+        MakeFieldDef(9, {FtStatic, 0, FlagNoData, 0, "Label"}),
+        MakeFieldDef(10, {20, 14, 0, 0, "Odd"}),
+        MakeFieldDef(11, {FtCategory, 14, FlagReserved | FlagRelative | FlagNullTitle, 5, "Cat"}),
+        MakeFieldDef(12, {FtString, 16, FlagRelative, 0, "Gone"}, 1),
+        MakeFieldDef(13, {FtString, 18, FlagRelative, 0, "ABCDEFGHIJKLMNOPQRSTUV"})}),
         "  1 Name                 string      0              Relative\n"
         "\n"
         "    Sex                  group\n"
@@ -76,17 +76,17 @@ INSTANTIATE_TEST_SUITE_P(Forms, Report, ::testing::Values(
         // A name that fills its 20 bytes has no zero; nothing after them.
         " 10 ABCDEFGHIJKLMNOPQRST string     18              Relative\n"},
     ReportCase{"RadioThenGroupKeepsTheNumber", BuildGdb({
-        MakeFieldDef(0, {9, 0, 0x00, 1, "A"}),
-        MakeFieldDef(1, {9, 0, 0x00, 2, "B"}),
-        MakeFieldDef(2, {11, 0, 0x80, 0, "G"}),
-        MakeFieldDef(3, {2, 2, 0x20, 0, "S"})}),
+        MakeFieldDef(0, {FtRadio, 0, 0, 1, "A"}),
+        MakeFieldDef(1, {FtRadio, 0, 0, 2, "B"}),
+        MakeFieldDef(2, {FtGroup, 0, FlagNoData, 0, "G"}),
+        MakeFieldDef(3, {FtString, 2, FlagRelative, 0, "S"})}),
         "  1 A                    radio       0 Value=1    \n"
         "  1 B                    radio       0 Value=2    \n"
         "\n"
         "    G                    group\n"
         "  1 S                    string      2              Relative\n"},
     ReportCase{"CategoryListSkipsEmptyNames", BuildGdb({
-        MakeFieldDef(0, {6, 0, 0x20, 0, "Cat"}),
+        MakeFieldDef(0, {FtCategory, 0, FlagRelative, 0, "Cat"}),
         MakeCategoryRec("Home;;Work;")}),
         "  1 Cat                  category    0 CatRec=0     Relative\n"
         "\n"
@@ -94,15 +94,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, Report, ::testing::Values(
         "  Home\n"
         "  Work\n"},
     ReportCase{"CategoryListWithoutZero", BuildGdb({
-        MakeFieldDef(0, {6, 0, 0x20, 0, "Cat"}),
-        MakeRecord(5, 0, {'A', ';', 'B'})}),
+        MakeFieldDef(0, {FtCategory, 0, FlagRelative, 0, "Cat"}),
+        MakeRecord(CategoryRec, 0, {'A', ';', 'B'})}),
         "  1 Cat                  category    0 CatRec=0     Relative\n"
         "\n"
         "Categories:\n"
         "  A\n"
         "  B\n"},
     ReportCase{"NoCategoryRecordNoList", BuildGdb({
-        MakeFieldDef(0, {6, 0, 0x20, 0, "Cat"}),
+        MakeFieldDef(0, {FtCategory, 0, FlagRelative, 0, "Cat"}),
         MakeRecord(20, 0, {1, 2, 3})}),
         "  1 Cat                  category    0 CatRec=0     Relative\n"}),
     [](const ::testing::TestParamInfo<ReportCase> &i) { return std::string(i.param.pName); });
