@@ -1,6 +1,7 @@
 // dostext.cpp -- reading text files the way DOS writes them, on any host.
 #include "dostext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -34,39 +35,65 @@ int ReadDosLine(FILE *f, std::string *pLine)
     return Len ? 1 : 0;
 }
 
-// Byte by byte through the stream's own buffer, gathered in a block of
-// our own that is appended to the piece whenever it fills: a piece ends at
-// its line feed, at MaxLen, before a Ctrl-Z (which goes back into the
-// stream) or at the end of the file.
+// The most that one fgets call reads; a piece is read in chunks that
+// start small and double up to it, so that filling them beforehand (see
+// GetReadLen) costs about what the bytes read cost, whatever MaxLen is.
+static const size_t FirstChunk = 256;
+static const size_t MaxChunk = 1 << 16;
+
+// Returns how many bytes fgets stored in pBuf, given the size it was
+// passed and a buffer filled with line feeds before the call.  NUL bytes
+// of the text hide the length from strlen, but none follows the NUL that
+// ends what was read, so that one is the last in the buffer.
+static size_t GetReadLen(const char *pBuf, size_t Size)
+{
+    size_t Len = strlen(pBuf);
+    // The usual case: a NUL that ends a full buffer or follows a line
+    // feed, which ends what fgets reads, can only be its own.
+    if (Len + 1 == Size || (Len > 0 && pBuf[Len - 1] == '\n'))
+        return Len;
+    Len = Size - 1;
+    while (pBuf[Len] != '\0')
+        Len--;
+    return Len;
+}
+
+// Chunk by chunk with fgets straight into the piece, which ends at its
+// line feed, at MaxLen, before a Ctrl-Z or at the end of the file.  A
+// Ctrl-Z goes back into the stream, and what follows it on its line,
+// read with it, is dropped: nothing after it is ever read as text.  A
+// carriage return at the end of a full piece is a line end when a line
+// feed follows it in the stream.
 int ReadDosPiece(FILE *f, std::string *pPiece, size_t MaxLen)
 {
     pPiece->clear();
-    char Block[4096];
-    size_t BlockLen = 0;
-    size_t Left = MaxLen;
-    int c = 0;
-    while (Left > 0 && (c = getc_unlocked(f)) != EOF) {
-        if (c == CtrlZ) {
-            ungetc(c, f);
+    size_t Chunk = FirstChunk;
+    while (pPiece->size() < MaxLen) {
+        size_t Start = pPiece->size();
+        size_t Size = std::min(Chunk, MaxLen - Start) + 1;
+        pPiece->resize(Start + Size, '\n');
+        char *pBuf = &(*pPiece)[Start];
+        size_t Len = fgets(pBuf, static_cast<int>(Size), f) ? GetReadLen(pBuf, Size) : 0;
+        const void *pCtrlZ = memchr(pBuf, CtrlZ, Len);
+        if (pCtrlZ) {
+            Len = static_cast<size_t>(static_cast<const char *>(pCtrlZ) - pBuf);
+            ungetc(CtrlZ, f);
+        }
+        pPiece->resize(Start + Len);
+        if (pCtrlZ || Len + 1 < Size || pPiece->back() == '\n')
             break;
-        }
-        if (c == '\r') {
-            int Next = getc_unlocked(f);
-            if (Next == '\n')
-                c = Next;
-            else if (Next != EOF)
-                ungetc(Next, f);
-        }
-        Block[BlockLen++] = static_cast<char>(c);
-        Left--;
-        if (c == '\n')
-            break;
-        if (BlockLen == sizeof Block) {
-            pPiece->append(Block, BlockLen);
-            BlockLen = 0;
-        }
+        Chunk = std::min(2 * Chunk, MaxChunk);
     }
-    pPiece->append(Block, BlockLen);
+    size_t PieceLen = pPiece->size();
+    if (PieceLen >= 2 && (*pPiece)[PieceLen - 2] == '\r' && pPiece->back() == '\n') {
+        pPiece->erase(PieceLen - 2, 1);
+    } else if (PieceLen == MaxLen && pPiece->back() == '\r') {
+        int Next = getc(f);
+        if (Next == '\n')
+            pPiece->back() = '\n';
+        else if (Next != EOF)
+            ungetc(Next, f);
+    }
     if (ferror(f))
         return -1;
     return pPiece->empty() ? 0 : 1;
