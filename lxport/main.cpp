@@ -1,5 +1,6 @@
 // main.cpp -- the lxport program.
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,5 +20,9 @@ static void HoldStdDescriptors()
 int main(int argc, char **argv)
 {
     HoldStdDescriptors();
+    // Written to a file or a pipe, the export goes out in large blocks.
+    static char OutBuf[1 << 16];
+    if (!isatty(fileno(stdout)))
+        setvbuf(stdout, OutBuf, _IOFBF, sizeof OutBuf);
     return RunLxport(argc, argv);
 }

@@ -181,7 +181,7 @@ static void ShowVersion()
     printf("Copyright (c) 2026 the lxport authors; released under the MIT licence.\n");
 }
 
-// A long option, or what stands before its "=".
+// True when pArg is the long option "--" followed by pName.
 static bool IsLongOpt(const char *pArg, const char *pName)
 {
     return strcmp(pArg + 2, pName) == 0;
@@ -457,10 +457,6 @@ static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
 
 int RunLxport(int argc, char **argv)
 {
-    // Written to a file or a pipe, the export goes out in large blocks.
-    static char OutBuf[1 << 16];
-    if (!isatty(fileno(stdout)))
-        setvbuf(stdout, OutBuf, _IOFBF, sizeof OutBuf);
     LxportOpts Opts;
     try {
         int Status = IsUnixForm(argc, argv) ? ReadUnixCommandLine(argc, argv, &Opts)

@@ -27,7 +27,7 @@ diagnostics() {
 check_messages() {
     section=$(diagnostics "$1")
     while IFS= read -r format; do
-        pieces=$(printf '%s\n' "$format" | sed 's/\\a//g; s/\\n/\n/g; s/%[-0-9]*[a-zA-Z]/\n/g')
+        pieces=$(printf '%s\n' "$format" | sed 's/\\a//g; s/\\n/\n/g; s/%[-0-9]*z\{0,1\}[a-zA-Z]/\n/g; s/\\$//')
         missing=$(printf '%s\n' "$pieces" | while IFS= read -r piece; do
             [ -z "$piece" ] && continue
             printf '%s\n' "$section" | grep -qF -- "$piece" || echo "$piece"
@@ -44,7 +44,7 @@ check_messages() {
 # every usage error and every warning.
 lxsrc=$(find "$src"/lxport -name '*.cpp' -o -name '*.h')
 {
-    grep -hoE 'Fatal(About|Sys)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"|FailItem\([^"]*"[^"]*"|AllocOrFatal\("[^"]*"' $lxsrc
+    grep -hoE 'Fatal(About|Sys|Line)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"|FailItem\([^"]*"[^"]*"|AllocOrFatal\("[^"]*"' $lxsrc
     grep -ho '"Warning: [^"]*"' $lxsrc
 } | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"

@@ -250,7 +250,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
                "\"A\",\"F\",\"09:05\",\"1995-03-15\",\"0\",\"\",\"\",\"\"\n"
                "\"B\",\"F\",\"23:59\",\"1999-03-15\",\"0\",\"\",\"\",\"\"\n", ""},
     ImportCase{"FewerValuesThanColumns", "Name,Member\nA\n", 0, "\"A\"" + Empty, ""},
-    ImportCase{"NoHeadingAtAll", "", 0, "", ""},
+    ImportCase{"NoHeadingAtAll", "\n\n", 1, "", "lxport: new.csv: no heading row: the input is empty\n"},
+    ImportCase{"FieldsOfOneNameInOrder", "Phone,Name,Name\n1,2,3\n", 1, "",
+               "lxport: new.csv:1: heading: column 3 \"Name\" names the field of column 2 again; "
+               "the fields are \"Name\", \"Member\", \"Call at\", \"Since\", \"Size\", \"Note\", "
+               "\"Lines\", \"Phone\"\n"},
     ImportCase{"UnknownHeading", "Name,Nmae\n", 1, "",
                "lxport: new.csv:1: heading: column 2 \"Nmae\" names no field; the fields are "
                "\"Name\", \"Member\", \"Call at\", \"Since\", \"Size\", \"Note\", \"Lines\", \"Phone\"\n"},
@@ -278,6 +282,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
     ImportCase{"MoreValuesThanColumns", "Name\nA,B\n", 1, "",
                "lxport: new.csv:2: column 2: more values than the heading has columns (1)\n"}),
     [](const ::testing::TestParamInfo<ImportCase> &i) { return std::string(i.param.pName); });
+
+// Texts that fit the reader's limit but not a record are refused naming
+// the record's line.
+TEST(CsvImport, ARecordTooLongNamesItsLine)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", SheetDb({}, {}));
+    std::string Long(35000, 'x');
+    WriteFile(Dir / "new.csv", "Name,Phone\nA,1\n" + Long + "," + Long + "\n");
+    RunResult r = RunLxportProcess(Dir, {"--csv", "a.gdb", "new.csv", "b.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: new.csv:3: new record too long\n");
+}
 
 TEST(CsvImport, ALongLineIsRefusedEarly)
 {

@@ -280,4 +280,26 @@ TEST(NewFile, AHundredMegabyteLineIsRefusedWithinSixtyFourMegabytes)
     ExpectUntouched(Dir, true);
 }
 
+// The category merge warns on standard error while the new file is
+// written; when that is a pipe whose reader has gone, the run ends by
+// SIGPIPE and leaves no file.
+TEST(NewFile, AWarningIntoAClosedPipeLeavesNoFile)
+{
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    if (pWrapper && *pWrapper)
+        GTEST_SKIP() << "the shell that closes the pipe cannot start an emulated program";
+    ScratchDir Dir;
+    WriteFile(Dir / "src.gdb", BuildGdb({MakeFieldDef(0, {FtCategory, 0, FlagRelative, 5, "Cat"}),
+                                         MakeCategoryRec("Home")}));
+    std::string Cdf;
+    for (int i = 0; i < 3000; i++)
+        Cdf += std::string(200, 'c') + "\n";
+    WriteFile(Dir / "in.cdf", Cdf);
+    RunResult r = RunProgram({"/bin/sh", "-c",
+                              "\"$0\" src.gdb in.cdf out.gdb 2>&1 | head -c 10 >/dev/null; "
+                              "exit 0", LXPORT_BIN}, Dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"in.cdf", "src.gdb"}));
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// csvwrite.cpp -- rows of spreadsheet CSV, and the names of its heading row.
+// csvwrite.cpp -- rows of spreadsheet CSV.
 #include "export/csvwrite.h"
 
 #include <algorithm>

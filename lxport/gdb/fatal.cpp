@@ -51,6 +51,16 @@ void FatalSys(int About, int SysErr, const char *Fmt, ...)
     throw Exit;
 }
 
+void FatalLine(size_t Line, const char *Fmt, ...)
+{
+    va_list Args;
+    va_start(Args, Fmt);
+    FatalExit Exit = MakeFatal(AboutInput, 0, Fmt, Args);
+    va_end(Args);
+    Exit.Line = Line;
+    throw Exit;
+}
+
 void StrLower(char *pString)
 {
     for (; *pString; pString++)

@@ -35,6 +35,8 @@ struct FatalExit {
     __attribute__((format(printf, 2, 3)));
 [[noreturn]] void FatalSys(int About, int SysErr, const char *Fmt, ...)
     __attribute__((format(printf, 3, 4)));
+// Concerns line Line of the import's input.
+[[noreturn]] void FatalLine(size_t Line, const char *Fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Runs Step, which allocates; when memory runs out the run ends with
 // fatal Msg instead.

@@ -178,7 +178,8 @@ bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nb
     bool OwnLength = (How & FetchOwnLength) != 0;
     if (!OwnLength && Entry.Size < RecHdrSize)
         Fatal("Bad record length %u", unsigned(Entry.Size));
-    fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET);
+    if (fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET) != 0)
+        FatalSys(AboutDb, errno, "Seek failed");
     if (!ReadRec(pDb, pRec, OwnLength ? 0 : Entry.Size))
         return false;
     if (!(How & FetchAnyType))

@@ -15,22 +15,6 @@
 // record and a note record of 65 535 bytes each, with room to spare.
 static const size_t MaxCsvRecord = 3 * 0x10000;
 
-// Ends the run with a message about line Line of the input.
-[[noreturn]] __attribute__((format(printf, 2, 3))) static void FailLine(size_t Line,
-                                                                      const char *Fmt, ...)
-{
-    va_list Args;
-    va_start(Args, Fmt);
-    char Buf[1024];
-    vsnprintf(Buf, sizeof Buf, Fmt, Args);
-    va_end(Args);
-    FatalExit Exit;
-    Exit.About = AboutInput;
-    Exit.Line = Line;
-    Exit.Msg = Buf;
-    throw Exit;
-}
-
 // Reads one record or ends the run on a fault of the CSV itself.
 static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::string> *pValues,
                    size_t *pLine)
@@ -44,11 +28,11 @@ static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::stri
     if (Fault.Kind == CsvReadFailed)
         FatalSys(AboutInput, errno, "Error reading import file");
     if (Fault.Kind == CsvRecordTooLong)
-        FailLine(*pLine, "new record too long");
+        FatalLine(*pLine, "new record too long");
     std::string Column = "column " + std::to_string(Fault.ValueNum);
     if (pCols && Fault.ValueNum >= 1 && Fault.ValueNum <= pCols->Names.size())
         Column = pCols->Names[Fault.ValueNum - 1];
-    FailLine(*pLine, "%s: %s at line %zu, byte %zu", Column.c_str(),
+    FatalLine(*pLine, "%s: %s at line %zu, byte %zu", Column.c_str(),
              GetCsvFaultText(Fault.Kind), Fault.LineNum, Fault.ColNum);
 }
 
@@ -86,11 +70,11 @@ static void GetStoredText(const std::string &Value, bool Utf8Opt, size_t Line,
     uint32_t BadChar;
     if (!Cp850FromUtf8(Value, HasLf ? &Cp850 : pText, &BadOff, &BadChar)) {
         if (BadChar == NotUtf8Char)
-            FailLine(Line, "%s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
+            FatalLine(Line, "%s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
                      Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1);
         uint8_t Lead = static_cast<uint8_t>(Value[BadOff]);
         size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
-        FailLine(Line, "%s: character U+%04X (\"%s\") has no code in code page 850",
+        FatalLine(Line, "%s: character U+%04X (\"%s\") has no code in code page 850",
                  Column.c_str(), unsigned(BadChar), Value.substr(BadOff, CharLen).c_str());
     }
     if (HasLf)
@@ -125,26 +109,43 @@ static std::string GetLower(std::string Text)
     return Text;
 }
 
-// The data field a heading names: exactly, or else ignoring case when
-// only one field matches so.  -1 when none does.
-static int MatchColumn(const Gdb *pDb, const std::string &Heading)
+// True when one of the names of data field k is Heading, exactly or, with
+// AnyCase, ignoring case.
+static bool IsNamed(const Gdb *pDb, int k, const std::string &Heading, bool AnyCase)
 {
-    int Found = -1;
-    for (int Pass = 0; Pass < 2 && Found < 0; Pass++) {
-        int MatchCnt = 0;
+    for (const std::string &Name : GetFieldNames(pDb, pDb->DataFlds[size_t(k)]))
+        if (AnyCase ? GetLower(Name) == GetLower(Heading) : Name == Heading)
+            return true;
+    return false;
+}
+
+// The data field a heading names: the first field of that name that no
+// column has taken yet, so that fields of one name take their columns in
+// order; else, ignoring case, the one field that matches so.  A field
+// already taken is returned when no other matches (it is named twice);
+// -1 when none does.
+static int MatchColumn(const Gdb *pDb, const std::string &Heading, const std::vector<int> &ColOfFld)
+{
+    int Taken = -1;
+    for (int Pass = 0; Pass < 2; Pass++) {
+        int Free = -1;
+        int FreeCnt = 0;
         for (int k = 0; k < pDb->DataFldCnt; k++) {
-            for (const std::string &Name : GetFieldNames(pDb, pDb->DataFlds[size_t(k)])) {
-                if (Pass == 0 ? Name == Heading : GetLower(Name) == GetLower(Heading)) {
-                    if (Found != k)
-                        MatchCnt++;
-                    Found = k;
-                }
+            if (!IsNamed(pDb, k, Heading, Pass == 1))
+                continue;
+            if (ColOfFld[size_t(k)] >= 0) {
+                if (Taken < 0)
+                    Taken = k;
+            } else if (FreeCnt++ == 0) {
+                Free = k;
             }
         }
-        if (Pass == 1 && MatchCnt > 1)
-            Found = -1;
+        if (Free >= 0 && (Pass == 0 || FreeCnt == 1))
+            return Free;
+        if (Taken >= 0)
+            return Taken;
     }
-    return Found;
+    return -1;
 }
 
 // The data fields' names, as the export's heading gives them.
@@ -181,12 +182,12 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCo
         uint32_t BadChar;
         if (Utf8Opt && Cp850FromUtf8(Heading, &Cp850, &BadOff, &BadChar))
             Name = Cp850;
-        int k = MatchColumn(pDb, Name);
+        int k = MatchColumn(pDb, Name, ColOfFld);
         if (k < 0)
-            FailLine(Line, "heading: column %zu \"%s\" names no field; the fields are %s", c + 1,
+            FatalLine(Line, "heading: column %zu \"%s\" names no field; the fields are %s", c + 1,
                      Heading.c_str(), ListFieldNames(pDb, Utf8Opt).c_str());
         if (ColOfFld[size_t(k)] >= 0)
-            FailLine(Line, "heading: column %zu \"%s\" names the field of column %d again; the fields are %s",
+            FatalLine(Line, "heading: column %zu \"%s\" names the field of column %d again; the fields are %s",
                      c + 1, Heading.c_str(), ColOfFld[size_t(k)] + 1,
                      ListFieldNames(pDb, Utf8Opt).c_str());
         ColOfFld[size_t(k)] = int(c);
@@ -196,14 +197,13 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCo
 }
 
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
-                        FieldData *pDataArray)
+                        FieldData *pDataArray, size_t *pLine)
 {
     static std::vector<std::string> Values;
-    size_t Line;
-    if (!ReadRow(pIn, &Cols, &Values, &Line))
+    if (!ReadRow(pIn, &Cols, &Values, pLine))
         return 0;
     if (Values.size() > Cols.FldOfCol.size())
-        FailLine(Line, "column %zu: more values than the heading has columns (%zu)",
+        FatalLine(*pLine, "column %zu: more values than the heading has columns (%zu)",
                  Cols.FldOfCol.size() + 1, Cols.FldOfCol.size());
     for (int16_t k = 0; k < pDb->DataFldCnt; k++)
         DefaultData(pDb->DataFlds[size_t(k)], &pDataArray[k]);
@@ -212,17 +212,17 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, b
         int k = Cols.FldOfCol[c];
         const FieldDef *pFld = pDb->DataFlds[size_t(k)];
         FieldData *pData = &pDataArray[k];
-        GetStoredText(Values[c], Utf8Opt, Line, Cols.Names[c], &Text);
+        GetStoredText(Values[c], Utf8Opt, *pLine, Cols.Names[c], &Text);
         if (pFld->FieldType == FtNote) {
             if (Text.size() > 0xFFFF - RecHdrSize)
-                FailLine(Line, "%s: note too long", Cols.Names[c].c_str());
+                FatalLine(*pLine, "%s: note too long", Cols.Names[c].c_str());
             pData->Str = Text;   // a copy: Text keeps its room for the next value
             continue;
         }
         try {
             EncodeData(Text.c_str(), pFld, pData, 0, CsvForm);
         } catch (FatalExit &Exit) {
-            Exit.Line = Line;
+            Exit.Line = *pLine;
             Exit.Msg = Cols.Names[c] + ": " + Exit.Msg;
             throw;
         }

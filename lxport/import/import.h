@@ -45,8 +45,9 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCo
 // field's text goes into its Str, for the caller to make a note of.
 // Returns 1 for a record, 0 at the end of the data.  A fault ends the run
 // with a message naming the line where the record starts and the column.
+// *pLine is the line where the record starts.
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
-                        FieldData *pDataArray);
+                        FieldData *pDataArray, size_t *pLine);
 
 // The texts of one comma-delimited record, read as UTF-8, in code page
 // 850; a text that cannot be stored so ends the run naming InpRecNum.

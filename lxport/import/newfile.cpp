@@ -14,8 +14,9 @@
 #include "import.h"
 
 // The signals that end a run before its file is complete.  SIGXFSZ comes
-// on a write past the file size limit, unless it is ignored.
-static const int EndSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
+// on a write past the file size limit, unless it is ignored; SIGPIPE on a
+// warning written to a pipe that was closed.
+static const int EndSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM, SIGXFSZ};
 static const size_t EndSignalCnt = sizeof EndSignals / sizeof EndSignals[0];
 
 // What the handler needs: it may only read static memory and call

@@ -165,21 +165,33 @@ void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Op
         CountEntries(NewHdr, -(SourceDataCnt + SourceNoteCnt));
     CsvInput Csv;
     CsvColumns Cols;
-    bool HasRows = true;
     if (Opts.CsvOpt) {
         AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, InCDF); });
-        HasRows = ReadCsvHeading(pDb, &Csv, Opts.Utf8Opt, &Cols);
+        // Without its heading row a CSV file names no column, and with
+        // --replace an empty one would silently leave no records.
+        if (!ReadCsvHeading(pDb, &Csv, Opts.Utf8Opt, &Cols))
+            FatalAbout(AboutInput, "no heading row: the input is empty");
     }
-    while (HasRows) {
-        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, DataArray.data())
-                                  : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
+    for (;;) {
+        size_t CsvLine = 0;
+        int16_t Got = Opts.CsvOpt
+                          ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, DataArray.data(), &CsvLine)
+                          : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
         InpRecNum++;
         if (!Got)
             break;
         if (Opts.Utf8Opt && !Opts.CsvOpt)
             ConvertUtf8Texts(pDb, DataArray.data(), uint16_t(InpRecNum - 1));
-        WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
-        WriteRecord(pDb, &Out, DataRecNo, DataArray.data(), &CatRec);
+        // What the writer finds wrong with the input's record, such as a
+        // record too long, names the record's line in a CSV input.
+        try {
+            WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
+            WriteRecord(pDb, &Out, DataRecNo, DataArray.data(), &CatRec);
+        } catch (FatalExit &Exit) {
+            if (Exit.About == AboutInput && Exit.Line == 0)
+                Exit.Line = CsvLine;
+            throw;
+        }
         DataRecNo++;
         CountEntries(NewHdr, 1);
     }

@@ -104,8 +104,8 @@ static void ShowTime(const FieldBytes &Bytes, std::string *pText)
 static uint16_t EncodeCsvTime(const char *Token)
 {
     size_t Len = strlen(Token);
-    const char *pMin = Token + Len - 2;
     bool Ok = (Len == 4 && IsDigit(Token[0])) || (Len == 5 && IsDigitPair(Token));
+    const char *pMin = Ok ? Token + Len - 2 : Token;
     if (!Ok || pMin[-1] != ':' || !IsDigitPair(pMin))
         FatalAbout(AboutInput, "invalid time %s", Token);
     int Hour = Len == 4 ? Token[0] - '0' : GetDigitPair(Token);
