@@ -180,6 +180,21 @@ TEST(CsvRoundTrip, FixturesAndTheSample)
     ExpectRoundTrip({"every type", EveryTypeDb()});
     ExpectRoundTrip({"every type without a table", EveryTypeDb(GdbOptions{false})});
     ExpectRoundTrip({"sample", ReadBytes(EXAMPLES_DIR "/sample.gdb")});
+    // Two fields of one name, and two sets of radio buttons of the same
+    // two names without a group before them: columns match in order.
+    DataImage Twice = NewData(9);
+    PutText(&Twice, 0, "first");
+    PutText(&Twice, 2, "second");
+    PutWord(&Twice, 4, 2);
+    PutWord(&Twice, 6, 1);
+    ExpectRoundTrip({"names twice", BuildGdb({
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtString, 2, FlagRelative, 0, "Name"}),
+        MakeFieldDef(2, {FtRadio, 4, 0, 1, "Yes"}),
+        MakeFieldDef(3, {FtRadio, 4, 0, 2, "No"}),
+        MakeFieldDef(4, {FtRadio, 6, 0, 1, "Yes"}),
+        MakeFieldDef(5, {FtRadio, 6, 0, 2, "No"}),
+        MakeDataRec(0, Twice)})});
 }
 
 TEST(CsvRoundTrip, FilesThePalmtopWrote)
