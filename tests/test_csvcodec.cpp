@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "export/csvwrite.h"
-#include "gdb/gdb.h"
+#include "values/values.h"
 #include "import/csvread.h"
 #include "values/cp850.h"
 

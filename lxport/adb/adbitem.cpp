@@ -242,8 +242,7 @@ bool IsAppointmentBook(const Gdb *pDb)
 bool GetAdbNote(Gdb *pDb, int32_t NoteNbr, std::string *pText)
 {
     std::vector<uint8_t> Rec;
-    if (NoteNbr < 0 || NoteNbr >= TypeEntryCnt(pDb, NoteRec)
-        || !GetRecord(pDb, &Rec, NoteRec, static_cast<int16_t>(NoteNbr)))
+    if (NoteNbr > INT16_MAX || !GetNote(pDb, int(NoteNbr), &Rec))
         return false;
     pText->assign(reinterpret_cast<const char *>(Rec.data() + RecHdrSize),
                   Rec.size() - RecHdrSize);

@@ -59,12 +59,6 @@ static void ShowWithoutCr(const uint8_t *p, const uint8_t *pEnd, bool Utf8Opt)
 // Writes the note's text, each of its lines behind "N ".  A note number
 // that names no record lists nothing; one that leads to a record of
 // another type is fatal.
-static bool GetNote(Gdb *pDb, int16_t NoteNum, std::vector<uint8_t> *pNote)
-{
-    return NoteNum >= 0 && NoteNum < TypeEntryCnt(pDb, NoteRec)
-           && GetRecord(pDb, pNote, NoteRec, NoteNum, FetchOwnLength);
-}
-
 static void ShowNote(Gdb *pDb, int16_t NoteNum, bool Utf8Opt)
 {
     std::vector<uint8_t> Note;

@@ -37,26 +37,6 @@ std::string GetFieldName(const FieldDef *pFld)
     return std::string(pFld->Name, n);
 }
 
-std::string GetHeadingName(const std::string &Name)
-{
-    std::string Heading;
-    for (size_t i = 0; i < Name.size(); i++) {
-        if (Name[i] != '&')
-            Heading.push_back(Name[i]);
-        else if (i + 1 < Name.size() && Name[i + 1] == '&')
-            Heading.push_back(Name[++i]);
-    }
-    return Heading;
-}
-
-std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld)
-{
-    size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
-    if (pFld->FieldType == FtRadio && i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
-        pFld = &pDb->Fld[i - 1];
-    return GetHeadingName(GetFieldName(pFld));
-}
-
 bool IsTextType(int FieldType)
 {
     switch (FieldType) {

@@ -69,6 +69,11 @@ enum {
 bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nbr,
                unsigned How = 0);
 
+// Reads note NoteNum whole, as long as its own Length says.  Returns false
+// when no note has that number or its header lies past the end of the
+// file; a record of another type in its place is fatal.
+bool GetNote(Gdb *pDb, int NoteNum, std::vector<uint8_t> *pNote);
+
 // Entry Index of the lookup table; an index past its end reads as an
 // entry of Size 0.
 LookupEntry GetLookupEntry(const Gdb *pDb, uint16_t Index);
@@ -88,13 +93,6 @@ void GetFields(Gdb *pDb, bool FixedTextOpt = false);
 FieldDef DecodeFieldDef(const uint8_t *p);
 // A field's name: at most its 20 bytes, up to its zero if it has one.
 std::string GetFieldName(const FieldDef *pFld);
-// Name with the ampersands that mark a hot key removed; a doubled
-// ampersand is one ampersand of the name.
-std::string GetHeadingName(const std::string &Name);
-// The heading of a data field's column: its name without the marks of a
-// hot key.  Radio fields share one column, named after the group field
-// that stands directly before the first of them, or else after that one.
-std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld);
 
 // The display names of the field types 0 to 16.
 extern const char *const FldTypes[FldTypeCnt];

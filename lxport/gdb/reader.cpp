@@ -165,6 +165,12 @@ LookupEntry GetLookupEntry(const Gdb *pDb, uint16_t Index)
     return Entry;
 }
 
+bool GetNote(Gdb *pDb, int NoteNum, std::vector<uint8_t> *pNote)
+{
+    return NoteNum >= 0 && NoteNum < TypeEntryCnt(pDb, NoteRec)
+           && GetRecord(pDb, pNote, NoteRec, static_cast<int16_t>(NoteNum), FetchOwnLength);
+}
+
 int TypeEntryCnt(const Gdb *pDb, int RecType)
 {
     return pDb->Tf[RecType + 1] - pDb->Tf[RecType];

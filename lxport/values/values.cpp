@@ -34,6 +34,26 @@ static void AppendFormatted(std::string *pText, const char *Fmt, int a, int b = 
     pText->append(Buf, size_t(Len));
 }
 
+std::string GetHeadingName(const std::string &Name)
+{
+    std::string Heading;
+    for (size_t i = 0; i < Name.size(); i++) {
+        if (Name[i] != '&')
+            Heading.push_back(Name[i]);
+        else if (i + 1 < Name.size() && Name[i + 1] == '&')
+            Heading.push_back(Name[++i]);
+    }
+    return Heading;
+}
+
+std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld)
+{
+    size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
+    if (pFld->FieldType == FtRadio && i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
+        pFld = &pDb->Fld[i - 1];
+    return GetHeadingName(GetFieldName(pFld));
+}
+
 bool IsQuotedValue(const FieldDef *pFld, int Form)
 {
     if (Form == CsvForm)

@@ -52,6 +52,14 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, st
 // The note number a note field holds; false when its bytes lie outside.
 bool GetNoteNumber(const FieldBytes &Bytes, int16_t *pNoteNum);
 
+// Name with the ampersands that mark a hot key removed; a doubled
+// ampersand is one ampersand of the name.
+std::string GetHeadingName(const std::string &Name);
+// The heading of a data field's column: its name without the marks of a
+// hot key.  Radio fields share one column, named after the group field
+// that stands directly before the first of them, or else after that one.
+std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld);
+
 // The stored value of one field text in Form; an empty or null Token
 // gives the field's default.  A text that is no valid value ends the run
 // with a message naming InpRecNum.
