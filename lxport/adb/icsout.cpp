@@ -55,13 +55,28 @@ static void AddProp(IcsOut *pIcs, const char *pName, const std::string &Value)
     WriteContentLine(pIcs);
 }
 
+static bool IsPlainTextByte(char c)
+{
+    return (static_cast<uint8_t>(c) >= 0x20 && c != 0x7F && c != '\\' && c != ';' && c != ',')
+           || c == '\t';
+}
+
 // A TEXT value from code page 850: backslash, semicolon and comma
 // escaped, each line break (CR LF, LF or a lone CR) as \n; other control
-// characters, which TEXT cannot hold, are left out.
+// characters, which TEXT cannot hold, are left out.  Runs of plain bytes
+// are converted whole.
 static std::string IcsText(const std::string &Text)
 {
     std::string Out;
     for (size_t i = 0; i < Text.size(); i++) {
+        size_t Run = i;
+        while (Run < Text.size() && IsPlainTextByte(Text[Run]))
+            Run++;
+        if (Run > i) {
+            AppendUtf8FromCp850(&Out, Text.data() + i, Run - i);
+            i = Run - 1;
+            continue;
+        }
         char c = Text[i];
         if (c == '\\' || c == ';' || c == ',') {
             Out += '\\';
@@ -70,8 +85,6 @@ static std::string IcsText(const std::string &Text)
             Out += "\\n";
             if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
                 i++;
-        } else if ((static_cast<uint8_t>(c) >= 0x20 && c != 0x7F) || c == '\t') {
-            AppendUtf8FromCp850(&Out, &c, 1);
         }
     }
     return Out;
