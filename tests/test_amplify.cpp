@@ -5,16 +5,8 @@
 // output, and the output holds every repetition.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "adbbuild.h"
 #include "lxtest.h"
-
-#if defined(__has_feature)
-#define AMPLIFY_HAS_ASAN __has_feature(address_sanitizer)
-#else
-#define AMPLIFY_HAS_ASAN 0
-#endif
 
 namespace {
 
@@ -22,18 +14,12 @@ const size_t Limit = size_t(64) << 20;
 const size_t NoteLength = 60000;
 const int RepeatCnt = 1100;        // notes of 66 MB in all: more than the limit
 
-// The sanitizers reserve terabytes of address space when the program
-// starts, and an emulator its guest's memory: neither runs under a limit.
 class Amplified : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__) || AMPLIFY_HAS_ASAN
-        GTEST_SKIP() << "the sanitizer build cannot run under an address space limit";
-#endif
-        const char *pWrapper = getenv("LXTEST_WRAPPER");
-        if (pWrapper && *pWrapper)
-            GTEST_SKIP() << "an emulator cannot run under an address space limit";
+        if (const char *pWhy = WhyNoAddressLimit())
+            GTEST_SKIP() << pWhy;
     }
 
     // lxport Args in Dir under the limit, its output in Dir/out.
