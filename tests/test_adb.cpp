@@ -967,6 +967,28 @@ TEST(AdbSweep, CutAndChangedItemsNeverCrash)
     }
 }
 
+// The type-first table closes the file: three changes of each of its
+// bytes, which can give a type a negative number of entries, end with
+// status 0 or a message naming the file, never a crash.
+TEST(AdbSweep, ChangedTypeFirstTableNeverCrashes)
+{
+    Bytes Book = EveryKindAdb();
+    for (size_t i = Book.size() - TfSize; i < Book.size(); i++) {
+        for (uint8_t b : {uint8_t(0), uint8_t(0x7F), uint8_t(Book[i] ^ 0x80)}) {
+            Bytes Changed = Book;
+            Changed[i] = b;
+            for (const char *pCommand : {"--ics", "--csv"}) {
+                RunResult r = RunOnBook(Changed, pCommand);
+                ASSERT_TRUE(r.Status == 0 || r.Status == 1) << i << " " << r.Status << " " << r.Err;
+                if (r.Status == 1) {
+                    ASSERT_EQ(r.Out, "") << i;
+                    ASSERT_EQ(r.Err.compare(0, 18, "lxport: BOOK.ADB: "), 0) << i << " " << r.Err;
+                }
+            }
+        }
+    }
+}
+
 TEST(AdbSweep, EveryCutOfTheWholeBookNeverCrashes)
 {
     Bytes Book = EveryKindAdb();
