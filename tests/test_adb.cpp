@@ -702,6 +702,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, KeptRepeat, ::testing::Values(
                     "X-HP100LX-EXDATE:19930716=00"},
                    "Warning: appointment record 0: monthly repeat (days 0x84, weeks 0x00, months "
                    "0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
+    KeptRepeatCase{"DailyOfFrequencyZero",
+                   Repeating(Nine(), RtDaily, MakeRepeatBlock(0, 0, 0, 0, Jul5, Aug31)),
+                   {"X-HP100LX-REPEAT:2,00000000005D06045D071E00"},
+                   "Warning: appointment record 0: daily repeat of frequency 0 (days 0x00, weeks "
+                   "0x00, months 0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
     KeptRepeatCase{"UnknownRepeatType",
                    Repeating(Nine(), 0x40, MakeRepeatBlock(1, 1, 0, 0, Jul5, NoEnd)),
                    {"X-HP100LX-REPEAT:64,01010000005D0604C70B1E00"},
