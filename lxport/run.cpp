@@ -14,6 +14,7 @@
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
 #include "import/import.h"
+#include "memreserve.h"
 #include "run.h"
 
 static const char Version[] = "0.95";
@@ -207,7 +208,6 @@ static int CheckIcsOptions(const LxportOpts &Opts)
 // command line.
 static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
 {
-    pOpts->UnixOpt = 1;
     const char *pNames[3];
     int NameCnt = 0;
     bool OptsEnd = false;
@@ -455,23 +455,41 @@ static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
         fprintf(stderr, "lxport: %s\n", Text.c_str());
 }
 
-int RunLxport(int argc, char **argv)
+static void ReportOutOfMemory(const LxportOpts &Opts)
 {
-    LxportOpts Opts;
+    FatalExit Exit;
+    Exit.About = AboutNone;
+    Exit.Msg = "Out of memory";
+    ReportFatal(Opts, Exit);
+}
+
+// Reads the command line into *pOpts and runs it; returns the status.
+static int RunCommandLine(int argc, char **argv, LxportOpts *pOpts)
+{
     try {
-        int Status = IsUnixForm(argc, argv) ? ReadUnixCommandLine(argc, argv, &Opts)
-                                            : ReadOldCommandLine(argc, argv, &Opts);
+        int Status = pOpts->UnixOpt ? ReadUnixCommandLine(argc, argv, pOpts)
+                                    : ReadOldCommandLine(argc, argv, pOpts);
         if (Status < 0)
-            RunSteps(Opts);
+            RunSteps(*pOpts);
         CheckStdout();
         return Status < 0 ? 0 : Status;
     } catch (const FatalExit &Exit) {
-        ReportFatal(Opts, Exit);
+        ReportFatal(*pOpts, Exit);
     } catch (const std::bad_alloc &) {
-        FatalExit Exit;
-        Exit.About = AboutNone;
-        Exit.Msg = "Out of memory";
-        ReportFatal(Opts, Exit);
+        ReportOutOfMemory(*pOpts);
     }
-    return Opts.UnixOpt ? 1 : 255;
+    return pOpts->UnixOpt ? 1 : 255;
+}
+
+int RunLxport(int argc, char **argv)
+{
+    LxportOpts Opts;
+    Opts.UnixOpt = IsUnixForm(argc, argv);
+    if (!HoldMemoryReserve()) {
+        ReportOutOfMemory(Opts);
+        return Opts.UnixOpt ? 1 : 255;
+    }
+    int Status = RunCommandLine(argc, argv, &Opts);
+    FreeMemoryReserve();
+    return Status;
 }

@@ -105,6 +105,38 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
     return r;
 }
 
+void KillUnlessEnded(int Pid, int Ms)
+{
+    for (int Waited = 0; Waited < Ms; Waited += 10) {
+        siginfo_t Info;
+        Info.si_pid = 0;
+        if (waitid(P_PID, id_t(Pid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 && Info.si_pid != 0)
+            return;
+        usleep(10000);
+    }
+    kill(Pid, SIGKILL);
+}
+
+#if defined(__has_feature)
+#define RUNPROG_HAS_ASAN __has_feature(address_sanitizer)
+#else
+#define RUNPROG_HAS_ASAN 0
+#endif
+
+bool CanLimitAddressSpace(std::string *pWhy)
+{
+#if defined(__SANITIZE_ADDRESS__) || RUNPROG_HAS_ASAN
+    *pWhy = "the sanitizer build cannot run under an address space limit";
+    return false;
+#endif
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    if (pWrapper && *pWrapper) {
+        *pWhy = "an emulator cannot run under an address space limit";
+        return false;
+    }
+    return true;
+}
+
 ScratchDir::ScratchDir()
 {
     const char *pTmp = getenv("TMPDIR");

@@ -35,6 +35,16 @@ struct RunExtras {
 RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,
                      const std::string &OutPath, const RunExtras &Extras);
 
+// A step for RunExtras::During: ends the program by SIGKILL unless it has
+// ended within about Ms milliseconds, so that a test of a program that
+// would wait for ever fails instead.
+void KillUnlessEnded(int Pid, int Ms);
+
+// True when a program can run under a limit of its address space; else
+// false with the reason in *pWhy.  The sanitizers reserve terabytes of
+// address space at the start, and an emulator more than any such limit.
+bool CanLimitAddressSpace(std::string *pWhy);
+
 // A fresh folder under the system's temporary folder, removed with its
 // content when the value goes.
 struct ScratchDir {

@@ -17,12 +17,6 @@
 
 #include "lxtest.h"
 
-#if defined(__has_feature)
-#define LXTEST_HAS_ASAN __has_feature(address_sanitizer)
-#else
-#define LXTEST_HAS_ASAN 0
-#endif
-
 namespace {
 
 const Bytes Source = NameDb({"Alpha"});
@@ -162,17 +156,7 @@ TEST(NewFile, AnOutputThatIsNoRegularFileIsRefused)
     FillDir(Dir, Lines, false);
     ASSERT_EQ(mkfifo((Dir / "out.gdb").c_str(), 0644), 0);
     RunExtras Extras;
-    Extras.During = [](int Pid) {
-        siginfo_t Info;
-        for (int Wait = 0; Wait < 500; Wait++) {
-            Info.si_pid = 0;
-            if (waitid(P_PID, id_t(Pid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0
-                && Info.si_pid != 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(Pid, SIGKILL);
-    };
+    Extras.During = [](int Pid) { KillUnlessEnded(Pid, 5000); };
     RunResult r = RunProgram(ImportArgs, Dir.Path, "", Extras);
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Err, FatalText("output file out.gdb is not a regular file"));
@@ -264,12 +248,9 @@ TEST(NewFile, ASignalWhileTheInputIsReadLeavesNoFile)
 // build cannot run under a limit of the address space.
 TEST(NewFile, AHundredMegabyteLineIsRefusedWithinSixtyFourMegabytes)
 {
-#if defined(__SANITIZE_ADDRESS__) || LXTEST_HAS_ASAN
-    GTEST_SKIP() << "the sanitizer build cannot run under an address space limit";
-#endif
-    const char *pWrapper = getenv("LXTEST_WRAPPER");
-    if (pWrapper && *pWrapper)
-        GTEST_SKIP() << "an emulator cannot run under an address space limit";
+    std::string Why;
+    if (!CanLimitAddressSpace(&Why))
+        GTEST_SKIP() << Why;
     ScratchDir Dir;
     FillDir(Dir, "Bravo\n" + std::string(100 << 20, 'x') + "\nCharlie\n", true);
     RunExtras Extras;
