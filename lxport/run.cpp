@@ -99,12 +99,12 @@ static void ScanOptions(char *pArg, LxportOpts *pOpts, int16_t *pNoOptLetters)
     }
 }
 
-// The Unix form applies when an argument starts with a dash and goes on;
-// a lone "-" is a name.
+// The Unix form applies when an argument starts with a dash, a lone "-"
+// too: the old form has no name for standard input.
 static bool IsUnixForm(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)
-        if (argv[i][0] == '-' && argv[i][1] != 0)
+        if (argv[i][0] == '-')
             return true;
     return false;
 }
@@ -305,11 +305,11 @@ static FILE *OpenOrDie(const char *Name, const char *Mode, int About)
     return f;
 }
 
-// The import's input: a file, or standard input for "-" in the Unix form
-// (the old form has no such name: "-" is a file there).
-static FILE *OpenInput(const char *Name, bool UnixOpt)
+// The import's input: a file, or standard input for "-", which only the
+// Unix form reads.
+static FILE *OpenInput(const char *Name)
 {
-    if (UnixOpt && strcmp(Name, "-") == 0)
+    if (strcmp(Name, "-") == 0)
         return stdin;
     return OpenOrDie(Name, "rb", AboutInput);
 }
@@ -417,17 +417,23 @@ static void RunSteps(const LxportOpts &Opts)
         ShowCategories(pDb.get());
     }
     FileHandle InCDF(nullptr, CloseStream);
+    NewDbFile New;
+    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(nullptr, DiscardNewDb);
     if (Opts.ImportOpt) {
         // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
-        InCDF.reset(OpenInput(Opts.pInName, Opts.UnixOpt != 0));
+        InCDF.reset(OpenInput(Opts.pInName));
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
+        // Created before the export runs, so that a failure to create it
+        // comes before any exported line.
+        Pending.reset(&New);
+        CreateNewDb(&New, Opts.pOutName);
     }
     if (Opts.ExportOpt && Opts.CsvOpt)
         OutputCsv(pDb.get(), Opts.Utf8Opt > 0);
     else if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt != 0, Opts.Utf8Opt > 0);
     if (Opts.ImportOpt)
-        ImportData(pDb.get(), InCDF.get(), Opts.pOutName, GetImportOpts(Opts));
+        ImportData(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts));
 }
 
 // The old form: "Fatal error: " and the message.  The Unix form: the

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,8 +46,10 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
 // In the child: the limits and the signal actions that Extras asks for.
 static void SetChildLimits(const RunExtras &Extras)
 {
-    for (int Sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ})
+    for (int Sig = 1; Sig < NSIG; Sig++)
         signal(Sig, SIG_DFL);
+    struct rlimit NoCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &NoCore);
     sigset_t None;
     sigemptyset(&None);
     sigprocmask(SIG_SETMASK, &None, nullptr);
@@ -82,6 +85,10 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
         if (!Dir.empty() && chdir(Dir.c_str()) != 0)
             _exit(126);
         SetChildLimits(Extras);
+        if (Extras.User >= 0
+            && (setgroups(0, nullptr) != 0 || setgid(gid_t(Extras.User)) != 0
+                || setuid(uid_t(Extras.User)) != 0))
+            _exit(126);
         std::vector<char *> Argv;
         const char *pWrapper = getenv("LXTEST_WRAPPER");
         if (pWrapper && *pWrapper)
