@@ -450,15 +450,16 @@ static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
     const char *pName = Exit.About == AboutDb ? Opts.pDbName
                         : Exit.About == AboutInput ? Opts.pInName
                         : Exit.About == AboutOutput ? Opts.pOutName : nullptr;
-    std::string Text = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg;
+    // Nothing is allocated here: memory may have run out.
+    const char *pText = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg.c_str();
     if (pName && Exit.Line)
-        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, Exit.Line, Text.c_str());
+        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, Exit.Line, pText);
     else if (pName)
-        fprintf(stderr, "lxport: %s: %s\n", pName, Text.c_str());
+        fprintf(stderr, "lxport: %s: %s\n", pName, pText);
     else if (Exit.SysErr)
-        fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), Text.c_str());
+        fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), pText);
     else
-        fprintf(stderr, "lxport: %s\n", Text.c_str());
+        fprintf(stderr, "lxport: %s\n", pText);
 }
 
 static void ReportOutOfMemory(const LxportOpts &Opts)

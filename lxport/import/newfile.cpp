@@ -36,15 +36,6 @@ static bool EndsRun(int Sig)
     return Sig >= SIGRTMIN && Sig <= SIGRTMAX;
 }
 
-// A fault of the program's own instruction, which comes again once the
-// handler returns.
-static bool IsFault(int Sig, const siginfo_t *pInfo)
-{
-    bool FaultSig = Sig == SIGSEGV || Sig == SIGBUS || Sig == SIGILL || Sig == SIGFPE
-                    || Sig == SIGTRAP || Sig == SIGSYS;
-    return FaultSig && pInfo->si_code > 0;
-}
-
 // What the handler needs: it may only read static memory and call
 // async-signal-safe functions.  PendingPath is the temporary file while
 // it exists, empty otherwise; Caught tells the signals whose handler is
@@ -65,14 +56,13 @@ static void SetDefaultAction(int Sig)
 
 // Removes the temporary file, then puts back the signal's default action
 // and raises the signal again, so the run ends as the signal would have
-// ended it; a fault ends it so once the handler returns.
-static void RemovePendingOnSignal(int Sig, siginfo_t *pInfo, void *)
+// ended it, a fault too (its core shows this handler above the fault).
+static void RemovePendingOnSignal(int Sig)
 {
     if (PendingPath[0])
         unlink(PendingPath);
     SetDefaultAction(Sig);
-    if (!IsFault(Sig, pInfo))
-        raise(Sig);
+    raise(Sig);
 }
 
 static void BlockEndSignals(sigset_t *pOld)
@@ -92,9 +82,9 @@ static void CatchEndSignals()
 {
     struct sigaction Action;
     memset(&Action, 0, sizeof Action);
-    Action.sa_sigaction = RemovePendingOnSignal;
+    Action.sa_handler = RemovePendingOnSignal;
     sigemptyset(&Action.sa_mask);
-    Action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    Action.sa_flags = SA_NODEFER;
     for (int Sig = 1; Sig < NSIG; Sig++) {
         struct sigaction Old;
         Caught[Sig] = EndsRun(Sig) && sigaction(Sig, nullptr, &Old) == 0
