@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <ostream>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -145,25 +143,21 @@ TEST(NewFile, ALongestNameIsCreatedAndReplaced)
     }
 }
 
-// A user id that names no user here: the kernel takes it as any other.
-// Only root may give files to it and run as it.
+// Another user than root: any id will do, the kernel needs no name for
+// it.  Only root may give files to it and run as it.
 bool FindOtherUser(long *pUser, std::string *pWhy)
 {
     if (geteuid() != 0) {
         *pWhy = "only root can run a program as another user";
         return false;
     }
-    if (getenv("LXTEST_WRAPPER") && *getenv("LXTEST_WRAPPER")) {
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    if (pWrapper && *pWrapper) {
         *pWhy = "an emulator cannot be started as another user";
         return false;
     }
-    for (long User = 61000; User < 62000; User++)
-        if (!getpwuid(uid_t(User)) && !getgrgid(gid_t(User))) {
-            *pUser = User;
-            return true;
-        }
-    *pWhy = "no free user id";
-    return false;
+    *pUser = 61234;
+    return true;
 }
 
 // An output that this user may not write is refused as opening it for
@@ -426,12 +420,18 @@ std::vector<std::string> HiddenNames(const std::string &Dir)
 // The input is a named pipe that the test feeds: once the temporary file
 // is there the run is reading its input, and the signal comes: each
 // signal whose default action ends the process, but for the faults, whose
-// actions the sanitizer build takes for its own.
+// actions the sanitizer build takes for its own.  An emulator keeps the
+// last real-time signal for itself, and says in a line of its own that a
+// signal ended the program.
 TEST(NewFile, ASignalWhileTheInputIsReadLeavesNoFile)
 {
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    bool Emulated = pWrapper && *pWrapper;
     for (int Sig : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
                     SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
                     SIGRTMIN, SIGRTMAX}) {
+        if (Emulated && Sig == SIGRTMAX)
+            continue;
         for (bool WithOld : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(Sig)) + (WithOld ? ", existing output" : ""));
             ScratchDir Dir;
@@ -458,7 +458,9 @@ TEST(NewFile, ASignalWhileTheInputIsReadLeavesNoFile)
             RunResult r = RunProgram(ImportArgs, Dir.Path, "", Extras);
             EXPECT_TRUE(SawTemp);
             EXPECT_EQ(r.Status, 128 + Sig);
-            EXPECT_EQ(r.Err, "");
+            if (!Emulated || r.Err.rfind("qemu: uncaught target signal ", 0) != 0) {
+                EXPECT_EQ(r.Err, "");
+            }
             ExpectUntouched(Dir, WithOld);
         }
     }
