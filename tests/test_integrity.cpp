@@ -232,6 +232,20 @@ INSTANTIATE_TEST_SUITE_P(Forms, ImportStale, ::testing::Values(
               {NameDateRec(0, "Jones")}}),
     NameOf<StaleCase>);
 
+// The table may name the later copy as well: then that one is taken.
+TEST(ImportStale, TheLaterCopyWhenTheTableNamesIt)
+{
+    const Bytes StaleDef = MakeFieldDef(1, {FtDate, 2, 0, 0, "Stale"});
+    const Bytes Src = BuildGdb({StaleFields[0], StaleDef, NameDateRec(0, "x"), StaleFields[1],
+                                NameDateRec(0, "Smith")});
+    ScratchDir Dir;
+    RunResult r = RunImportOf(Dir, Src, "", {});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadBytes(Dir / "out.gdb"),
+              NewFileOf({StaleFields[0], StaleFields[1], NameDateRec(0, "Smith")}, NumRecordsOf(Src)));
+}
+
 // ---------------------------------------------------------------------
 // Lookup tables that disagree with the records they name.
 
@@ -240,10 +254,12 @@ INSTANTIATE_TEST_SUITE_P(Forms, ImportStale, ::testing::Values(
 // past 8 191 entries the table's 16-bit Length wraps.
 Bytes ManyRecordsDb(int Cnt)
 {
-    std::vector<Bytes> Records = {TwoNoteFields()[0]};
-    for (int i = 0; i < Cnt; i++)
-        Records.push_back(MakeRecord(20, static_cast<int16_t>(i), {}));
-    Bytes Plain = WithoutLookup(BuildGdb(Records));
+    const Bytes Def = TwoNoteFields()[0];
+    Bytes Plain = WithoutLookup(BuildGdb({Def}));
+    for (int i = 0; i < Cnt; i++) {
+        Bytes Rec = MakeRecord(20, static_cast<int16_t>(i), {});
+        Plain.insert(Plain.end(), Rec.begin(), Rec.end());
+    }
     size_t LookupSeek = Plain.size();
     Bytes Table = MakeRecord(LookupRec, 0, {}, 0);
     auto AddEntry = [&](size_t Size, size_t Offset, uint16_t Filters) {
@@ -252,9 +268,9 @@ Bytes ManyRecordsDb(int Cnt)
                                    uint8_t(Offset >> 16)});
     };
     AddEntry(DbHeaderSize, HdrAt, 0xFFFF);
-    AddEntry(TwoNoteFields()[0].size(), FirstRecAt, 0xFFFE);
+    AddEntry(Def.size(), FirstRecAt, 0xFFFE);
     for (int i = 0; i < Cnt; i++)
-        AddEntry(RecHdrSize, FirstRecAt + TwoNoteFields()[0].size() + size_t(i) * RecHdrSize, 0xFFFE);
+        AddEntry(RecHdrSize, FirstRecAt + Def.size() + size_t(i) * RecHdrSize, 0xFFFE);
     size_t Length = Table.size();
     Table[RecLengthOff] = static_cast<uint8_t>(Length);
     Table[RecLengthOff + 1] = static_cast<uint8_t>(Length >> 8);
