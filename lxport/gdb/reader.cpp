@@ -1,5 +1,6 @@
 // reader.cpp -- opening a database, and reading its records by type and
-// number through the lookup table.  Every byte comes through ReadBytes.
+// number through the lookup table, or in file order for the import's
+// copy.  Every byte comes through ReadBytes.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
