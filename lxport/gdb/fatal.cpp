@@ -5,22 +5,28 @@
 #include <cstdarg>
 #include <cstdio>
 
-// Formats the message into a FatalExit.  A message may quote a text of
-// any length from the input.
-static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
+std::string FormatText(const char *Fmt, va_list Args)
 {
     va_list Again;
     va_copy(Again, Args);
     int Len = vsnprintf(nullptr, 0, Fmt, Args);
+    std::string Text;
+    if (Len > 0) {
+        Text.resize(size_t(Len) + 1);
+        vsnprintf(&Text[0], Text.size(), Fmt, Again);
+        Text.resize(size_t(Len));
+    }
+    va_end(Again);
+    return Text;
+}
+
+// Formats the message into a FatalExit.
+static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
+{
     FatalExit Exit;
     Exit.About = About;
     Exit.SysErr = SysErr;
-    if (Len > 0) {
-        Exit.Msg.resize(size_t(Len) + 1);
-        vsnprintf(&Exit.Msg[0], Exit.Msg.size(), Fmt, Again);
-        Exit.Msg.resize(size_t(Len));
-    }
-    va_end(Again);
+    Exit.Msg = FormatText(Fmt, Args);
     return Exit;
 }
 

@@ -4,6 +4,7 @@
 // table; it is opened again by a scan.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -165,36 +166,54 @@ void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Op
         CountEntries(NewHdr, -(SourceDataCnt + SourceNoteCnt));
     CsvInput Csv;
     CsvColumns Cols;
+    InputFaults Faults;
     if (Opts.CsvOpt) {
         AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, InCDF); });
+        SetCsvSeparator(&Csv, Opts.Separator ? Opts.Separator : GuessCsvSeparator(&Csv));
         // Without its heading row a CSV file names no column, and with
         // --replace an empty one would silently leave no records.
-        if (!ReadCsvHeading(pDb, &Csv, Opts.Utf8Opt, &Cols))
+        if (!ReadCsvHeading(pDb, &Csv, Opts.Encoding, &Cols, &Faults))
             FatalAbout(AboutInput, "no heading row: the input is empty");
     }
+    bool Utf8Told = false;
     for (;;) {
         size_t CsvLine = 0;
         int16_t Got = Opts.CsvOpt
-                          ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, DataArray.data(), &CsvLine)
+                          ? ImportCsvRecord(pDb, &Csv, &Cols, DataArray.data(), &CsvLine, &Faults)
                           : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
         InpRecNum++;
         if (!Got)
             break;
-        if (Opts.Utf8Opt && !Opts.CsvOpt)
+        if (!Opts.CsvOpt && Opts.Encoding == EncUtf8)
             ConvertUtf8Texts(pDb, DataArray.data(), uint16_t(InpRecNum - 1));
+        if (!Opts.CsvOpt && Opts.pWarnUtf8Name && !Utf8Told && HasUtf8Texts(pDb, DataArray.data())) {
+            fprintf(stderr, "lxport: %s:%d: warning: a text reads as UTF-8 but is taken as code page 850; "
+                    "give --encoding=utf-8 if the file is UTF-8\n", Opts.pWarnUtf8Name, InpRecNum - 1);
+            Utf8Told = true;
+        }
+        // Once the input is found faulty nothing is written: the rest of
+        // it is only read for its faults.
+        if (Faults.Cnt)
+            continue;
         // What the writer finds wrong with the input's record, such as a
         // record too long, names the record's line in a CSV input.
         try {
             WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
             WriteRecord(pDb, &Out, DataRecNo, DataArray.data(), &CatRec);
         } catch (FatalExit &Exit) {
-            if (Exit.About == AboutInput && Exit.Line == 0)
-                Exit.Line = CsvLine;
-            throw;
+            if (Exit.About != AboutInput || Exit.Line != 0)
+                throw;
+            Exit.Line = CsvLine;
+            if (!Opts.CsvOpt)
+                throw;
+            AddInputFault(&Faults, CsvLine, "%s", Exit.Msg.c_str());
+            continue;
         }
         DataRecNo++;
         CountEntries(NewHdr, 1);
     }
+    if (Faults.Cnt)
+        FailInput(&Faults);
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
     // The records still in the stream's buffer are written here; a full

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gdb/fatal.h"
 #include "values/cp850.h"
 
 // Sets *pMsg from the printf format and returns false.
@@ -12,14 +13,9 @@ static bool ValueFault(std::string *pMsg, const char *Fmt, ...) __attribute__((f
 
 static bool ValueFault(std::string *pMsg, const char *Fmt, ...)
 {
-    va_list Args, Again;
+    va_list Args;
     va_start(Args, Fmt);
-    va_copy(Again, Args);
-    int Len = vsnprintf(nullptr, 0, Fmt, Args);
-    pMsg->assign(Len > 0 ? size_t(Len) + 1 : 1, '\0');
-    vsnprintf(&(*pMsg)[0], pMsg->size(), Fmt, Again);
-    pMsg->resize(Len > 0 ? size_t(Len) : 0);
-    va_end(Again);
+    *pMsg = FormatText(Fmt, Args);
     va_end(Args);
     return false;
 }
