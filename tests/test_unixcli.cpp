@@ -103,7 +103,8 @@ TEST(UnixForm, HelpNamesEveryOptionAndBothForms)
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(r.Out.rfind("Usage: lxport [-s] [-x] [-n] [--] DATABASE\n", 0), 0u);
         for (const char *pWord : {"--structure", "--export", "--notes", "--help", "--version",
-                                  "--csv", "--ics", "--encoding=utf-8", "--replace", "INPUT OUTPUT",
+                                  "--csv", "--ics", "--encoding=utf-8", "--encoding=cp1252",
+                                  "--separator=C", "--replace", "INPUT OUTPUT",
                                   "phone.gdb/s", "Exit status"})
             EXPECT_NE(r.Out.find(pWord), std::string::npos) << pWord;
     }
