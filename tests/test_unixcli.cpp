@@ -91,7 +91,18 @@ INSTANTIATE_TEST_SUITE_P(Options, UnixForm, ::testing::Values(
     UnixCase{"DatabaseFromStandardInput", {"-x", "-"}, 2, "",
              UsageError("the database must be a file, not standard input")},
     UnixCase{"OutputToStandardOutput", {"-x", "data.gdb", "in.cdf", "-"}, 2, "",
-             UsageError("the new database must be a file, not standard output")}),
+             UsageError("the new database must be a file, not standard output")},
+    UnixCase{"UnknownEncoding", {"--csv", "--encoding=utf8", "data.gdb"}, 2, "",
+             UsageError("unknown encoding (utf-8, cp850, cp1252 or latin1): --encoding=utf8")},
+    UnixCase{"Cp1252WithoutCsv", {"--encoding=cp1252", "data.gdb"}, 2, "",
+             UsageError("--encoding=cp1252 and latin1 are for --csv")},
+    UnixCase{"SeparatorWithoutCsv", {"--separator=;", "data.gdb"}, 2, "", UsageError("--separator is for --csv")},
+    UnixCase{"SeparatorOfTwo", {"--csv", "--separator=;;", "data.gdb"}, 2, "",
+             UsageError("a separator is one character, not a double quote or a line end (tab: --separator=tab): "
+                        "--separator=;;")},
+    UnixCase{"SeparatorAQuote", {"--csv", "--separator=\"", "data.gdb"}, 2, "",
+             UsageError("a separator is one character, not a double quote or a line end (tab: --separator=tab): "
+                        "--separator=\"")}),
     [](const ::testing::TestParamInfo<UnixCase> &i) { return std::string(i.param.pName); });
 
 TEST(UnixForm, HelpNamesEveryOptionAndBothForms)
