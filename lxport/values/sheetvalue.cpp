@@ -20,6 +20,17 @@ static bool ValueFault(std::string *pMsg, const char *Fmt, ...)
     return false;
 }
 
+// Appends byte b escaped: \r, \n, \t or \xNN.
+static void AppendEscaped(std::string *pMsg, uint8_t b)
+{
+    char Esc[8];
+    if (b == '\r' || b == '\n' || b == '\t')
+        snprintf(Esc, sizeof Esc, "\\%c", b == '\r' ? 'r' : b == '\n' ? 'n' : 't');
+    else
+        snprintf(Esc, sizeof Esc, "\\x%02x", unsigned(b));
+    pMsg->append(Esc);
+}
+
 void AppendShownText(std::string *pMsg, const std::string &Text)
 {
     const uint8_t *p = reinterpret_cast<const uint8_t *>(Text.data());
@@ -33,19 +44,23 @@ void AppendShownText(std::string *pMsg, const std::string &Text)
             i += Len;
             continue;
         }
-        if (Len == 0)
-            Len = 1;
-        for (size_t k = 0; k < Len; k++) {
-            char Esc[8];
-            uint8_t b = p[i + k];
-            if (b == '\r' || b == '\n' || b == '\t')
-                snprintf(Esc, sizeof Esc, "\\%c", b == '\r' ? 'r' : b == '\n' ? 'n' : 't');
-            else
-                snprintf(Esc, sizeof Esc, "\\x%02x", unsigned(b));
-            pMsg->append(Esc);
-        }
-        i += Len;
+        for (size_t k = 0; k < (Len ? Len : 1); k++)
+            AppendEscaped(pMsg, p[i + k]);
+        i += Len ? Len : 1;
     }
+}
+
+std::string GetShownBytes(const std::string &Text)
+{
+    std::string Shown;
+    for (char c : Text) {
+        uint8_t b = static_cast<uint8_t>(c);
+        if (b < 0x20 || b == 0x7F)
+            AppendEscaped(&Shown, b);
+        else
+            Shown.push_back(c);
+    }
+    return Shown;
 }
 
 std::string GetShownText(const std::string &Text)

@@ -75,5 +75,9 @@ const size_t MaxSheetNote = 0xFFFF - RecHdrSize;
 void AppendShownText(std::string *pMsg, const std::string &Text);
 // Text as AppendShownText shows it.
 std::string GetShownText(const std::string &Text);
+// A text in code page 850 for a message: its control bytes (0x00 to 0x1F
+// and 0x7F) escaped as AppendShownText escapes them, all else as it
+// stands.
+std::string GetShownBytes(const std::string &Text);
 
 #endif
