@@ -13,8 +13,8 @@ texts: a value that comes back other than it was exported must be the
 text LibreOffice itself wrote there (such as 815 for 0815), which no
 import can undo.
 
-One soffice process a route converts every file, the routes side by side,
-each with its own profile.  Exits 77, which ctest counts as skipped, when
+One soffice process a route converts every file, three routes side by
+side, each with its own profile.  Exits 77, which ctest counts as skipped, when
 soffice is not installed.
 """
 import csv
@@ -171,9 +171,14 @@ def main():
             with open(path, "wb") as f:
                 f.write(exported.stdout)
             inputs.append(path)
-        runs = {route: start_route(work, route, inputs) for route in ROUTES}
+        # Three at a time: the machine runs the rest of the suite beside it.
+        routes = list(ROUTES)
+        runs = {route: start_route(work, route, inputs) for route in routes[:3]}
         faults = []
-        for route, proc in runs.items():
+        for k, route in enumerate(routes):
+            proc = runs[route]
+            if k + 3 < len(routes):
+                runs[routes[k + 3]] = start_route(work, routes[k + 3], inputs)
             try:
                 _, err = proc.communicate(timeout=240)
             except subprocess.TimeoutExpired:
