@@ -317,13 +317,29 @@ bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Te
                       GetShownText(Text).c_str(), Choices.c_str());
 }
 
+// Where the next CR or LF at or after Off is in Text, or npos; memchr
+// looks for each, the CR only where there is one at all.
+static size_t FindLineBreak(const std::string &Text, size_t Off, bool HasCr)
+{
+    const char *p = Text.data();
+    size_t n = Text.size() - Off;
+    const void *pLf = memchr(p + Off, '\n', n);
+    size_t Lf = pLf ? size_t(static_cast<const char *>(pLf) - p) : std::string::npos;
+    if (!HasCr)
+        return Lf;
+    const void *pCr = memchr(p + Off, '\r', (pLf ? Lf : Text.size()) - Off);
+    return pCr ? size_t(static_cast<const char *>(pCr) - p) : Lf;
+}
+
 // Replaces *pText with Text, each line break in it (LF, CR LF or a CR
 // alone) as CR LF.
 static void StoreLineBreaks(const std::string &Text, std::string *pText)
 {
+    bool HasCr = memchr(Text.data(), '\r', Text.size()) != nullptr;
     pText->clear();
+    pText->reserve(Text.size() + Text.size() / 16);
     for (size_t Off = 0;;) {
-        size_t Brk = Text.find_first_of("\r\n", Off);
+        size_t Brk = FindLineBreak(Text, Off, HasCr);
         if (Brk == std::string::npos) {
             pText->append(Text, Off, std::string::npos);
             return;
@@ -339,10 +355,12 @@ static SheetValueResult GetStoredText(const std::string &Text, std::string *pStr
 {
     // A text without a line break is converted into its place directly.
     static std::string Cp850;
-    bool HasBreak = Text.find_first_of("\r\n") != std::string::npos;
+    bool HasBreak = memchr(Text.data(), '\n', Text.size()) || memchr(Text.data(), '\r', Text.size());
+    std::string *pOut = HasBreak ? &Cp850 : pStr;
+    pOut->reserve(Text.size());
     size_t BadOff;
     uint32_t BadChar;
-    if (!Cp850FromUtf8(Text, HasBreak ? &Cp850 : pStr, &BadOff, &BadChar)) {
+    if (!Cp850FromUtf8(Text, pOut, &BadOff, &BadChar)) {
         if (BadChar == NotUtf8Char) {
             ValueFault(pMsg, "bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
                        unsigned(uint8_t(Text[BadOff])), BadOff + 1);
