@@ -149,6 +149,45 @@ TEST(SheetBool, TakesTheWordsOfSeveralLanguagesInAnyCase)
     }
 }
 
+// Texts and notes: code page 850, every line break CR LF, and the faults
+// of each kind; an empty text the field's default.
+TEST(SheetValue, TextsAreStoredInCodePage850)
+{
+    FieldDef Text = {}, Note = {};
+    Text.FieldType = FtString;
+    Note.FieldType = FtNote;
+    const struct {
+        const FieldDef *pFld;
+        std::string In;
+        SheetValueResult Result;
+        std::string Out;         // Str, or the message
+    } Cases[] = {
+        {&Text, "M\xC3\xBCller", SheetValueOk, "M\x81ller"},
+        {&Text, "a\nb\r\nc\rd\r\r\n", SheetValueOk, "a\r\nb\r\nc\r\nd\r\n\r\n"},
+        {&Note, "\n\xC3\x9F\r", SheetValueOk, "\r\n\xE1\r\n"},
+        {&Note, std::string(MaxSheetNote, 'x'), SheetValueOk, std::string(MaxSheetNote, 'x')},
+        {&Note, std::string(MaxSheetNote + 1, 'x'), SheetValueBad, "note too long"},
+        {&Text, "ab\xFC", SheetValueNotUtf8, "bytes that are not UTF-8 (0xFC at byte 3 of the value)"},
+        {&Text, "a\nb\xE2\x82\xAC", SheetValueBad,
+         "character U+20AC (\"\xE2\x82\xAC\") has no code in code page 850"},
+    };
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.In.substr(0, 20));
+        FieldData Data;
+        Data.Str = "left from before";
+        std::string Msg;
+        EXPECT_EQ(ParseSheetValue(nullptr, c.pFld, c.In, &Data, &Msg), c.Result);
+        EXPECT_EQ(c.Result == SheetValueOk ? Data.Str : Msg, c.Out);
+    }
+    for (const FieldDef *pFld : {&Text, &Note}) {
+        FieldData Data;
+        Data.Str = "left from before";
+        std::string Msg;
+        EXPECT_EQ(ParseSheetValue(nullptr, pFld, "", &Data, &Msg), SheetValueOk);
+        EXPECT_EQ(Data.Str, "");
+    }
+}
+
 TEST(SheetText, ShowsControlBytesEscaped)
 {
     EXPECT_EQ(GetShownText("M\xC3\xBCller"), "M\xC3\xBCller");
