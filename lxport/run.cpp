@@ -15,6 +15,7 @@
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
 #include "import/import.h"
+#include "memreserve.h"
 #include "run.h"
 
 static const char Version[] = "0.95";
@@ -100,12 +101,12 @@ static void ScanOptions(char *pArg, LxportOpts *pOpts, int16_t *pNoOptLetters)
     }
 }
 
-// The Unix form applies when an argument starts with a dash and goes on;
-// a lone "-" is a name.
+// The Unix form applies when an argument starts with a dash, a lone "-"
+// too: the old form has no name for standard input.
 static bool IsUnixForm(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)
-        if (argv[i][0] == '-' && argv[i][1] != 0)
+        if (argv[i][0] == '-')
             return true;
     return false;
 }
@@ -234,7 +235,6 @@ static char GetSeparatorOpt(const char *pText)
 // command line.
 static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
 {
-    pOpts->UnixOpt = 1;
     const char *pNames[3];
     int NameCnt = 0;
     bool OptsEnd = false;
@@ -340,11 +340,11 @@ static FILE *OpenOrDie(const char *Name, const char *Mode, int About)
     return f;
 }
 
-// The import's input: a file, or standard input for "-" in the Unix form
-// (the old form has no such name: "-" is a file there).
-static FILE *OpenInput(const char *Name, bool UnixOpt)
+// The import's input: a file, or standard input for "-", which only the
+// Unix form reads.
+static FILE *OpenInput(const char *Name)
 {
-    if (UnixOpt && strcmp(Name, "-") == 0)
+    if (strcmp(Name, "-") == 0)
         return stdin;
     return OpenOrDie(Name, "rb", AboutInput);
 }
@@ -473,17 +473,23 @@ static void RunSteps(const LxportOpts &Opts)
         ShowCategories(pDb.get());
     }
     FileHandle InCDF(nullptr, CloseStream);
+    NewDbFile New;
+    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(nullptr, DiscardNewDb);
     if (Opts.ImportOpt) {
         // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
-        InCDF.reset(OpenInput(Opts.pInName, Opts.UnixOpt != 0));
+        InCDF.reset(OpenInput(Opts.pInName));
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
+        // Created before the export runs, so that a failure to create it
+        // comes before any exported line.
+        Pending.reset(&New);
+        CreateNewDb(&New, Opts.pOutName);
     }
     if (Opts.ExportOpt && Opts.CsvOpt)
         OutputCsv(pDb.get(), GetCsvFormat(Opts));
     else if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt != 0, GetEncoding(Opts) == EncUtf8);
     if (Opts.ImportOpt)
-        ImportData(pDb.get(), InCDF.get(), Opts.pOutName, GetImportOpts(Opts));
+        ImportData(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts));
 }
 
 // The old form: "Fatal error: " and the message.  The Unix form: the
@@ -500,15 +506,16 @@ static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
     const char *pName = Exit.About == AboutDb ? Opts.pDbName
                         : Exit.About == AboutInput ? Opts.pInName
                         : Exit.About == AboutOutput ? Opts.pOutName : nullptr;
-    std::string Text = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg;
+    // Nothing is allocated here: memory may have run out.
+    const char *pText = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg.c_str();
     if (pName && Exit.Line)
-        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, Exit.Line, Text.c_str());
+        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, Exit.Line, pText);
     else if (pName)
-        fprintf(stderr, "lxport: %s: %s\n", pName, Text.c_str());
+        fprintf(stderr, "lxport: %s: %s\n", pName, pText);
     else if (Exit.SysErr)
-        fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), Text.c_str());
+        fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), pText);
     else
-        fprintf(stderr, "lxport: %s\n", Text.c_str());
+        fprintf(stderr, "lxport: %s\n", pText);
     // Further faults of the same input, which a name always goes with.
     for (const LineMsg &More : Exit.More)
         fprintf(stderr, "lxport: %s:%zu: %s\n", pName, More.Line, More.Msg.c_str());
@@ -516,23 +523,41 @@ static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
         fprintf(stderr, "lxport: %s: %zu more errors\n", pName, Exit.MoreCnt);
 }
 
-int RunLxport(int argc, char **argv)
+static void ReportOutOfMemory(const LxportOpts &Opts)
 {
-    LxportOpts Opts;
+    FatalExit Exit;
+    Exit.About = AboutNone;
+    Exit.Msg = "Out of memory";
+    ReportFatal(Opts, Exit);
+}
+
+// Reads the command line into *pOpts and runs it; returns the status.
+static int RunCommandLine(int argc, char **argv, LxportOpts *pOpts)
+{
     try {
-        int Status = IsUnixForm(argc, argv) ? ReadUnixCommandLine(argc, argv, &Opts)
-                                            : ReadOldCommandLine(argc, argv, &Opts);
+        int Status = pOpts->UnixOpt ? ReadUnixCommandLine(argc, argv, pOpts)
+                                    : ReadOldCommandLine(argc, argv, pOpts);
         if (Status < 0)
-            RunSteps(Opts);
+            RunSteps(*pOpts);
         CheckStdout();
         return Status < 0 ? 0 : Status;
     } catch (const FatalExit &Exit) {
-        ReportFatal(Opts, Exit);
+        ReportFatal(*pOpts, Exit);
     } catch (const std::bad_alloc &) {
-        FatalExit Exit;
-        Exit.About = AboutNone;
-        Exit.Msg = "Out of memory";
-        ReportFatal(Opts, Exit);
+        ReportOutOfMemory(*pOpts);
     }
-    return Opts.UnixOpt ? 1 : 255;
+    return pOpts->UnixOpt ? 1 : 255;
+}
+
+int RunLxport(int argc, char **argv)
+{
+    LxportOpts Opts;
+    Opts.UnixOpt = IsUnixForm(argc, argv);
+    if (!HoldMemoryReserve()) {
+        ReportOutOfMemory(Opts);
+        return Opts.UnixOpt ? 1 : 255;
+    }
+    int Status = RunCommandLine(argc, argv, &Opts);
+    FreeMemoryReserve();
+    return Status;
 }

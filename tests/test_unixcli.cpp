@@ -102,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(Options, UnixForm, ::testing::Values(
                         "--separator=;;")},
     UnixCase{"SeparatorAQuote", {"--csv", "--separator=\"", "data.gdb"}, 2, "",
              UsageError("a separator is one character, not a double quote or a line end (tab: --separator=tab): "
-                        "--separator=\"")}),
+                        "--separator=\"")},
+    UnixCase{"LoneDashAsDatabase", {"-", "in.cdf", "out.gdb"}, 2, "",
+             UsageError("the database must be a file, not standard input")},
+    UnixCase{"LoneDashAsOutput", {"data.gdb", "in.cdf", "-"}, 2, "",
+             UsageError("the new database must be a file, not standard output")}),
     [](const ::testing::TestParamInfo<UnixCase> &i) { return std::string(i.param.pName); });
 
 TEST(UnixForm, HelpNamesEveryOptionAndBothForms)
@@ -161,6 +165,11 @@ TEST(UnixForm, ImportWritesWhatTheOldFormWrites)
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(ReadBytes(Dir / "stdin.gdb"), Old);
+    // A lone "-" is enough for the Unix form.
+    r = RunLxportProcess(Dir, {Dir / "data.gdb", "-", Dir / "dash.gdb"}, "", Dir / "in.cdf");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadBytes(Dir / "dash.gdb"), Old);
 }
 
 // An import message names the file it concerns: the input for a line that

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "memreserve.h"
+
 std::string FormatText(const char *Fmt, va_list Args)
 {
     va_list Again;
@@ -20,10 +22,18 @@ std::string FormatText(const char *Fmt, va_list Args)
     return Text;
 }
 
-// Formats the message into a FatalExit.
+// Formats the message into a FatalExit.  The run is ending: the memory
+// set aside for that is given back first.  A system call that found no
+// memory ends the run as any allocation that fails does.
 static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
 {
+    FreeMemoryReserve();
     FatalExit Exit;
+    if (SysErr == ENOMEM) {
+        Exit.About = AboutNone;
+        Exit.Msg = "Out of memory";
+        return Exit;
+    }
     Exit.About = About;
     Exit.SysErr = SysErr;
     Exit.Msg = FormatText(Fmt, Args);
