@@ -455,6 +455,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
                SheetRow("M\xC3\xBCller", "F", "", "", "0", "a\nb", "+1"), ""},
     ImportCase{"Utf16OverAnEncodingGiven", Utf16Le("Name\n\xFC\n"), 0, SheetRow("\xC3\xBC"), "",
                {"--encoding=cp1252"}},
+    ImportCase{"Utf8MarkOverAnEncodingGiven", "\xEF\xBB\xBFName\n\xC3\xBC\n", 0, SheetRow("\xC3\xBC"), "",
+               {"--encoding=cp1252"}},
     ImportCase{"NotUtf16", Utf16Le("Name\nA") + std::string("\x00\xDC", 2), 1, "",
                "lxport: new.csv:2: Name: bytes that are not UTF-16 (byte 2 of the line)\n"},
     ImportCase{"Cp1252", "Name,Phone\nM\xFCller \xDC\xDF,\x93x\x94\n", 1, "",

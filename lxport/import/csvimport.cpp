@@ -247,7 +247,8 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCo
     size_t Line;
     if (!ReadRow(pIn, nullptr, &pCols->Names, &Line, pFaults))
         return false;
-    pCols->Encoding = pIn->Utf16 != NotUtf16 ? EncUtf8 : Encoding;
+    // A byte-order mark says what the input is, whatever the option says.
+    pCols->Encoding = pIn->Utf16 != NotUtf16 || pIn->Utf8Bom ? EncUtf8 : Encoding;
     NameIndex Index;
     BuildNameIndex(pDb, &Index);
     std::vector<int> ColOfFld(size_t(pDb->DataFldCnt), -1);

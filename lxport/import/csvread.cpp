@@ -34,6 +34,7 @@ void StartCsvInput(CsvInput *pIn, FILE *pFile)
     SetCsvSeparator(pIn, ',');
     pIn->AtEnd = false;
     pIn->BomChecked = false;
+    pIn->Utf8Bom = false;
     pIn->Utf16 = NotUtf16;
     pIn->Utf16Raw.clear();
     pIn->RawAtEnd = false;
@@ -178,6 +179,7 @@ static void SkipBom(CsvInput *pIn)
     int First = PeekByte(pIn), Second = PeekByte(pIn, 1);
     if (First == 0xEF && Second == 0xBB && PeekByte(pIn, 2) == 0xBF) {
         pIn->BufPos += 3;
+        pIn->Utf8Bom = true;
         return;
     }
     if ((First == 0xFF && Second == 0xFE) || (First == 0xFE && Second == 0xFF)) {

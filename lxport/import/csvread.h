@@ -40,6 +40,7 @@ struct CsvInput {
     size_t RunEndAt[CsvRunEndCnt];
     bool AtEnd;              // no more bytes come into Buf
     bool BomChecked;
+    bool Utf8Bom;            // the input began with a UTF-8 byte-order mark
     int Utf16;               // NotUtf16, or the byte order after a UTF-16 mark
     std::string Utf16Raw;    // UTF-16 read ahead, not yet decoded into Buf
     bool RawAtEnd;           // pFile gave its last byte or failed

@@ -30,7 +30,7 @@ struct GdbOut {
 struct ImportOpts {
     bool CsvOpt = false;       // the input is spreadsheet CSV with a heading row
     bool ReplaceOpt = false;   // the input's records replace the source's
-    int Encoding = EncCp850;   // the input's texts (TextEncoding); CSV: after no UTF-16 mark
+    int Encoding = EncCp850;   // the input's texts (TextEncoding); CSV: without a byte-order mark
     char Separator = 0;        // CSV: between values; 0: as the heading row shows
     // The comma-delimited input's name, for a warning when its texts read
     // as UTF-8 though the encoding was not given; null: no warning.
