@@ -232,10 +232,6 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
                     "give --encoding=utf-8 if the file is UTF-8\n", Opts.pWarnUtf8Name, Place.InpRecNum);
             Utf8Told = true;
         }
-        // Once the input is found faulty nothing is written: the rest of
-        // it is only read for its faults.
-        if (Faults.Cnt)
-            continue;
         // A record the export would refuse is refused before any of it is
         // written.  What the writer finds wrong with the input's record,
         // such as a record too long, names the record's line in a CSV
@@ -256,6 +252,10 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
             AddInputFault(&Faults, Exit.Line, "%s", Exit.Msg.c_str());
             continue;
         }
+        // Once the input is found faulty nothing is written: the rest of
+        // it is only read for its faults.
+        if (Faults.Cnt)
+            continue;
         Out.pPlace = &Place;
         WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
         WriteNewRecord(&Out, Rec.data(), Rec.size(), "Write of new record failed");
