@@ -1,11 +1,11 @@
 // csvread.cpp -- records of spreadsheet CSV, read as bytes.
 #include "import/csvread.h"
 
-#include "values/cp850.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "values/cp850.h"
 
 static const size_t ReadAheadSize = 64 * 1024;
 
