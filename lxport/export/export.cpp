@@ -124,10 +124,8 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
         ShowNote(pDb, NoteNum, Utf8Opt);
 }
 
-// Appends the text of the field's value in the CSV form to *pValue, in
-// stored bytes; a note field's is the text of its note, read into *pNote.
-static void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFld,
-                          std::vector<uint8_t> *pNote, std::string *pValue)
+void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFld,
+                   std::vector<uint8_t> *pNote, std::string *pValue)
 {
     int16_t NoteNum;
     if (pFld->FieldType != FtNote)

@@ -171,6 +171,13 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCo
     size_t Line;
     if (!ReadRow(pIn, nullptr, &pCols->Names, &Line))
         return false;
+    MatchCsvHeading(pDb, Line, Utf8Opt, pCols);
+    return true;
+}
+
+void MatchCsvHeading(const Gdb *pDb, size_t Line, bool Utf8Opt, CsvColumns *pCols)
+{
+    pCols->FldOfCol.clear();
     std::vector<int> ColOfFld(size_t(pDb->DataFldCnt), -1);
     for (size_t c = 0; c < pCols->Names.size(); c++) {
         // Field names are stored in code page 850; a heading that cannot
@@ -193,7 +200,6 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCo
         ColOfFld[size_t(k)] = int(c);
         pCols->FldOfCol.push_back(k);
     }
-    return true;
 }
 
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
@@ -207,27 +213,32 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, b
                  Cols.FldOfCol.size() + 1, Cols.FldOfCol.size());
     for (int16_t k = 0; k < pDb->DataFldCnt; k++)
         DefaultData(pDb->DataFlds[size_t(k)], &pDataArray[k]);
-    static std::string Text;
-    for (size_t c = 0; c < Values.size(); c++) {
-        int k = Cols.FldOfCol[c];
-        const FieldDef *pFld = pDb->DataFlds[size_t(k)];
-        FieldData *pData = &pDataArray[k];
-        GetStoredText(Values[c], Utf8Opt, *pLine, Cols.Names[c], &Text);
-        if (pFld->FieldType == FtNote) {
-            if (Text.size() > 0xFFFF - RecHdrSize)
-                FatalLine(*pLine, "%s: note too long", Cols.Names[c].c_str());
-            pData->Str = Text;   // a copy: Text keeps its room for the next value
-            continue;
-        }
-        try {
-            EncodeData(Text.c_str(), pFld, pData, 0, CsvForm);
-        } catch (FatalExit &Exit) {
-            Exit.Line = *pLine;
-            Exit.Msg = Cols.Names[c] + ": " + Exit.Msg;
-            throw;
-        }
-    }
+    for (size_t c = 0; c < Values.size(); c++)
+        ImportCsvValue(pDb, Cols, c, Values[c], Utf8Opt, *pLine, pDataArray);
     return 1;
+}
+
+void ImportCsvValue(const Gdb *pDb, const CsvColumns &Cols, size_t c, const std::string &Value,
+                    bool Utf8Opt, size_t Line, FieldData *pDataArray)
+{
+    static std::string Text;
+    int k = Cols.FldOfCol[c];
+    const FieldDef *pFld = pDb->DataFlds[size_t(k)];
+    FieldData *pData = &pDataArray[k];
+    GetStoredText(Value, Utf8Opt, Line, Cols.Names[c], &Text);
+    if (pFld->FieldType == FtNote) {
+        if (Text.size() > 0xFFFF - RecHdrSize)
+            FatalLine(Line, "%s: note too long", Cols.Names[c].c_str());
+        pData->Str = Text;   // a copy: Text keeps its room for the next value
+        return;
+    }
+    try {
+        EncodeData(Text.c_str(), pFld, pData, 0, CsvForm);
+    } catch (FatalExit &Exit) {
+        Exit.Line = Line;
+        Exit.Msg = Cols.Names[c] + ": " + Exit.Msg;
+        throw;
+    }
 }
 
 void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)

@@ -41,6 +41,9 @@ struct CsvColumns {
 // that matches none, or a field named twice, ends the run with a message
 // that lists the fields.  Returns false when the input holds no row.
 bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCols);
+// Matches the heading names in pCols->Names, found on line Line, to the
+// data fields as ReadCsvHeading does.
+void MatchCsvHeading(const Gdb *pDb, size_t Line, bool Utf8Opt, CsvColumns *pCols);
 // Reads the next CSV record into the values of pDataArray; a note
 // field's text goes into its Str, for the caller to make a note of.
 // Returns 1 for a record, 0 at the end of the data.  A fault ends the run
@@ -48,6 +51,13 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCo
 // *pLine is the line where the record starts.
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
                         FieldData *pDataArray, size_t *pLine);
+
+// Puts the text Value of column c into its field's place in pDataArray,
+// as a CSV record's value: converted from UTF-8 with Utf8Opt, line breaks
+// stored as CR LF, encoded by the CSV form.  A value that is not valid
+// ends the run naming Line and the column.
+void ImportCsvValue(const Gdb *pDb, const CsvColumns &Cols, size_t c, const std::string &Value,
+                    bool Utf8Opt, size_t Line, FieldData *pDataArray);
 
 // The texts of one comma-delimited record, read as UTF-8, in code page
 // 850; a text that cannot be stored so ends the run naming InpRecNum.
@@ -96,6 +106,29 @@ void DiscardNewDb(NewDbFile *pNew);
 // to the lookup table; the category record is held back in *pCatRec.
 // With ReplaceOpt the source's data records and notes are left out.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt);
+// An import while it runs: the new file, the counts of what it holds and
+// the header it gets at the end.  DiscardNewDb(&New) must run on every
+// way out.
+struct ImportRun {
+    NewDbFile New;
+    GdbOut Out;
+    std::vector<uint8_t> CatRec;     // the category record, merged at the end
+    uint16_t DataRecNo = 0;          // the next data record's number
+    uint16_t NoteNo = 0;             // the next note's number
+    uint8_t NewHdr[DbHeaderSize] = {};
+    std::vector<FieldData> DataArray;  // the record being imported, DataFldCnt values
+};
+
+// Creates the new file for OutName and copies the source's records into
+// it (without its data records and notes with ReplaceOpt).
+void StartImport(Gdb *pDb, const char *OutName, bool ReplaceOpt, ImportRun *pRun);
+// Appends the record whose values DataArray holds, and its notes; a fault
+// of the input's record that names no line gets Line.
+void AddImportRecord(const Gdb *pDb, ImportRun *pRun, size_t Line);
+// Writes the category record and the final header, checks that the file
+// opens and gives it its name.
+void FinishImport(ImportRun *pRun);
+
 // Writes the complete new database and gives it the name OutName; on any
 // failure a file of that name is left as it was.
 void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts);

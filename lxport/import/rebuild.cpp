@@ -141,28 +141,63 @@ static void CheckNewDbOpens(const NewDbFile *pNew)
     }
 }
 
-void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts)
+void StartImport(Gdb *pDb, const char *OutName, bool ReplaceOpt, ImportRun *pRun)
 {
-    NewDbFile New;
-    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&New, DiscardNewDb);
-    CreateNewDb(&New, OutName);
-    GdbOut Out;
-    Out.f = New.f;
-    std::vector<uint8_t> CatRec;
-    uint16_t InpRecNum = 1;
-    CopyGDB(pDb, &Out, &CatRec, Opts.ReplaceOpt);
+    CreateNewDb(&pRun->New, OutName);
+    pRun->Out.f = pRun->New.f;
+    CopyGDB(pDb, &pRun->Out, &pRun->CatRec, ReplaceOpt);
     int SourceDataCnt = TypeEntryCnt(pDb, DataRec);
     int SourceNoteCnt = TypeEntryCnt(pDb, NoteRec);
-    uint16_t DataRecNo = static_cast<uint16_t>(Opts.ReplaceOpt ? 0 : SourceDataCnt);
-    uint16_t NoteNo = static_cast<uint16_t>(Opts.ReplaceOpt ? 0 : SourceNoteCnt);
-    std::vector<FieldData> DataArray;
+    pRun->DataRecNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceDataCnt);
+    pRun->NoteNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceNoteCnt);
     AllocOrFatal("Out of memory for field data array",
-                 [&] { DataArray.resize(size_t(pDb->DataFldCnt)); });
-    uint8_t NewHdr[DbHeaderSize];
-    MakeNewHeader(pDb, NewHdr);
-    PutLeWord(NewHdr + HdrViewptHashOff, 0);
-    if (Opts.ReplaceOpt)
-        CountEntries(NewHdr, -(SourceDataCnt + SourceNoteCnt));
+                 [&] { pRun->DataArray.resize(size_t(pDb->DataFldCnt)); });
+    MakeNewHeader(pDb, pRun->NewHdr);
+    PutLeWord(pRun->NewHdr + HdrViewptHashOff, 0);
+    if (ReplaceOpt)
+        CountEntries(pRun->NewHdr, -(SourceDataCnt + SourceNoteCnt));
+}
+
+void AddImportRecord(const Gdb *pDb, ImportRun *pRun, size_t Line)
+{
+    // What the writer finds wrong with the input's record, such as a
+    // record too long, names the record's line or row where it has one.
+    try {
+        WriteNotes(pDb, &pRun->Out, &pRun->NoteNo, pRun->DataArray.data(), pRun->NewHdr);
+        WriteRecord(pDb, &pRun->Out, pRun->DataRecNo, pRun->DataArray.data(), &pRun->CatRec);
+    } catch (FatalExit &Exit) {
+        if (Exit.About == AboutInput && Exit.Line == 0)
+            Exit.Line = Line;
+        throw;
+    }
+    pRun->DataRecNo++;
+    CountEntries(pRun->NewHdr, 1);
+}
+
+void FinishImport(ImportRun *pRun)
+{
+    GdbOut *pOut = &pRun->Out;
+    if (!pRun->CatRec.empty())
+        WriteNewRecord(pOut, pRun->CatRec.data(), pRun->CatRec.size(),
+                       "Write of new category record failed");
+    // The records still in the stream's buffer are written here; a full
+    // disk shows only now.
+    if (fflush(pOut->f) != 0)
+        FatalSys(AboutOutput, errno, "Write of new database record failed");
+    if (fseek(pOut->f, FileIdSize, SEEK_SET) != 0)
+        FatalSys(AboutOutput, errno, "Seek failed");
+    if (fwrite(pRun->NewHdr, DbHeaderSize, 1, pOut->f) != 1 || fflush(pOut->f) != 0)
+        FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
+    CheckNewDbOpens(&pRun->New);
+    CommitNewDb(&pRun->New);
+}
+
+void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts)
+{
+    ImportRun Run;
+    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Run.New, DiscardNewDb);
+    StartImport(pDb, OutName, Opts.ReplaceOpt, &Run);
+    uint16_t InpRecNum = 1;
     CsvInput Csv;
     CsvColumns Cols;
     if (Opts.CsvOpt) {
@@ -172,39 +207,18 @@ void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Op
         if (!ReadCsvHeading(pDb, &Csv, Opts.Utf8Opt, &Cols))
             FatalAbout(AboutInput, "no heading row: the input is empty");
     }
+    FieldData *pDataArray = Run.DataArray.data();
     for (;;) {
         size_t CsvLine = 0;
         int16_t Got = Opts.CsvOpt
-                          ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, DataArray.data(), &CsvLine)
-                          : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
+                          ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, pDataArray, &CsvLine)
+                          : ImportRecord(pDb, InCDF, InpRecNum, pDataArray);
         InpRecNum++;
         if (!Got)
             break;
         if (Opts.Utf8Opt && !Opts.CsvOpt)
-            ConvertUtf8Texts(pDb, DataArray.data(), uint16_t(InpRecNum - 1));
-        // What the writer finds wrong with the input's record, such as a
-        // record too long, names the record's line in a CSV input.
-        try {
-            WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
-            WriteRecord(pDb, &Out, DataRecNo, DataArray.data(), &CatRec);
-        } catch (FatalExit &Exit) {
-            if (Exit.About == AboutInput && Exit.Line == 0)
-                Exit.Line = CsvLine;
-            throw;
-        }
-        DataRecNo++;
-        CountEntries(NewHdr, 1);
+            ConvertUtf8Texts(pDb, pDataArray, uint16_t(InpRecNum - 1));
+        AddImportRecord(pDb, &Run, CsvLine);
     }
-    if (!CatRec.empty())
-        WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
-    // The records still in the stream's buffer are written here; a full
-    // disk shows only now.
-    if (fflush(Out.f) != 0)
-        FatalSys(AboutOutput, errno, "Write of new database record failed");
-    if (fseek(Out.f, FileIdSize, SEEK_SET) != 0)
-        FatalSys(AboutOutput, errno, "Seek failed");
-    if (fwrite(NewHdr, DbHeaderSize, 1, Out.f) != 1 || fflush(Out.f) != 0)
-        FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
-    CheckNewDbOpens(&New);
-    CommitNewDb(&New);
+    FinishImport(&Run);
 }
