@@ -124,8 +124,10 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
         ShowNote(pDb, NoteNum, Utf8Opt);
 }
 
-void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFld,
-                   std::vector<uint8_t> *pNote, std::string *pValue)
+// Appends the text of the field's value in the CSV form to *pValue, in
+// stored bytes; a note field's is the text of its note, read into *pNote.
+static void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFld,
+                          std::vector<uint8_t> *pNote, std::string *pValue)
 {
     int16_t NoteNum;
     if (pFld->FieldType != FtNote)
@@ -133,6 +135,19 @@ void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFld,
     else if (GetNoteNumber(Bytes, &NoteNum) && GetNote(pDb, NoteNum, pNote))
         pValue->append(reinterpret_cast<const char *>(pNote->data()) + RecHdrSize,
                        pNote->size() - RecHdrSize);
+}
+
+void GetCsvTexts(Gdb *pDb, const std::vector<uint8_t> &Dat, std::vector<uint8_t> *pNote,
+                 std::vector<std::string> *pValues)
+{
+    const uint8_t *pFixed = Dat.data() + RecHdrSize;
+    size_t FixedCnt = Dat.size() - RecHdrSize;
+    pValues->resize(pDb->DataFlds.size());
+    for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
+        const FieldDef *pFld = pDb->DataFlds[k];
+        (*pValues)[k].clear();
+        AppendCsvText(pDb, LocateField(pFixed, FixedCnt, pFld), pFld, pNote, &(*pValues)[k]);
+    }
 }
 
 // Each row is made in stored bytes and goes out whole, in UTF-8 with
@@ -151,19 +166,16 @@ void OutputCsv(Gdb *pDb, bool Utf8Opt)
     WriteLine(Row, Utf8Opt);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     std::vector<uint8_t> Dat, Note;
+    std::vector<std::string> Values;
     for (int i = 0; i < RecCnt; i++) {
         if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
             continue;
         Row.clear();
-        const uint8_t *pFixed = Dat.data() + RecHdrSize;
-        size_t FixedCnt = Dat.size() - RecHdrSize;
-        for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
-            const FieldDef *pFld = pDb->DataFlds[k];
-            Value.clear();
-            AppendCsvText(pDb, LocateField(pFixed, FixedCnt, pFld), pFld, &Note, &Value);
+        GetCsvTexts(pDb, Dat, &Note, &Values);
+        for (size_t k = 0; k < Values.size(); k++) {
             if (k > 0)
                 Row.push_back(',');
-            AppendCsvValue(&Row, Value.data(), Value.size());
+            AppendCsvValue(&Row, Values[k].data(), Values[k].size());
         }
         Row.push_back('\n');
         WriteLine(Row, Utf8Opt);

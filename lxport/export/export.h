@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gdb/gdb.h"
-#include "values/values.h"
 
 // The field definitions, one line each, and then the category list.
 void ShowFieldDefs(const Gdb *pDb);
@@ -25,10 +24,11 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
 // Spreadsheet CSV: a heading row of the data fields' names, then every
 // data record as one row, notes in their note field's column.
 void OutputCsv(Gdb *pDb, bool Utf8Opt);
-// Appends the text of the field's value in the CSV form to *pValue, in
-// stored bytes; a note field's is the text of its note, read into *pNote.
-void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFld,
-                   std::vector<uint8_t> *pNote, std::string *pValue);
+// The texts of the data record Dat's values in the CSV form, in stored
+// bytes, one per data field; a note field's is the text of its note,
+// read into *pNote.
+void GetCsvTexts(Gdb *pDb, const std::vector<uint8_t> &Dat, std::vector<uint8_t> *pNote,
+                 std::vector<std::string> *pValues);
 
 // The names of the category list, category record 0; false when the
 // database has none.

@@ -1,48 +1,25 @@
-// xlsxdate.cpp -- day numbers of a workbook's date systems.
+// xlsxdate.cpp -- day numbers of a workbook's date systems, counted with
+// the appointment book's calendar.
 #include "xlsx/xlsxdate.h"
 
-// Days from 1970-01-01 to the day of the proleptic Gregorian calendar.
-static long GetDaysFromCivil(long Year, long Month, long Day)
-{
-    Year -= Month <= 2;
-    long Era = (Year >= 0 ? Year : Year - 399) / 400;
-    long YearOfEra = Year - Era * 400;
-    long DayOfYear = (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 + Day - 1;
-    long DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
-    return Era * 146097 + DayOfEra - 719468;
-}
-
-// The inverse of GetDaysFromCivil.
-static void GetCivilFromDays(long Days, int *pYear, int *pMonth, int *pDay)
-{
-    Days += 719468;
-    long Era = (Days >= 0 ? Days : Days - 146096) / 146097;
-    long DayOfEra = Days - Era * 146097;
-    long YearOfEra = (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
-    long DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
-    long MonthPart = (5 * DayOfYear + 2) / 153;
-    *pDay = int(DayOfYear - (153 * MonthPart + 2) / 5 + 1);
-    *pMonth = int(MonthPart < 10 ? MonthPart + 3 : MonthPart - 9);
-    *pYear = int(YearOfEra + Era * 400 + (*pMonth <= 2));
-}
+#include "adb/adbitem.h"
 
 bool IsCalendarDate(int Year, int Month, int Day)
 {
-    static const int MonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (Month < 1 || Month > 12 || Day < 1 || Day > MonthDays[Month - 1])
+    if (Year < 1900 || Year > 1900 + NoDateByte - 1 || Month < 1 || Month > 12 || Day < 1
+        || Day > 31)
         return false;
-    bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-    return Month != 2 || Day != 29 || Leap;
+    const uint8_t Stored[3] = {uint8_t(Year - 1900), uint8_t(Month - 1), uint8_t(Day - 1)};
+    return IsDate(DecodeAdbDate(Stored));
 }
 
-// The 1900 system's 1 is 1900-01-01; from 1900-03-01 on it counts one
-// day more, for its 1900-02-29.
-static const long Days1900 = -25567;      // 1900-01-01 from 1970-01-01
-static const long Days1904 = -24107;      // 1904-01-01
+// The day before the 1900 system's day 1, and the 1904 system's day 0.
+static const AdbDate Start1900 = {1899, 12, 31};
+static const AdbDate Start1904 = {1904, 1, 1};
 
 long GetDateSerial(int Year, int Month, int Day)
 {
-    long Serial = GetDaysFromCivil(Year, Month, Day) - Days1900 + 1;
+    long Serial = DaysBetween({Year, Month, Day}, Start1900);
     return Serial >= 60 ? Serial + 1 : Serial;
 }
 
@@ -50,7 +27,10 @@ bool GetSerialDate(long Serial, bool Date1904, int *pYear, int *pMonth, int *pDa
 {
     if (Date1904 ? Serial < 0 : Serial < 1 || Serial == 60)
         return false;
-    long Days = Date1904 ? Days1904 + Serial : Days1900 + Serial - (Serial > 60 ? 2 : 1);
-    GetCivilFromDays(Days, pYear, pMonth, pDay);
+    AdbDate Date = Date1904 ? AddDays(Start1904, int32_t(Serial))
+                            : AddDays(Start1900, int32_t(Serial > 60 ? Serial - 1 : Serial));
+    *pYear = Date.Year;
+    *pMonth = Date.Month;
+    *pDay = Date.Day;
     return true;
 }

@@ -4,7 +4,8 @@
 #ifndef XLSXDATE_H
 #define XLSXDATE_H
 
-// True when the year, month and day name a day of the calendar.
+// True when the year, month and day name a day of the calendar from
+// 1900 to 2154, the years a database holds.
 bool IsCalendarDate(int Year, int Month, int Day);
 
 // The day's number in the 1900 date system, which counts 1900-01-01 as 1

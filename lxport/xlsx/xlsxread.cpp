@@ -178,23 +178,23 @@ static bool ParsePart(Workbook *pWb, const std::string &Name, XmlState *pState)
         if (Got < 0)
             FatalAbout(AboutInput, "not a workbook: its part %s is damaged", Name.c_str());
         Total += unsigned(Got);
-        // The size in the archive's directory may lie.
+        // The size in the archive's directory may lie; minizip stops at
+        // it, and the part's checksum then fails.
         if (Total > Info.uncompressed_size || Total > MaxPartSize)
             FatalAbout(AboutInput, "%s unpacks to more than its archive says: refused",
                        Name.c_str());
+        if (Got == 0 && unzCloseCurrentFile(pWb->Zip) != UNZ_OK)
+            FatalAbout(AboutInput, "not a workbook: its part %s is damaged", Name.c_str());
         if (XML_Parse(pState->Parser, Buf.data(), Got, Got == 0) == XML_STATUS_ERROR) {
             if (pState->Fault)
                 std::rethrow_exception(pState->Fault);
-            FatalAbout(AboutInput, "%s: not well-formed XML at line %lu: %s", Name.c_str(),
-                       (unsigned long)XML_GetCurrentLineNumber(pState->Parser),
+            FatalAbout(AboutInput, "%s: not well-formed XML at line %zu: %s", Name.c_str(),
+                       size_t(XML_GetCurrentLineNumber(pState->Parser)),
                        XML_ErrorString(XML_GetErrorCode(pState->Parser)));
         }
         if (Got == 0)
-            break;
+            return true;
     }
-    if (unzCloseCurrentFile(pWb->Zip) != UNZ_OK)
-        FatalAbout(AboutInput, "not a workbook: its part %s is damaged", Name.c_str());
-    return true;
 }
 
 using ParserHandle = std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)>;
@@ -536,7 +536,8 @@ static void EndCell(SheetParse *p)
                       pCell->Col + 1, p->Value.c_str());
         pCell->Kind = CellNumber;
     }
-    if (pCell->Kind == CellString)
+    // Shared strings were decoded as they were read.
+    if (pCell->Kind == CellString && Type != "s")
         DecodeEscapes(&pCell->Text);
     if (pCell->Kind != CellEmpty && !(pCell->Kind == CellString && pCell->Text.empty()))
         p->Row.push_back(*pCell);

@@ -134,7 +134,7 @@ static std::string GetCellText(const std::string &Text)
                 i++;
         } else if (c == '_' && i + 6 < Text.size() && Text[i + 1] == 'x' && Text[i + 6] == '_'
                    && IsHexDigits(Text, i + 2, 4)) {
-            Cell.append("_x005F");
+            Cell.append("_x005F_");
         } else {
             Cell.push_back(c);
         }
@@ -160,7 +160,7 @@ static long GetTextSerial(const std::string &Text)
         || Text[7] != '-' || !IsDigits(Text, 8, 2))
         return -1;
     int Year = atoi(Text.c_str()), Month = atoi(Text.c_str() + 5), Day = atoi(Text.c_str() + 8);
-    if (Year < 1900 || !IsCalendarDate(Year, Month, Day))
+    if (!IsCalendarDate(Year, Month, Day))
         return -1;
     return GetDateSerial(Year, Month, Day);
 }
@@ -378,19 +378,14 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
     StartSheet(Temp.TempPath.c_str(), pDbName, Heading, Kinds, &Out);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     std::vector<uint8_t> Dat, Note;
-    std::vector<std::string> Values(pDb->DataFlds.size());
-    std::string Value;
+    std::vector<std::string> Texts, Values(pDb->DataFlds.size());
     for (int i = 0; i < RecCnt; i++) {
         if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
             continue;
-        const uint8_t *pFixed = Dat.data() + RecHdrSize;
-        size_t FixedCnt = Dat.size() - RecHdrSize;
-        for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
-            const FieldDef *pFld = pDb->DataFlds[k];
-            Value.clear();
-            AppendCsvText(pDb, LocateField(pFixed, FixedCnt, pFld), pFld, &Note, &Value);
+        GetCsvTexts(pDb, Dat, &Note, &Texts);
+        for (size_t k = 0; k < Texts.size(); k++) {
             Values[k].clear();
-            AppendUtf8FromCp850(&Values[k], Value.data(), Value.size());
+            AppendUtf8FromCp850(&Values[k], Texts[k].data(), Texts[k].size());
         }
         WriteRow(&Out, Values);
     }
