@@ -4,13 +4,12 @@
 // column; damaged archives and zip bombs are refused and leave no file.
 #include <gtest/gtest.h>
 #include <fstream>
-#include <zlib.h>
 
 #include <unzip.h>
-#include <zip.h>
 
 #include "fixtures.h"
 #include "lxtest.h"
+#include "xlsxbuild.h"
 
 namespace {
 
@@ -170,98 +169,17 @@ TEST(XlsxExport, ATextLongerThanACellHoldsIsRefused)
     EXPECT_EQ(ListDir(Dir.Path), std::vector<std::string>{"db.gdb"});
 }
 
-// A zip archive of the parts, each deflated; a part given with Declared
-// says it unpacks to that many bytes, whatever it does.
-struct Part {
-    std::string Name;
-    std::string Content;
-    uint64_t Declared = 0;
-};
-
-std::string RawDeflate(const std::string &Data)
-{
-    z_stream s = {};
-    deflateInit2(&s, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string Out(deflateBound(&s, uLong(Data.size())), '\0');
-    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data.data()));
-    s.avail_in = uInt(Data.size());
-    s.next_out = reinterpret_cast<Bytef *>(&Out[0]);
-    s.avail_out = uInt(Out.size());
-    deflate(&s, Z_FINISH);
-    Out.resize(s.total_out);
-    deflateEnd(&s);
-    return Out;
-}
-
-void WriteZip(const std::string &Path, const std::vector<Part> &Parts)
-{
-    zipFile z = zipOpen64(Path.c_str(), 0);
-    ASSERT_NE(z, nullptr);
-    for (const Part &P : Parts) {
-        zip_fileinfo Info = {};
-        bool Raw = P.Declared != 0;
-        ASSERT_EQ(zipOpenNewFileInZip2_64(z, P.Name.c_str(), &Info, nullptr, 0, nullptr, 0,
-                                          nullptr, Z_DEFLATED, 9, Raw, 1), ZIP_OK);
-        std::string Data = Raw ? RawDeflate(P.Content) : P.Content;
-        zipWriteInFileInZip(z, Data.data(), unsigned(Data.size()));
-        if (Raw)
-            zipCloseFileInZipRaw64(z, P.Declared, crc32(0, reinterpret_cast<const Bytef *>(
-                                                             P.Content.data()), uInt(P.Content.size())));
-        else
-            zipCloseFileInZip(z);
-    }
-    zipClose(z, nullptr);
-}
-
-const char *const Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-// The parts of a workbook of one worksheet that holds SheetData, with
-// these shared strings and workbookPr.
-std::vector<Part> BookParts(const std::string &SheetData, const std::string &Shared = "",
-                            const std::string &BookPr = "")
-{
-    std::string Rels = std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/"
-                                   "package/2006/relationships\"><Relationship Id=\"rId1\" "
-                                   "Type=\"") + RelNs + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
-    if (!Shared.empty())
-        Rels += std::string("<Relationship Id=\"rId2\" Type=\"") + RelNs
-                + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-    Rels += "</Relationships>";
-    std::vector<Part> Parts = {
-        {"_rels/.rels", std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/"
-                                    "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"")
-                            + RelNs + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", std::string("<workbook xmlns=\"") + Main + "\" xmlns:r=\"" + RelNs + "\">"
-                                + BookPr + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
-                                "</sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels", Rels},
-        {"xl/worksheets/sheet1.xml",
-         std::string("<worksheet xmlns=\"") + Main + "\"><sheetData>" + SheetData
-             + "</sheetData></worksheet>"},
-    };
-    if (!Shared.empty())
-        Parts.push_back({"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + Main + "\">" + Shared
-                                                     + "</sst>"});
-    return Parts;
-}
-
-std::string Inline(const char *pRef, const std::string &Text)
-{
-    return std::string("<c r=\"") + pRef + "\" t=\"inlineStr\"><is><t>" + Text + "</t></is></c>";
-}
-
 // The heading row of the sheet database's columns, A to H.
-const std::string HeadingRow = "<row r=\"1\">" + Inline("A1", "Name") + Inline("B1", "Member")
-                               + Inline("C1", "Call at") + Inline("D1", "Since")
-                               + Inline("E1", "Size") + Inline("F1", "Note")
-                               + Inline("G1", "Phone") + "</row>";
+const std::string HeadingRow = "<row r=\"1\">" + InlineCell("A1", "Name") + InlineCell("B1", "Member")
+                               + InlineCell("C1", "Call at") + InlineCell("D1", "Since")
+                               + InlineCell("E1", "Size") + InlineCell("F1", "Note")
+                               + InlineCell("G1", "Phone") + "</row>";
 const std::string CsvHeading =
     "\"Name\",\"Member\",\"Call at\",\"Since\",\"Size\",\"Note\",\"Phone\"\n";
 
 struct ImportCase {
     const char *pName;
-    std::vector<Part> Parts;
+    std::vector<ZipPart> Parts;
     std::string Csv;       // the new database's --csv export; empty: refused with Err
     std::string Err = "";
 };
@@ -295,7 +213,7 @@ const std::string Xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
     ImportCase{"SharedRichAndInlineStrings",
-               BookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c>"
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c>"
                                       "<c r=\"F2\" t=\"s\"><v>1</v></c>"
                                       "<c r=\"G2\" t=\"inlineStr\"><is><r><t>+49 </t></r><r><rPr><b/>"
                                       "</rPr><t>89</t></r></is></c></row>",
@@ -303,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
                          "<si><r><t>one</t></r><r><t>\ntwo</t></r><rPh><t>yomi</t></rPh></si>"),
                "\" M\xC3\xBCller\n_x0041_ \",\"F\",\"\",\"\",\"0\",\"one\ntwo\",\"+49 89\"\n"},
     ImportCase{"TypedCellsAndCachedFormulas",
-               BookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\"><v>4711</v></c><c r=\"B2\" t=\"b\">"
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\"><v>4711</v></c><c r=\"B2\" t=\"b\">"
                                       "<v>1</v></c><c r=\"C2\"><v>0.39583</v></c><c r=\"D2\">"
                                       "<v>34773.75</v></c><c r=\"E2\"><v>2</v></c><c r=\"G2\">"
                                       "<f>1/4</f><v>0.25</v></c></row>"
@@ -313,61 +231,61 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
                "\"4711\",\"T\",\"09:30\",\"1995-03-15\",\"2\",\"\",\"0.25\"\n"
                "\"ab\",\"F\",\"23:59\",\"1900-03-01\",\"0\",\"\",\"FALSE\"\n"},
     ImportCase{"Dates1904",
-               BookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>0</v></c></row>"
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>0</v></c></row>"
                                       "<row r=\"3\"><c r=\"D3\"><v>33311</v></c></row>",
                          "", "<workbookPr date1904=\"1\"/>"),
                "\"\",\"F\",\"\",\"1904-01-01\",\"0\",\"\",\"\"\n"
                "\"\",\"F\",\"\",\"1995-03-15\",\"0\",\"\",\"\"\n"},
     ImportCase{"EmptyRowsAndTrailingColumnsAreSkipped",
-               BookParts("<row r=\"1\">" + Inline("A1", "Phone") + Inline("B1", "Name")
-                         + Inline("D1", "") + "<c r=\"E1\"/></row>"
-                           "<row r=\"2\">" + Inline("A2", "") + "<c r=\"B2\"/></row>"
-                           "<row r=\"5\">" + Inline("B5", "x") + Inline("E5", "") + "</row>"),
+               WorkbookParts("<row r=\"1\">" + InlineCell("A1", "Phone") + InlineCell("B1", "Name")
+                         + InlineCell("D1", "") + "<c r=\"E1\"/></row>"
+                           "<row r=\"2\">" + InlineCell("A2", "") + "<c r=\"B2\"/></row>"
+                           "<row r=\"5\">" + InlineCell("B5", "x") + InlineCell("E5", "") + "</row>"),
                "\"x\",\"F\",\"\",\"\",\"0\",\"\",\"\"\n"},
     ImportCase{"NoHeadingColumnForAValue",
-               BookParts("<row r=\"1\">" + Inline("A1", "Name") + "</row><row r=\"12\">"
-                         + Inline("A12", "x") + Inline("C12", "y") + "</row>"),
+               WorkbookParts("<row r=\"1\">" + InlineCell("A1", "Name") + "</row><row r=\"12\">"
+                         + InlineCell("A12", "x") + InlineCell("C12", "y") + "</row>"),
                "", "lxport: new.xlsx:12: column 3: more values than the heading has columns (1)\n"},
     ImportCase{"InvalidDateText",
-               BookParts(HeadingRow + "<row r=\"12\">" + Inline("D12", "2001-13-01") + "</row>"),
+               WorkbookParts(HeadingRow + "<row r=\"12\">" + InlineCell("D12", "2001-13-01") + "</row>"),
                "", "lxport: new.xlsx:12: Since: invalid date 2001-13-01\n"},
     ImportCase{"DateNumberPast2154",
-               BookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>93139</v></c></row>"), "",
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>93139</v></c></row>"), "",
                "lxport: new.xlsx:2: Since: invalid date: the cell's day number 93139 is no day "
                "from 1900 to 2154\n"},
     ImportCase{"The1900SystemsFebruary29",
-               BookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>60</v></c></row>"), "",
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>60</v></c></row>"), "",
                "lxport: new.xlsx:2: Since: invalid date: the cell's day number 60 is no day "
                "from 1900 to 2154\n"},
     ImportCase{"TimeOfMoreThanADay",
-               BookParts(HeadingRow + "<row r=\"2\"><c r=\"C2\"><v>1.5</v></c></row>"), "",
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"C2\"><v>1.5</v></c></row>"), "",
                "lxport: new.xlsx:2: Call at: invalid time: the cell's 1.5 days are no time of day\n"},
     ImportCase{"FormulaWithoutCachedValue",
-               BookParts(HeadingRow + "<row r=\"3\"><c r=\"G3\"><f>A1</f></c></row>"), "",
+               WorkbookParts(HeadingRow + "<row r=\"3\"><c r=\"G3\"><f>A1</f></c></row>"), "",
                "lxport: new.xlsx:3: Phone: a formula without a cached value\n"},
     ImportCase{"ErrorCell",
-               BookParts(HeadingRow + "<row r=\"4\"><c r=\"A4\" t=\"e\"><f>1/0</f><v>#DIV/0!</v>"
+               WorkbookParts(HeadingRow + "<row r=\"4\"><c r=\"A4\" t=\"e\"><f>1/0</f><v>#DIV/0!</v>"
                                       "</c></row>"), "",
                "lxport: new.xlsx:4: Name: an error cell (#DIV/0!)\n"},
     ImportCase{"HeadingNamesNoField",
-               BookParts("<row r=\"1\">" + Inline("A1", "Name") + Inline("B1", "Nmae") + "</row>"),
+               WorkbookParts("<row r=\"1\">" + InlineCell("A1", "Name") + InlineCell("B1", "Nmae") + "</row>"),
                "", "lxport: new.xlsx:1: heading: column 2 \"Nmae\" names no field; the fields are "
                    "\"Name\", \"Member\", \"Call at\", \"Since\", \"Size\", \"Note\", \"Phone\"\n"},
     ImportCase{"HeadingNotInRow1",
-               BookParts("<row r=\"2\">" + Inline("A2", "Name") + "</row>"), "",
+               WorkbookParts("<row r=\"2\">" + InlineCell("A2", "Name") + "</row>"), "",
                "lxport: new.xlsx:1: no heading row: row 1 is empty\n"},
-    ImportCase{"EmptyWorksheet", BookParts(""), "",
+    ImportCase{"EmptyWorksheet", WorkbookParts(""), "",
                "lxport: new.xlsx: no heading row: the worksheet is empty\n"},
     ImportCase{"MissingSharedString",
-               BookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>5</v></c></row>",
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>5</v></c></row>",
                          "<si><t>only</t></si>"), "",
                "lxport: new.xlsx:2: column 1: shared string 5: the workbook has no such string\n"}),
     [](const ::testing::TestParamInfo<ImportCase> &i) { return std::string(i.param.pName); });
 
 // The damaged and hostile archives.
-std::vector<Part> WithPart(std::vector<Part> Parts, const Part &Changed)
+std::vector<ZipPart> WithPart(std::vector<ZipPart> Parts, const ZipPart &Changed)
 {
-    for (Part &P : Parts)
+    for (ZipPart &P : Parts)
         if (P.Name == Changed.Name)
             P = Changed;
     return Parts;
@@ -375,29 +293,28 @@ std::vector<Part> WithPart(std::vector<Part> Parts, const Part &Changed)
 
 INSTANTIATE_TEST_SUITE_P(Archives, XlsxImport, ::testing::Values(
     ImportCase{"NoSheet",
-               WithPart(BookParts(""), {"xl/workbook.xml", std::string("<workbook xmlns=\"") + Main
-                                                               + "\"><sheets/></workbook>"}),
+               WithPart(WorkbookParts(""), {"xl/workbook.xml", "<workbook><sheets/></workbook>"}),
                "", "lxport: new.xlsx: the workbook holds no sheet\n"},
     ImportCase{"EmptyArchive", {}, "",
                "lxport: new.xlsx: not a workbook: not a zip archive, or a damaged one\n"},
     ImportCase{"NoWorkbookPart", {{"hello.txt", "hello"}}, "",
                "lxport: new.xlsx: not a workbook: no part xl/workbook.xml\n"},
     ImportCase{"ZipBomb",
-               WithPart(BookParts(""), {"xl/worksheets/sheet1.xml", "<worksheet/>", 1ull << 30}),
+               WithPart(WorkbookParts(""), {"xl/worksheets/sheet1.xml", "<worksheet/>", 1ull << 30}),
                "", "lxport: new.xlsx: xl/worksheets/sheet1.xml unpacks to more than 256 MB: "
                    "refused\n"},
     ImportCase{"SizeThatLies",
-               WithPart(BookParts(""), {"xl/worksheets/sheet1.xml",
+               WithPart(WorkbookParts(""), {"xl/worksheets/sheet1.xml",
                                         "<worksheet>" + std::string(100000, ' ') + "</worksheet>", 20}),
                "", "lxport: new.xlsx: not a workbook: its part xl/worksheets/sheet1.xml is "
                    "damaged\n"},
     ImportCase{"EntityDeclaration",
-               WithPart(BookParts(""), {"xl/worksheets/sheet1.xml",
+               WithPart(WorkbookParts(""), {"xl/worksheets/sheet1.xml",
                                         Xml + "<!DOCTYPE w [<!ENTITY x SYSTEM \"/etc/passwd\">]>"
                                               "<worksheet>&x;</worksheet>"}),
                "", "lxport: new.xlsx: a document type declaration in the workbook: refused\n"},
     ImportCase{"MalformedXml",
-               WithPart(BookParts(""), {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>"}),
+               WithPart(WorkbookParts(""), {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>"}),
                "", "lxport: new.xlsx: xl/worksheets/sheet1.xml: not well-formed XML at line 1: "
                    "no element found\n"}),
     [](const ::testing::TestParamInfo<ImportCase> &i) { return std::string(i.param.pName); });
@@ -406,7 +323,7 @@ TEST(XlsxImport, CorruptArchiveIsRefused)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", SheetDb({}, {}));
-    WriteZip(Dir / "good.xlsx", BookParts(HeadingRow));
+    WriteZip(Dir / "good.xlsx", WorkbookParts(HeadingRow));
     std::string Good = ReadFile(Dir / "good.xlsx");
     const std::vector<std::pair<const char *, std::string>> Damaged = {
         {"not a zip", "PK\x03\x04 and then nothing a zip holds"},
@@ -427,9 +344,9 @@ TEST(XlsxImport, AddsRecordsAfterTheSourceOnes)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", SheetDb({Rows[0]}, {Notes[0]}));
-    WriteZip(Dir / "new.xlsx", BookParts("<row r=\"1\">" + Inline("A1", "Name") + Inline("B1", "Note")
-                                         + "</row><row r=\"2\">" + Inline("A2", "added")
-                                         + Inline("B2", "its note") + "</row>"));
+    WriteZip(Dir / "new.xlsx", WorkbookParts("<row r=\"1\">" + InlineCell("A1", "Name") + InlineCell("B1", "Note")
+                                         + "</row><row r=\"2\">" + InlineCell("A2", "added")
+                                         + InlineCell("B2", "its note") + "</row>"));
     RunResult r = RunLxportProcess(Dir, {"--xlsx", "db.gdb", "new.xlsx", "out.gdb"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     std::string Before = RunLxportProcess(Dir, {"--csv", "db.gdb"}).Out;
