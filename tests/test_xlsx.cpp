@@ -164,8 +164,8 @@ TEST(XlsxExport, ATextLongerThanACellHoldsIsRefused)
     RunResult r = RunLxportProcess(Dir, {"--xlsx", "db.gdb"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "lxport: row 2, column 6: a text of 32768 characters, more than a "
-                     "workbook cell holds (32767)\n");
+    EXPECT_EQ(r.Err, "lxport: db.gdb: row 2, column Note: a text of 32768 characters, more "
+                     "than a workbook cell holds (32767)\n");
     EXPECT_EQ(ListDir(Dir.Path), std::vector<std::string>{"db.gdb"});
 }
 

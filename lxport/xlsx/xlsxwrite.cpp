@@ -41,6 +41,7 @@ struct SheetOut {
     lxw_format *pDateFmt = nullptr;
     lxw_format *pTimeFmt = nullptr;
     lxw_format *pWrapFmt = nullptr;
+    std::vector<std::string> Heading;  // each column's name, for messages
     std::vector<int> Kinds;          // of each column
     std::vector<size_t> Widths;      // the widest value of each column so far
     lxw_row_t RowCnt = 0;            // rows written, the heading included
@@ -171,9 +172,9 @@ static void WriteTextCell(SheetOut *pOut, lxw_col_t Col, const std::string &Text
     std::string Cell = GetCellText(Text);
     size_t CharCnt = CountChars(Cell.data(), Cell.size());
     if (CharCnt > MaxCellChars)
-        FatalAbout(AboutNone, "row %u, column %u: a text of %zu characters, more than a "
-                   "workbook cell holds (%zu)", unsigned(pOut->RowCnt + 1), unsigned(Col + 1),
-                   CharCnt, MaxCellChars);
+        Fatal("row %u, column %s: a text of %zu characters, more than a workbook cell holds "
+              "(%zu)", unsigned(pOut->RowCnt + 1), pOut->Heading[Col].c_str(), CharCnt,
+              MaxCellChars);
     bool Wraps = Cell.find('\n') != std::string::npos;
     CheckWrite(worksheet_write_string(pOut->pSheet, pOut->RowCnt, Col, Cell.c_str(),
                                       Wraps ? pOut->pWrapFmt : nullptr));
@@ -239,6 +240,7 @@ static void StartSheet(const char *Path, const char *pDbName, const std::vector<
     format_set_num_format(pOut->pTimeFmt, "hh:mm");
     pOut->pWrapFmt = workbook_add_format(pOut->pBook);
     format_set_text_wrap(pOut->pWrapFmt);
+    pOut->Heading = Heading;
     pOut->Kinds = Kinds;
     pOut->Widths.assign(Heading.size(), MinWidth);
     for (size_t c = 0; c < Heading.size(); c++) {
@@ -317,15 +319,13 @@ static void CopyToStdout(const char *Path)
         FatalSys(AboutNone, errno, "reading the workbook back from %s", Path);
 }
 
-// The temporary file the library writes the workbook into: removed on
-// every way out, by a signal too.
-static void StartTempFile(NewDbFile *pTemp)
+// The temporary file the library writes the workbook into, named after
+// *pName: removed on every way out, by a signal too.
+static void StartTempFile(NewDbFile *pTemp, std::string *pName)
 {
     const char *pDir = getenv("TMPDIR");
-    std::string Name = std::string(pDir && *pDir ? pDir : "/tmp") + "/lxport.xlsx";
-    static std::string Kept;
-    Kept = Name;
-    CreateNewDb(pTemp, Kept.c_str());
+    *pName = std::string(pDir && *pDir ? pDir : "/tmp") + "/lxport.xlsx";
+    CreateNewDb(pTemp, pName->c_str());
 }
 
 // The category list of a category column and the values of a radio
@@ -363,8 +363,9 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
 {
     CheckNotTerminal();
     NewDbFile Temp;
+    std::string TempName;
     std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
-    StartTempFile(&Temp);
+    StartTempFile(&Temp, &TempName);
     SheetOut Out;
     std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
     std::vector<std::string> Heading;
@@ -400,8 +401,9 @@ void ExportAdbXlsx(Gdb *pDb, const char *pDbName)
     AdbCsvTable Table;
     GetAdbCsvTable(pDb, &Table);
     NewDbFile Temp;
+    std::string TempName;
     std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
-    StartTempFile(&Temp);
+    StartTempFile(&Temp, &TempName);
     SheetOut Out;
     std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
     StartSheet(Temp.TempPath.c_str(), pDbName, Table.Heading, Table.Kinds, &Out);
