@@ -146,6 +146,20 @@ TEST(XlsxExport, SheetIsNamedAfterTheFile)
     }
 }
 
+// The 1900 date system counts 1900-02-29, which never was: the days
+// before 1900-03-01 have numbers one lower than the days since 1899-12-30.
+TEST(XlsxExport, DatesAreTheDayNumbersSpreadsheetsCount)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", SheetDb(Rows, Notes));
+    ASSERT_EQ(RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "db.xlsx").Status, 0);
+    std::string Sheet = ReadPart(Dir / "db.xlsx", "xl/worksheets/sheet1.xml");
+    for (const char *pCell : {"<c r=\"D2\" s=\"3\"><v>1</v>", "<c r=\"D3\" s=\"3\"><v>59</v>",
+                              "<c r=\"D4\" s=\"3\"><v>61</v>", "<c r=\"D5\" s=\"3\"><v>93138</v>",
+                              "<c r=\"C3\" s=\"2\"><v>0.9993055555555556</v>"})
+        EXPECT_NE(Sheet.find(pCell), std::string::npos) << pCell;
+}
+
 TEST(XlsxExport, ADateTheCalendarLacksIsATextCell)
 {
     ScratchDir Dir;
