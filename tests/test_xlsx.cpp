@@ -4,6 +4,7 @@
 // column; damaged archives and zip bombs are refused and leave no file.
 #include <gtest/gtest.h>
 #include <fstream>
+#include <sys/stat.h>
 
 #include <unzip.h>
 
@@ -168,6 +169,27 @@ TEST(XlsxExport, ADateTheCalendarLacksIsATextCell)
     std::string Sheet = ReadPart(Dir / "db.xlsx", "xl/worksheets/sheet1.xml");
     EXPECT_NE(Sheet.find("<c r=\"D2\" t=\"inlineStr\"><is><t>1995-02-31</t></is></c>"),
               std::string::npos) << Sheet;
+}
+
+// The workbook is made in a temporary file in $TMPDIR, which holds
+// nothing once the run is over, whether it wrote the workbook or not.
+TEST(XlsxExport, TemporaryFolderIsLeftEmpty)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", SheetDb(Rows, Notes));
+    WriteFile(Dir / "long.gdb", SheetDb({Rows[0]}, {std::string(40000, 'n')}));
+    mkdir((Dir / "tmp").c_str(), 0700);
+    for (const char *pDb : {"db.gdb", "long.gdb"}) {
+        RunResult r = RunProgram({"/usr/bin/env", "TMPDIR=" + Dir / "tmp", LXPORT_BIN, "--xlsx", pDb},
+                                 Dir.Path, Dir / "out.xlsx");
+        EXPECT_EQ(r.Status, std::string(pDb) == "db.gdb" ? 0 : 1) << pDb;
+        EXPECT_EQ(ListDir(Dir / "tmp"), std::vector<std::string>{}) << pDb;
+    }
+    RunResult r = RunProgram({"/usr/bin/env", "TMPDIR=" + Dir / "missing", LXPORT_BIN, "--xlsx",
+                              "db.gdb"}, Dir.Path, Dir / "out.xlsx");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: Open file failed for " + Dir / "missing" + ": No such file or directory\n");
+    EXPECT_EQ(ReadFile(Dir / "out.xlsx"), "");
 }
 
 TEST(XlsxExport, ATextLongerThanACellHoldsIsRefused)

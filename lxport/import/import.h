@@ -87,15 +87,21 @@ struct NewDbFile {
     FILE *f = nullptr;
     const char *pOutName = nullptr;  // as given, for messages
     std::string FinalPath;           // the output, its symbolic links followed
-    std::string TempPath;            // ".<name>.XXXXXX" beside FinalPath
+    std::string TempPath;            // ".lxport.XXXXXX" beside FinalPath
     bool Replaces = false;           // a file of that name exists
-    unsigned OldMode = 0;            // and has these permission bits
+    unsigned OldMode = 0;            // and has these permission bits (rwx only)
 };
 
-// Creates the temporary file for OutName, with the permission bits of the
-// file it will replace, and removes it again when a signal ends the run.
-// An output that exists and is not a regular file is refused.
+// Creates the temporary file for OutName, with the read, write and
+// execute bits of the file it will replace, and removes it again when a
+// signal ends the run.  An output that exists and is not a regular file,
+// or that this user may not write, is refused, and so are a dangling link
+// and a link that the kernel would not follow for this user.
 void CreateNewDb(NewDbFile *pNew, const char *OutName);
+// Creates a temporary file in the folder pFolder for a program that
+// writes a file by its name (TempPath), such as the workbook library; it
+// is removed again when a signal ends the run, and by DiscardNewDb.
+void CreateTempFile(NewDbFile *pNew, const char *pFolder);
 // Flushes the file, closes it and renames it to the output.
 void CommitNewDb(NewDbFile *pNew);
 // Closes the file and removes it unless it was committed; the signals
@@ -107,10 +113,10 @@ void DiscardNewDb(NewDbFile *pNew);
 // With ReplaceOpt the source's data records and notes are left out.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt);
 // An import while it runs: the new file, the counts of what it holds and
-// the header it gets at the end.  DiscardNewDb(&New) must run on every
-// way out.
+// the header it gets at the end.  The new file is the caller's, which
+// discards it on every way out.
 struct ImportRun {
-    NewDbFile New;
+    NewDbFile *pNew = nullptr;
     GdbOut Out;
     std::vector<uint8_t> CatRec;     // the category record, merged at the end
     uint16_t DataRecNo = 0;          // the next data record's number
@@ -119,9 +125,9 @@ struct ImportRun {
     std::vector<FieldData> DataArray;  // the record being imported, DataFldCnt values
 };
 
-// Creates the new file for OutName and copies the source's records into
-// it (without its data records and notes with ReplaceOpt).
-void StartImport(Gdb *pDb, const char *OutName, bool ReplaceOpt, ImportRun *pRun);
+// Copies the source's records into *pNew, which CreateNewDb made
+// (without its data records and notes with ReplaceOpt).
+void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, ImportRun *pRun);
 // Appends the record whose values DataArray holds, and its notes; a fault
 // of the input's record that names no line gets Line.
 void AddImportRecord(const Gdb *pDb, ImportRun *pRun, size_t Line);
@@ -129,8 +135,9 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, size_t Line);
 // opens and gives it its name.
 void FinishImport(ImportRun *pRun);
 
-// Writes the complete new database and gives it the name OutName; on any
-// failure a file of that name is left as it was.
-void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts);
+// Writes the complete new database into *pNew, which CreateNewDb made,
+// and gives it the output's name; on any failure a file of that name is
+// left as it was, and the caller discards *pNew.
+void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts);
 
 #endif

@@ -141,10 +141,10 @@ static void CheckNewDbOpens(const NewDbFile *pNew)
     }
 }
 
-void StartImport(Gdb *pDb, const char *OutName, bool ReplaceOpt, ImportRun *pRun)
+void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, ImportRun *pRun)
 {
-    CreateNewDb(&pRun->New, OutName);
-    pRun->Out.f = pRun->New.f;
+    pRun->pNew = pNew;
+    pRun->Out.f = pNew->f;
     CopyGDB(pDb, &pRun->Out, &pRun->CatRec, ReplaceOpt);
     int SourceDataCnt = TypeEntryCnt(pDb, DataRec);
     int SourceNoteCnt = TypeEntryCnt(pDb, NoteRec);
@@ -188,15 +188,14 @@ void FinishImport(ImportRun *pRun)
         FatalSys(AboutOutput, errno, "Seek failed");
     if (fwrite(pRun->NewHdr, DbHeaderSize, 1, pOut->f) != 1 || fflush(pOut->f) != 0)
         FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
-    CheckNewDbOpens(&pRun->New);
-    CommitNewDb(&pRun->New);
+    CheckNewDbOpens(pRun->pNew);
+    CommitNewDb(pRun->pNew);
 }
 
-void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts)
+void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
 {
     ImportRun Run;
-    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Run.New, DiscardNewDb);
-    StartImport(pDb, OutName, Opts.ReplaceOpt, &Run);
+    StartImport(pDb, pNew, Opts.ReplaceOpt, &Run);
     uint16_t InpRecNum = 1;
     CsvInput Csv;
     CsvColumns Cols;

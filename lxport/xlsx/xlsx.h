@@ -9,6 +9,8 @@
 
 #include "gdb/gdb.h"
 
+struct NewDbFile;
+
 // Writes a workbook of one sheet, named after pDbName's file, to standard
 // output: the heading row of the CSV export, then one row per data
 // record with each cell typed by its field.  The workbook is made whole
@@ -18,8 +20,9 @@ void ExportXlsx(Gdb *pDb, const char *pDbName);
 void ExportAdbXlsx(Gdb *pDb, const char *pDbName);
 
 // Imports the first worksheet of the workbook pIn into the new database
-// OutName, as the CSV import does with its rows; with ReplaceOpt its
-// rows replace the database's records.
-void ImportXlsx(Gdb *pDb, FILE *pIn, const char *OutName, bool ReplaceOpt);
+// *pNew, which CreateNewDb made, as the CSV import does with its rows;
+// with ReplaceOpt its rows replace the database's records.  The caller
+// discards *pNew on every way out.
+void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt);
 
 #endif

@@ -712,7 +712,7 @@ static void XMLCALL AddSheetText(void *pData, const XML_Char *pChars, int Len)
     }
 }
 
-void ImportXlsx(Gdb *pDb, FILE *pIn, const char *OutName, bool ReplaceOpt)
+void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt)
 {
     std::unique_ptr<FILE, int (*)(FILE *)> Copy(nullptr, fclose);
     Workbook Wb;
@@ -720,8 +720,7 @@ void ImportXlsx(Gdb *pDb, FILE *pIn, const char *OutName, bool ReplaceOpt)
     OpenWorkbook(GetSeekableInput(pIn, &Copy), &Wb);
     ReadBookParts(&Wb);
     ImportRun Run;
-    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Run.New, DiscardNewDb);
-    StartImport(pDb, OutName, ReplaceOpt, &Run);
+    StartImport(pDb, pNew, ReplaceOpt, &Run);
     SheetParse Sheet;
     Sheet.pWb = &Wb;
     Sheet.pDb = pDb;

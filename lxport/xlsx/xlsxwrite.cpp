@@ -319,13 +319,12 @@ static void CopyToStdout(const char *Path)
         FatalSys(AboutNone, errno, "reading the workbook back from %s", Path);
 }
 
-// The temporary file the library writes the workbook into, named after
-// *pName: removed on every way out, by a signal too.
-static void StartTempFile(NewDbFile *pTemp, std::string *pName)
+// The temporary file the library writes the workbook into, in $TMPDIR
+// or /tmp: removed on every way out, by a signal too.
+static void StartTempFile(NewDbFile *pTemp)
 {
     const char *pDir = getenv("TMPDIR");
-    *pName = std::string(pDir && *pDir ? pDir : "/tmp") + "/lxport.xlsx";
-    CreateNewDb(pTemp, pName->c_str());
+    CreateTempFile(pTemp, pDir && *pDir ? pDir : "/tmp");
 }
 
 // The category list of a category column and the values of a radio
@@ -363,9 +362,8 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
 {
     CheckNotTerminal();
     NewDbFile Temp;
-    std::string TempName;
     std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
-    StartTempFile(&Temp, &TempName);
+    StartTempFile(&Temp);
     SheetOut Out;
     std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
     std::vector<std::string> Heading;
@@ -401,9 +399,8 @@ void ExportAdbXlsx(Gdb *pDb, const char *pDbName)
     AdbCsvTable Table;
     GetAdbCsvTable(pDb, &Table);
     NewDbFile Temp;
-    std::string TempName;
     std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
-    StartTempFile(&Temp, &TempName);
+    StartTempFile(&Temp);
     SheetOut Out;
     std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
     StartSheet(Temp.TempPath.c_str(), pDbName, Table.Heading, Table.Kinds, &Out);
