@@ -1,10 +1,11 @@
 """lxport's workbooks (--xlsx) read and written by real spreadsheet programs.
 
-  xlsx_check.py LXPORT SOURCE-DIR REALDATA-DIR
+  xlsx_check.py LXPORT MKTEXTDB SOURCE-DIR REALDATA-DIR
 
 openpyxl (Debian's python3-openpyxl) reads every cell of the workbook of
-the sample, of a database with a field of every type, of an appointment
-book and of every file the palmtop wrote, and finds each with the type
+the sample, of a database with a field of every type, of one of texts
+that a spreadsheet would take for numbers, dates or formulas, of an
+appointment book and of every file the palmtop wrote, and finds each with the type
 its field gives it and the value the --csv export writes; a workbook it
 writes with typed cells imports to the expected records.  LibreOffice
 Calc (soffice, headless) opens each of those workbooks and saves it
@@ -26,7 +27,7 @@ import tempfile
 import unittest
 import zipfile
 
-LXPORT, SOURCE_DIR, REALDATA_DIR = sys.argv[1:4]
+LXPORT, MKTEXTDB, SOURCE_DIR, REALDATA_DIR = sys.argv[1:5]
 # An emulator that runs the built programs, for a build for another machine.
 WRAPPER = [os.environ["LXTEST_WRAPPER"]] if os.environ.get("LXTEST_WRAPPER") else []
 
@@ -40,6 +41,14 @@ SAMPLE = os.path.join(SOURCE_DIR, "examples", "sample.gdb")
 EVERY_TYPE = os.path.join(SOURCE_DIR, "fuzz", "seeds", "gdb", "everytype.gdb")
 EVERY_KIND_BOOK = os.path.join(SOURCE_DIR, "fuzz", "seeds", "gdb", "everykind.adb")
 REAL_DATABASES = ["TEST.GDB", "LEER.NDB", "RADIO.GDB", "SMS.SDB"]
+# Texts of the database that mktextdb builds: Name, Phone, Amount, Group
+# (a category field) and Remark; each stays a string cell.
+TEXT_ROWS = [
+    ["+491727226399", "0815", "=1+1", "Business", "_x0041_ stays as written"],
+    ["  lead and trail  ", "tab\there", "1e5", "", "two\r\nlines"],
+    ["M\u00fcller Stra\u00dfe \u00bd", "00049", "-0", "Personal;Travel", "4711.0"],
+    ["TRUE", "12:30", "1995-03-15", "", "'quoted"],
+]
 REAL_BOOK = "APPT.ADB"
 
 # The kind of cell each field type's values take.
@@ -50,9 +59,23 @@ BOOK_KINDS = {"Start Date": "date", "End Date": "date", "Due Date": "date",
               "Leadtime": "number", "Alarm": "bool", "Completed": "bool"}
 
 
+def make_text_db(folder):
+    """The database of TEXT_ROWS, written by mktextdb into folder."""
+    rows = os.path.join(folder, "rows")
+    with open(rows, "wb") as f:
+        f.write(b"".join("\x1f".join(row).encode("cp850") + b"\x1e" for row in TEXT_ROWS))
+    path = os.path.join(folder, "texts.gdb")
+    subprocess.run([*WRAPPER, MKTEXTDB, path, rows], check=True)
+    return path
+
+
+TEXT_DIR = tempfile.mkdtemp(prefix="xlsx_check_texts.")
+
+
 def databases():
     """The databases every check runs on: name and path."""
-    found = [("sample.gdb", SAMPLE), ("everytype.gdb", EVERY_TYPE)]
+    found = [("sample.gdb", SAMPLE), ("everytype.gdb", EVERY_TYPE),
+             ("texts.gdb", make_text_db(TEXT_DIR))]
     for name in REAL_DATABASES:
         path = os.path.join(REALDATA_DIR, name)
         if os.path.exists(path):
@@ -96,6 +119,12 @@ class Scratch:
 
     def csv_rows(self, name):
         return list(csv.reader(io.StringIO(self.lxport("--csv", name).decode(), newline="")))
+
+
+def unescape(text):
+    """A string cell's text as Excel and LibreOffice read it: openpyxl
+    leaves the escapes _xHHHH_ (_x005F_ for an underscore) undecoded."""
+    return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), text)
 
 
 def column_kinds(structure):
@@ -142,7 +171,7 @@ class ReadByOpenpyxl(Scratch, unittest.TestCase):
         elif kind == "number":
             self.assertEqual((type(cell.value), cell.value), (int, int(value)))
         else:
-            self.assertEqual((cell.data_type, cell.value), ("s", value))
+            self.assertEqual((cell.data_type, unescape(cell.value)), ("s", value))
             self.assertEqual(bool(cell.alignment.wrap_text), "\n" in value)
 
     def test_database_cells_have_their_fields_types(self):
@@ -237,4 +266,7 @@ if __name__ == "__main__":
     if openpyxl is None and SOFFICE is None:
         print("neither python3-openpyxl nor LibreOffice (soffice) installed")
         sys.exit(77)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    try:
+        unittest.main(argv=sys.argv[:1], verbosity=2)
+    finally:
+        shutil.rmtree(TEXT_DIR)
