@@ -306,6 +306,29 @@ def ShowWorkbook(Table):
                  Peak(o) - Peak(s), Small))
 
 
+def MakeFiles(b, Size, GenArgs, Forms):
+    """One set of files: gdbgen's, then the database's export in each of
+    Forms, which the imports read."""
+    if RunTimed(b, [b.Gdbgen] + GenArgs, b.Dir, os.path.join(b.Dir, Size + ".gen")).Status:
+        sys.exit("gdbgen failed for " + Size)
+    for Form in Forms:
+        if RunTimed(b, [b.Lxport, "--" + Form, Size + ".gdb"], b.Dir,
+                    os.path.join(b.Dir, Size + "." + Form)).Status:
+            sys.exit("the %s export failed for %s" % (Form, Size))
+
+
+def AddOps(b, Size, Ops, Table):
+    """Runs each operation once and adds those that give the right result."""
+    for o in Ops:
+        Status = RunOp(b, o).Status
+        Problem = "exit status %d" % Status if Status != 0 else o.Check()
+        if Problem:
+            print("%s %s left out: %s" % (Size, o.Label, Problem))
+            continue
+        o.Runs.clear()
+        Table.append((Size, o))
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit("usage: bench.py BUILD_DIR [RUNS]")
@@ -315,38 +338,11 @@ def main():
 
     Table = []
     for Size, Count in SIZES:
-        Gen = RunTimed(b, [b.Gdbgen, str(Count), Size], b.Dir, os.path.join(b.Dir, Size + ".gen"))
-        if Gen.Status:
-            sys.exit("gdbgen failed for " + Size)
-        # The spreadsheet CSV that the CSV import reads.
-        if RunTimed(b, [b.Lxport, "--csv", Size + ".gdb"], b.Dir,
-                    os.path.join(b.Dir, Size + ".csv")).Status:
-            sys.exit("the CSV export failed for " + Size)
-        for o in MakeOps(b, Size, Count):
-            Status = RunOp(b, o).Status
-            Problem = "exit status %d" % Status if Status != 0 else o.Check()
-            if Problem:
-                print("%s %s left out: %s" % (Size, o.Label, Problem))
-                continue
-            o.Runs.clear()
-            Table.append((Size, o))
+        MakeFiles(b, Size, [str(Count), Size], ["csv"])
+        AddOps(b, Size, MakeOps(b, Size, Count), Table)
     for Size, Count in CELL_SIZES:
-        Gen = RunTimed(b, [b.Gdbgen, str(Count), Size, str(CELL_CHARS)], b.Dir,
-                       os.path.join(b.Dir, Size + ".gen"))
-        if Gen.Status:
-            sys.exit("gdbgen failed for " + Size)
-        for Form in ("csv", "xlsx"):
-            if RunTimed(b, [b.Lxport, "--" + Form, Size + ".gdb"], b.Dir,
-                        os.path.join(b.Dir, Size + "." + Form)).Status:
-                sys.exit("the %s export failed for %s" % (Form, Size))
-        for o in MakeSheetOps(b, Size):
-            Status = RunOp(b, o).Status
-            Problem = "exit status %d" % Status if Status != 0 else o.Check()
-            if Problem:
-                print("%s %s left out: %s" % (Size, o.Label, Problem))
-                continue
-            o.Runs.clear()
-            Table.append((Size, o))
+        MakeFiles(b, Size, [str(Count), Size, str(CELL_CHARS)], ["csv", "xlsx"])
+        AddOps(b, Size, MakeSheetOps(b, Size), Table)
 
     # Side by side: each run of an operation is followed by its floor, and
     # every operation takes its turn once per round.
