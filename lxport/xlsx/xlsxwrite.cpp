@@ -202,8 +202,8 @@ static void WriteCell(SheetOut *pOut, lxw_col_t Col, const std::string &Text)
     } else if (Kind == KindBool && (Text == "T" || Text == "F")) {
         CheckWrite(worksheet_write_boolean(pSheet, Row, Col, Text == "T", nullptr));
         Width = 5;
-    } else if (Kind == KindNumber && (IsDigits(Text, 0, Text.size())
-                                      || (Text[0] == '-' && IsDigits(Text, 1, Text.size() - 1)))) {
+    } else if (Kind == KindNumber && Text != "-"
+               && IsDigits(Text, Text[0] == '-', Text.size() - (Text[0] == '-'))) {
         CheckWrite(worksheet_write_number(pSheet, Row, Col, atof(Text.c_str()), nullptr));
     } else {
         WriteTextCell(pOut, Col, Text);
