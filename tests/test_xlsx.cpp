@@ -390,6 +390,31 @@ TEST(XlsxImport, AddsRecordsAfterTheSourceOnes)
               Before + "\"added\",\"F\",\"\",\"\",\"0\",\"its note\",\"\"\n");
 }
 
+// The export lists a record's note only from its last note field: a
+// workbook row with a note in both is refused by its row and column.
+TEST(XlsxImport, ARecordTheExportWouldRefuseIsNotWritten)
+{
+    ScratchDir Dir;
+    DataImage Old = NewData(7);
+    PutText(&Old, 0, "Old");
+    PutWord(&Old, 2, 0xFFFF);
+    PutWord(&Old, 4, 0xFFFF);
+    WriteFile(Dir / "db.gdb", BuildGdb({MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+                                        MakeFieldDef(1, {FtNote, 2, 0, 0, "Note"}),
+                                        MakeFieldDef(2, {FtNote, 4, 0, 0, "Extra"}),
+                                        MakeDataRec(0, Old)}));
+    WriteZip(Dir / "new.xlsx", WorkbookParts("<row r=\"1\">" + InlineCell("A1", "Name")
+                                             + InlineCell("B1", "Note") + InlineCell("C1", "Extra")
+                                             + "</row><row r=\"3\">" + InlineCell("A3", "New")
+                                             + InlineCell("B3", "a") + InlineCell("C3", "b")
+                                             + "</row>"));
+    RunResult r = RunLxportProcess(Dir, {"--xlsx", "db.gdb", "new.xlsx", "out.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: new.xlsx:3: Note: a record holds one note, in its last note field "
+                     "\"Extra\"\n");
+    EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"db.gdb", "new.xlsx"}));
+}
+
 struct UsageCase {
     std::vector<std::string> Args;
     std::string Err;

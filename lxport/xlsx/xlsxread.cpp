@@ -640,7 +640,11 @@ static void EndRow(SheetParse *p)
         DefaultData(p->pDb->DataFlds[size_t(k)], &pDataArray[k]);
     for (const Cell &C : p->Row)
         ImportCell(p, C, pDataArray);
-    AddImportRecord(p->pDb, p->pRun, p->RowNum);
+    InputPlace Place;
+    Place.CsvLine = p->RowNum;
+    Place.pCols = &p->Cols;
+    Place.Utf8Opt = true;
+    AddImportRecord(p->pDb, p->pRun, Place);
 }
 
 static void XMLCALL StartSheet(void *pData, const XML_Char *pName, const XML_Char **ppAttrs)
