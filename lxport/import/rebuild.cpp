@@ -3,6 +3,7 @@
 // and the header rewritten with the final count.  The file has no lookup
 // table; it is opened again by a scan.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -196,23 +197,34 @@ void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, ImportRun *pRun)
     pRun->Overlaps = FindNoteOverlap(pDb, &pRun->OverlapFld, &pRun->OverlapNote);
 }
 
-void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place)
+void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
+                     InputFaults *pFaults)
 {
     FieldData *pDataArray = pRun->DataArray.data();
     // A record the export would refuse is refused before any of it is
     // written.  What the writer finds wrong with the input's record, such
-    // as a record too long, names the record's line or row where it has one.
-    if (pRun->Overlaps)
-        RefuseNoteOverlap(pDb, pRun->OverlapFld, pRun->OverlapNote, Place);
+    // as a record too long, names the record's line or row where it has
+    // one, and with pFaults is one more of the input's faults.
     try {
+        if (pRun->Overlaps)
+            RefuseNoteOverlap(pDb, pRun->OverlapFld, pRun->OverlapNote, Place);
         NumberNotes(pDb, pRun->NoteNo, pDataArray);
         MakeDataRecord(pDb, pRun->DataRecNo, pDataArray, &pRun->CatRec, &pRun->Rec);
+        CheckRecordNotes(pDb, pRun->Rec, Place);
     } catch (FatalExit &Exit) {
-        if (Exit.About == AboutInput && Exit.Line == 0)
+        if (Exit.About != AboutInput)
+            throw;
+        if (Exit.Line == 0)
             Exit.Line = Place.CsvLine;
-        throw;
+        if (!pFaults)
+            throw;
+        AddInputFault(pFaults, Exit.Line, "%s", Exit.Msg.c_str());
+        return;
     }
-    CheckRecordNotes(pDb, pRun->Rec, Place);
+    // Once the input is found faulty nothing is written: the rest of it is
+    // only read for its faults.
+    if (pFaults && pFaults->Cnt)
+        return;
     pRun->Out.pPlace = &Place;
     WriteNotes(pDb, &pRun->Out, &pRun->NoteNo, pDataArray, pRun->NewHdr);
     WriteNewRecord(&pRun->Out, pRun->Rec.data(), pRun->Rec.size(), "Write of new record failed");
@@ -246,28 +258,39 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
     uint16_t InpRecNum = 1;
     CsvInput Csv;
     CsvColumns Cols;
+    InputFaults Faults;
     if (Opts.CsvOpt) {
         AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, InCDF); });
+        SetCsvSeparator(&Csv, Opts.Separator ? Opts.Separator : GuessCsvSeparator(&Csv));
         // Without its heading row a CSV file names no column, and with
         // --replace an empty one would silently leave no records.
-        if (!ReadCsvHeading(pDb, &Csv, Opts.Utf8Opt, &Cols))
+        if (!ReadCsvHeading(pDb, &Csv, Opts.Encoding, &Cols, &Faults))
             FatalAbout(AboutInput, "no heading row: the input is empty");
     }
     InputPlace Place;
     Place.pCols = &Cols;
-    Place.Utf8Opt = Opts.Utf8Opt;
+    // CSV messages show names in UTF-8 whatever the input's encoding.
+    Place.Utf8Opt = Opts.CsvOpt || Opts.Encoding == EncUtf8;
     FieldData *pDataArray = Run.DataArray.data();
+    bool Utf8Told = false;
     for (;;) {
         Place.InpRecNum = InpRecNum;
-        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, pDataArray,
-                                                    &Place.CsvLine)
+        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, &Cols, pDataArray, &Place.CsvLine,
+                                                    &Faults)
                                   : ImportRecord(pDb, InCDF, InpRecNum, pDataArray);
         InpRecNum++;
         if (!Got)
             break;
-        if (Opts.Utf8Opt && !Opts.CsvOpt)
+        if (!Opts.CsvOpt && Opts.Encoding == EncUtf8)
             ConvertUtf8Texts(pDb, pDataArray, Place.InpRecNum);
-        AddImportRecord(pDb, &Run, Place);
+        if (!Opts.CsvOpt && Opts.pWarnUtf8Name && !Utf8Told && HasUtf8Texts(pDb, pDataArray)) {
+            fprintf(stderr, "lxport: %s:%d: warning: a text reads as UTF-8 but is taken as code page 850; "
+                    "give --encoding=utf-8 if the file is UTF-8\n", Opts.pWarnUtf8Name, Place.InpRecNum);
+            Utf8Told = true;
+        }
+        AddImportRecord(pDb, &Run, Place, Opts.CsvOpt ? &Faults : nullptr);
     }
+    if (Faults.Cnt)
+        FailInput(&Faults);
     FinishImport(&Run);
 }
