@@ -283,8 +283,27 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
                          + InlineCell("A12", "x") + InlineCell("C12", "y") + "</row>"),
                "", "lxport: new.xlsx:12: column 3: more values than the heading has columns (1)\n"},
     ImportCase{"InvalidDateText",
-               WorkbookParts(HeadingRow + "<row r=\"12\">" + InlineCell("D12", "2001-13-01") + "</row>"),
-               "", "lxport: new.xlsx:12: Since: invalid date 2001-13-01\n"},
+               WorkbookParts(HeadingRow + "<row r=\"12\">" + InlineCell("D12", "2001-02-31") + "</row>"),
+               "", "lxport: new.xlsx:12: Since: invalid date 2001-02-31\n"},
+    ImportCase{"StringsAsSpreadsheetsWriteThem",
+               WorkbookParts(HeadingRow + "<row r=\"2\">" + InlineCell("B2", "WAHR")
+                             + InlineCell("C2", "9:30 PM") + InlineCell("D2", "24.12.2001")
+                             + InlineCell("E2", "Large") + "</row>"),
+               "\"\",\"T\",\"21:30\",\"2001-12-24\",\"2\",\"\",\"\"\n"},
+    ImportCase{"EveryFaultIsReported",
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"B2\"><v>2</v></c>"
+                             + InlineCell("D2", "1995-02-29") + "<c r=\"E2\"><v>7</v></c></row>"
+                             "<row r=\"3\"><c r=\"C3\"><v>-0.25</v></c><c r=\"G3\" t=\"e\">"
+                             "<v>#N/A</v></c></row>"),
+               "", "lxport: new.xlsx:2: Member: invalid yes/no value 2: yes is T, Y, yes, true, 1, "
+                   "WAHR, VRAI, VERDADERO, VERO, WAAR, VERDADEIRO, SAND or SANT, no is F, N, no, "
+                   "false, 0, FALSCH, FAUX, FALSO, ONWAAR, FALSK, FALSKT or empty, in any case\n"
+                   "lxport: new.xlsx:2: Since: invalid date 1995-02-29\n"
+                   "lxport: new.xlsx:2: Size: invalid choice 7: the choices are 1 \"Small\", "
+                   "2 \"Large\", or 0 for none\n"
+                   "lxport: new.xlsx:3: Call at: invalid time: the cell's -0.25 days are no time "
+                   "of day\n"
+                   "lxport: new.xlsx:3: Phone: an error cell (#N/A)\n"},
     ImportCase{"DateNumberPast2154",
                WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>93139</v></c></row>"), "",
                "lxport: new.xlsx:2: Since: invalid date: the cell's day number 93139 is no day "

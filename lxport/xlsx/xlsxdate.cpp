@@ -4,15 +4,6 @@
 
 #include "adb/adbitem.h"
 
-bool IsCalendarDate(int Year, int Month, int Day)
-{
-    if (Year < 1900 || Year > 1900 + NoDateByte - 1 || Month < 1 || Month > 12 || Day < 1
-        || Day > 31)
-        return false;
-    const uint8_t Stored[3] = {uint8_t(Year - 1900), uint8_t(Month - 1), uint8_t(Day - 1)};
-    return IsDate(DecodeAdbDate(Stored));
-}
-
 // The day before the 1900 system's day 1, and the 1904 system's day 0.
 static const AdbDate Start1900 = {1899, 12, 31};
 static const AdbDate Start1904 = {1904, 1, 1};

@@ -4,10 +4,6 @@
 #ifndef XLSXDATE_H
 #define XLSXDATE_H
 
-// True when the year, month and day name a day of the calendar from
-// 1900 to 2154, the years a database holds.
-bool IsCalendarDate(int Year, int Month, int Day);
-
 // The day's number in the 1900 date system, which counts 1900-01-01 as 1
 // and a 1900-02-29 that never was as 60, so that 1900-03-01 is 61.  The
 // day must be one of the calendar's, from 1900-01-01.

@@ -19,6 +19,7 @@
 
 #include "gdb/fatal.h"
 #include "import/import.h"
+#include "values/sheetvalue.h"
 #include "values/values.h"
 #include "xlsx/xlsx.h"
 #include "xlsx/xlsxdate.h"
@@ -447,6 +448,7 @@ struct SheetParse {
     const Gdb *pDb;
     ImportRun *pRun;
     CsvColumns Cols;
+    InputFaults Faults;              // of the cells: all reported at the end
     bool HasHeading = false;
     bool InSheetData = false;
     size_t RowNum = 0;               // of the row being read, from 1
@@ -494,8 +496,6 @@ static void StartCell(SheetParse *p, const XML_Char **ppAttrs)
     p->Inline = TextState();
     p->Current = Cell();
     p->Current.Col = pRef ? GetRefColumn(pRef, p->NextCol) : p->NextCol;
-    if (p->Current.Col >= MaxColumns)
-        FatalLine(p->RowNum, "cell %s: past the last column a worksheet has", pRef);
 }
 
 // The cell's value by its type; a formula's is the value it was last
@@ -514,9 +514,12 @@ static void EndCell(SheetParse *p)
     } else if (Type == "s") {
         char *pEnd;
         unsigned long Index = strtoul(p->Value.c_str(), &pEnd, 10);
-        if (*pEnd || p->Value.empty() || Index >= p->pWb->Shared.size())
-            FatalLine(p->RowNum, "column %zu: shared string %s: the workbook has no such string",
-                      pCell->Col + 1, p->Value.c_str());
+        if (*pEnd || p->Value.empty() || Index >= p->pWb->Shared.size()) {
+            AddInputFault(&p->Faults, p->RowNum,
+                          "column %zu: shared string %s: the workbook has no such string",
+                          pCell->Col + 1, GetShownText(p->Value).c_str());
+            return;
+        }
         pCell->Kind = CellString;
         pCell->Text = p->pWb->Shared[Index];
     } else if (Type == "str" || Type == "d") {
@@ -531,15 +534,22 @@ static void EndCell(SheetParse *p)
     } else {
         char *pEnd;
         pCell->Number = strtod(p->Value.c_str(), &pEnd);
-        if (*pEnd || p->Value.empty() || !std::isfinite(pCell->Number))
-            FatalLine(p->RowNum, "column %zu: number cell \"%s\" holds no number",
-                      pCell->Col + 1, p->Value.c_str());
+        if (*pEnd || p->Value.empty() || !std::isfinite(pCell->Number)) {
+            AddInputFault(&p->Faults, p->RowNum, "column %zu: number cell \"%s\" holds no number",
+                          pCell->Col + 1, GetShownText(p->Value).c_str());
+            return;
+        }
         pCell->Kind = CellNumber;
     }
     // Shared strings were decoded as they were read.
     if (pCell->Kind == CellString && Type != "s")
         DecodeEscapes(&pCell->Text);
-    if (pCell->Kind != CellEmpty && !(pCell->Kind == CellString && pCell->Text.empty()))
+    if (pCell->Kind == CellEmpty || (pCell->Kind == CellString && pCell->Text.empty()))
+        return;
+    if (pCell->Col >= MaxColumns)
+        AddInputFault(&p->Faults, p->RowNum, "column %zu: past the last column a worksheet has",
+                      pCell->Col + 1);
+    else
         p->Row.push_back(*pCell);
 }
 
@@ -553,20 +563,25 @@ static std::string GetCellText(const Cell &C)
     return C.Text;
 }
 
+// The heading row names the columns as the CSV heading does; a fault in
+// it is reported with those of the cells.
 static void ReadHeading(SheetParse *p)
 {
-    if (p->RowNum != 1)
-        FatalLine(1, "no heading row: row 1 is empty");
+    if (p->RowNum != 1) {
+        AddInputFault(&p->Faults, 1, "no heading row: row 1 is empty");
+        FailInput(&p->Faults);
+    }
     std::vector<std::string> *pNames = &p->Cols.Names;
     for (const Cell &C : p->Row) {
         if (C.Kind == CellError || C.Kind == CellNoCache)
-            FatalLine(1, "heading: column %zu: %s", C.Col + 1,
-                      C.Kind == CellError ? "an error cell" : "a formula without a cached value");
+            AddInputFault(&p->Faults, 1, "heading: column %zu: %s", C.Col + 1,
+                          C.Kind == CellError ? "an error cell" : "a formula without a cached value");
         if (pNames->size() <= C.Col)
             pNames->resize(C.Col + 1);
-        (*pNames)[C.Col] = GetCellText(C);
+        (*pNames)[C.Col] = C.Kind == CellError || C.Kind == CellNoCache ? "" : GetCellText(C);
     }
-    MatchCsvHeading(p->pDb, 1, true, &p->Cols);
+    p->Cols.Encoding = EncUtf8;
+    MatchCsvHeading(p->pDb, 1, 0, &p->Cols, &p->Faults);
     p->HasHeading = true;
 }
 
@@ -579,12 +594,9 @@ static void ImportDateNumber(SheetParse *p, const std::string &Column, double Nu
     double Serial = std::floor(Number);
     if (Serial < -1e9 || Serial > 1e9
         || !GetSerialDate(long(Serial), p->pWb->Date1904, &Year, &Month, &Day)
-        || Year < 1900 || Year > 1900 + NoDateByte - 1)
-        FatalLine(p->RowNum, "%s: invalid date: the cell's day number %s is no day from 1900 "
-                  "to 2154", Column.c_str(), GetShortestText(Number).c_str());
-    pData->date[0] = uint8_t(Year - 1900);
-    pData->date[1] = uint8_t(Month - 1);
-    pData->date[2] = uint8_t(Day - 1);
+        || !MakeSheetDate(Year, Month, Day, pData->date))
+        AddInputFault(&p->Faults, p->RowNum, "%s: invalid date: the cell's day number %s is no "
+                      "day from 1900 to 2154", Column.c_str(), GetShortestText(Number).c_str());
 }
 
 // A number cell in a time field: the fraction of a day, to the minute.
@@ -593,9 +605,10 @@ static void ImportTimeNumber(SheetParse *p, const std::string &Column, double Nu
 {
     double Minutes = std::floor(Number * 1440 + 0.5);
     if (Number < 0 || Minutes >= 1440)
-        FatalLine(p->RowNum, "%s: invalid time: the cell's %s days are no time of day",
-                  Column.c_str(), GetShortestText(Number).c_str());
-    pData->word = uint16_t(Minutes);
+        AddInputFault(&p->Faults, p->RowNum, "%s: invalid time: the cell's %s days are no time "
+                      "of day", Column.c_str(), GetShortestText(Number).c_str());
+    else
+        pData->word = uint16_t(Minutes);
 }
 
 // One cell into its field's place.  A cell whose type is the field's own
@@ -605,17 +618,28 @@ static void ImportTimeNumber(SheetParse *p, const std::string &Column, double Nu
 static void ImportCell(SheetParse *p, const Cell &C, FieldData *pDataArray)
 {
     size_t c = C.Col;
-    if (c >= p->Cols.FldOfCol.size())
-        FatalLine(p->RowNum, "column %zu: more values than the heading has columns (%zu)",
-                  c + 1, p->Cols.FldOfCol.size());
+    if (c >= p->Cols.FldOfCol.size()) {
+        AddInputFault(&p->Faults, p->RowNum,
+                      "column %zu: more values than the heading has columns (%zu)", c + 1,
+                      p->Cols.FldOfCol.size());
+        return;
+    }
     const std::string &Column = p->Cols.Names[c];
-    FieldData *pData = &pDataArray[p->Cols.FldOfCol[c]];
-    int Kind = GetValueKind(p->pDb->DataFlds[size_t(p->Cols.FldOfCol[c])]->FieldType);
+    int k = p->Cols.FldOfCol[c];
+    // A column that feeds no field takes its text as the CSV import does.
+    if (k < 0) {
+        ImportCsvValue(p->pDb, &p->Cols, c, GetCellText(C), p->RowNum, pDataArray, &p->Faults);
+        return;
+    }
+    FieldData *pData = &pDataArray[k];
+    int Kind = GetValueKind(p->pDb->DataFlds[size_t(k)]->FieldType);
     if (C.Kind == CellError)
-        FatalLine(p->RowNum, "%s: an error cell (%s)", Column.c_str(), C.Text.c_str());
-    if (C.Kind == CellNoCache)
-        FatalLine(p->RowNum, "%s: a formula without a cached value", Column.c_str());
-    if (C.Kind == CellNumber && Kind == KindDate)
+        AddInputFault(&p->Faults, p->RowNum, "%s: an error cell (%s)", Column.c_str(),
+                      GetShownText(C.Text).c_str());
+    else if (C.Kind == CellNoCache)
+        AddInputFault(&p->Faults, p->RowNum, "%s: a formula without a cached value",
+                      Column.c_str());
+    else if (C.Kind == CellNumber && Kind == KindDate)
         ImportDateNumber(p, Column, C.Number, pData);
     else if (C.Kind == CellNumber && Kind == KindTime)
         ImportTimeNumber(p, Column, C.Number, pData);
@@ -623,7 +647,7 @@ static void ImportCell(SheetParse *p, const Cell &C, FieldData *pDataArray)
              && Kind == KindBool)
         pData->boolean = C.Number != 0;
     else
-        ImportCsvValue(p->pDb, p->Cols, c, GetCellText(C), true, p->RowNum, pDataArray);
+        ImportCsvValue(p->pDb, &p->Cols, c, GetCellText(C), p->RowNum, pDataArray, &p->Faults);
 }
 
 // A row that holds a value: the heading first, then a record each.
@@ -640,11 +664,13 @@ static void EndRow(SheetParse *p)
         DefaultData(p->pDb->DataFlds[size_t(k)], &pDataArray[k]);
     for (const Cell &C : p->Row)
         ImportCell(p, C, pDataArray);
+    // A faulty row is checked as the writer would check it, and once the
+    // input is found faulty nothing is written.
     InputPlace Place;
     Place.CsvLine = p->RowNum;
     Place.pCols = &p->Cols;
     Place.Utf8Opt = true;
-    AddImportRecord(p->pDb, p->pRun, Place);
+    AddImportRecord(p->pDb, p->pRun, Place, &p->Faults);
 }
 
 static void XMLCALL StartSheet(void *pData, const XML_Char *pName, const XML_Char **ppAttrs)
@@ -738,5 +764,7 @@ void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt)
     // --replace an empty one would silently leave no records.
     if (!Sheet.HasHeading)
         FatalAbout(AboutInput, "no heading row: the worksheet is empty");
+    if (Sheet.Faults.Cnt)
+        FailInput(&Sheet.Faults);
     FinishImport(&Run);
 }

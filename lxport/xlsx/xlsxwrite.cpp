@@ -18,6 +18,7 @@
 #include "gdb/fatal.h"
 #include "import/import.h"
 #include "values/cp850.h"
+#include "values/sheetvalue.h"
 #include "values/values.h"
 #include "xlsx/xlsx.h"
 #include "xlsx/xlsxdate.h"
@@ -161,7 +162,8 @@ static long GetTextSerial(const std::string &Text)
         || Text[7] != '-' || !IsDigits(Text, 8, 2))
         return -1;
     int Year = atoi(Text.c_str()), Month = atoi(Text.c_str() + 5), Day = atoi(Text.c_str() + 8);
-    if (!IsCalendarDate(Year, Month, Day))
+    uint8_t Date[3];
+    if (!MakeSheetDate(Year, Month, Day, Date))
         return -1;
     return GetDateSerial(Year, Month, Day);
 }
