@@ -12,11 +12,19 @@
 #include "export/csvwrite.h"
 #include "gdb/fatal.h"
 #include "values/cp850.h"
+#include "values/values.h"
 
 static const char *const Heading[] = {
     "Kind", "Description", "Location", "Start Date", "Start Time", "End Date", "End Time",
     "Leadtime", "Alarm", "Priority", "Due Date", "Completed", "Completion Date", "Repeat",
     "Note"};
+
+// How a workbook types each column's cells.
+static const int HeadingKinds[] = {
+    KindText, KindText, KindText, KindDate, KindTime, KindDate, KindTime,
+    KindNumber, KindBool, KindText, KindDate, KindBool, KindDate, KindText,
+    KindText};
+static_assert(std::size(HeadingKinds) == std::size(Heading), "a kind for every heading");
 
 // A text in the form's encoding; the row writer turns its line breaks
 // into line ends.  RecNum names the row in a message.
@@ -102,4 +110,14 @@ void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut)
         if (ferror(pOut))
             FatalSys(AboutNone, errno, "error writing standard output");
     }
+}
+
+void GetAdbCsvTable(Gdb *pDb, AdbCsvTable *pTable)
+{
+    std::vector<AdbItem> Items = ReadAdbItems(pDb);
+    pTable->Heading.assign(std::begin(Heading), std::end(Heading));
+    pTable->Kinds.assign(std::begin(HeadingKinds), std::end(HeadingKinds));
+    pTable->Rows.clear();
+    for (const AdbItem &Item : Items)
+        pTable->Rows.push_back(CsvRow(Item, CsvFormat(), int(pTable->Rows.size()) + 1));
 }

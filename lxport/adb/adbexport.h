@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "export/csvwrite.h"
 #include "gdb/gdb.h"
@@ -25,6 +26,15 @@ void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut);
 // separator and texts in its encoding.  Like ExportIcs, it writes nothing
 // when a record is damaged or a text has no code in the encoding.
 void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut);
+
+// The book as ExportAdbCsv writes it with Utf8Opt: the heading, each
+// column's kind of value (values.h) and one row of texts per data record.
+struct AdbCsvTable {
+    std::vector<std::string> Heading;
+    std::vector<int> Kinds;
+    std::vector<std::vector<std::string>> Rows;
+};
+void GetAdbCsvTable(Gdb *pDb, AdbCsvTable *pTable);
 
 // The repeat of Item as an RRULE value; false, with the form named in
 // *pForm, when its meaning is not known.  Item must repeat.

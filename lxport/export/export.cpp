@@ -132,6 +132,19 @@ static void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFl
                        pNote->size() - RecHdrSize);
 }
 
+void GetCsvTexts(Gdb *pDb, const std::vector<uint8_t> &Dat, std::vector<uint8_t> *pNote,
+                 std::vector<std::string> *pValues)
+{
+    const uint8_t *pFixed = Dat.data() + RecHdrSize;
+    size_t FixedCnt = Dat.size() - RecHdrSize;
+    pValues->resize(pDb->DataFlds.size());
+    for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
+        const FieldDef *pFld = pDb->DataFlds[k];
+        (*pValues)[k].clear();
+        AppendCsvText(pDb, LocateField(pFixed, FixedCnt, pFld), pFld, pNote, &(*pValues)[k]);
+    }
+}
+
 // Writes the row, made in stored bytes, whole in Form's encoding: the
 // quotes, separators and line ends around the values are ASCII, which
 // the conversion leaves as they are.
@@ -156,20 +169,17 @@ void OutputCsv(Gdb *pDb, const CsvFormat &Form)
     WriteCsvLine(Row, Form, -1);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     std::vector<uint8_t> Dat, Note;
+    std::vector<std::string> Values;
     int RowCnt = 0;
     for (int i = 0; i < RecCnt; i++) {
         if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
             continue;
         Row.clear();
-        const uint8_t *pFixed = Dat.data() + RecHdrSize;
-        size_t FixedCnt = Dat.size() - RecHdrSize;
-        for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
-            const FieldDef *pFld = pDb->DataFlds[k];
-            Value.clear();
-            AppendCsvText(pDb, LocateField(pFixed, FixedCnt, pFld), pFld, &Note, &Value);
+        GetCsvTexts(pDb, Dat, &Note, &Values);
+        for (size_t k = 0; k < Values.size(); k++) {
             if (k > 0)
                 Row.push_back(Form.Sep);
-            AppendCsvValue(&Row, Value.data(), Value.size());
+            AppendCsvValue(&Row, Values[k].data(), Values[k].size());
         }
         Row.push_back('\n');
         WriteCsvLine(Row, Form, ++RowCnt);

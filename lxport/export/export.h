@@ -6,6 +6,7 @@
 #define EXPORT_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "export/csvwrite.h"
@@ -25,5 +26,14 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
 // data record as one row, notes in their note field's column, written as
 // Form says.
 void OutputCsv(Gdb *pDb, const CsvFormat &Form);
+// The texts of the data record Dat's values in the CSV form, in stored
+// bytes, one per data field; a note field's is the text of its note,
+// read into *pNote.
+void GetCsvTexts(Gdb *pDb, const std::vector<uint8_t> &Dat, std::vector<uint8_t> *pNote,
+                 std::vector<std::string> *pValues);
+
+// The names of the category list, category record 0; false when the
+// database has none.
+bool GetCategoryNames(Gdb *pDb, std::vector<std::string> *pNames);
 
 #endif
