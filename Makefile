@@ -18,14 +18,17 @@ all: configure
 # The tests are built when GoogleTest is there; make test asks for them,
 # so that a machine without it says so instead of testing nothing.
 configure:
+	@.ci/install-tools build
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR) >/dev/null
 
 test:
+	@.ci/install-tools build
 	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
 	$(MAKE) all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
+	@.ci/install-tools build
 	@cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON \
 		-DBUILD_TESTING=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
@@ -35,6 +38,7 @@ test-sanitize:
 # FUZZ_SECONDS and fails on any finding.
 fuzz-build:
 	@.ci/install-tools fuzz
+	@.ci/install-tools build
 	@cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DFUZZ=ON -DWERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZBUILD) -j $(JOBS)

@@ -17,6 +17,12 @@ wait4 and reports its wall time, user and system time and peak resident
 memory as the kernel counted them.  The table shows medians; a ratio is
 the median of the ratios of each run to the floor measured right after
 it.  Nothing here is a test: no figure makes the command fail.
+
+The workbook form is timed on its own sets of the small and the largest
+size (wb-small, wb-large), whose longest notes are cut to the 32 767
+characters a workbook cell holds: the export (xlsx-X) and the import with
+--replace (xlsx-import), each beside the CSV form's on the same files,
+with the ratio of their times and their peak memory.
 """
 
 import os
@@ -26,6 +32,9 @@ import subprocess
 import sys
 
 SIZES = [("small", 54), ("tenth", 544), ("largest", 5440)]
+# The sets the workbook form runs on, and the longest note they hold.
+CELL_SIZES = [("wb-small", 54), ("wb-large", 5440)]
+CELL_CHARS = 32767
 RATIO_TARGET = 3.0
 RSS_TARGET_KB = 1024
 
@@ -165,6 +174,45 @@ def MakeOps(b, Name, Count):
     ]
 
 
+def MakeSheetOps(b, Name):
+    """The CSV and workbook exports and imports on one set of files."""
+
+    def GetPath(Suffix):
+        return os.path.join(b.Dir, Name + Suffix)
+
+    def CheckExport(Label, Expect):
+        return lambda: CheckSame(GetPath("." + Label + ".out"), GetPath(Expect))
+
+    # Each import replaces the records of the file it was exported from:
+    # exported again as CSV, the new database must give the CSV back.
+    def CheckImport(New):
+        def Check():
+            Again = GetPath(".again.out")
+            if RunTimed(b, [b.Lxport, "--csv", Name + New], b.Dir, Again).Status != 0:
+                return "the new database does not open"
+            return CheckSame(Again, GetPath(".csv"))
+        return Check
+
+    def MakeLxOp(Label, Args, Inputs, Check, Written=lambda: []):
+        return Op(Label, [b.Lxport] + Args, b.Dir, GetPath("." + Label + ".out"), Inputs, Check,
+                  Written)
+
+    # The workbook export is checked by what its import gives back.
+    return [
+        MakeLxOp("csv-X", ["--csv", Name + ".gdb"], [GetPath(".gdb")],
+                 CheckExport("csv-X", ".csv")),
+        MakeLxOp("xlsx-X", ["--xlsx", Name + ".gdb"], [GetPath(".gdb")], lambda: None),
+        MakeLxOp("csv-import", ["--csv", "--replace", Name + ".gdb", Name + ".csv",
+                                Name + "-csvnew.gdb"],
+                 [GetPath(".gdb"), GetPath(".csv")], CheckImport("-csvnew.gdb"),
+                 lambda: [GetPath("-csvnew.gdb")]),
+        MakeLxOp("xlsx-import", ["--xlsx", "--replace", Name + ".gdb", Name + ".xlsx",
+                                 Name + "-xlsxnew.gdb"],
+                 [GetPath(".gdb"), GetPath(".xlsx")], CheckImport("-xlsxnew.gdb"),
+                 lambda: [GetPath("-xlsxnew.gdb")]),
+    ]
+
+
 def RunOp(b, o):
     """One run of the operation; the files it writes do not exist before."""
     RemoveFile(o.Out)
@@ -237,6 +285,50 @@ def ShowTargets(Table):
             "ok" if Growth <= RSS_TARGET_KB else "OVER"))
 
 
+def ShowWorkbook(Table):
+    """The workbook form beside the CSV form on the largest set."""
+    Ops = {(Size, o.Label): o for Size, o in Table}
+
+    def Wall(o):
+        return statistics.median(r.Wall for r in o.Runs)
+
+    def Peak(o):
+        return statistics.median(r.Peak for r in o.Runs)
+
+    Large, Small = CELL_SIZES[-1][0], CELL_SIZES[0][0]
+    print("\nThe workbook form on %s, beside the CSV form on the same files:" % Large)
+    for Xlsx, Csv in (("xlsx-X", "csv-X"), ("xlsx-import", "csv-import")):
+        o, c, s = Ops.get((Large, Xlsx)), Ops.get((Large, Csv)), Ops.get((Small, Xlsx))
+        if not (o and c and s):
+            continue
+        print("  %-11s %7.1f ms, %5.1fx the CSV form's %.1f ms; peak %d KB, %+d KB over %s's"
+              % (Xlsx, Wall(o) * 1000, Wall(o) / Wall(c), Wall(c) * 1000, Peak(o),
+                 Peak(o) - Peak(s), Small))
+
+
+def MakeFiles(b, Size, GenArgs, Forms):
+    """One set of files: gdbgen's, then the database's export in each of
+    Forms, which the imports read."""
+    if RunTimed(b, [b.Gdbgen] + GenArgs, b.Dir, os.path.join(b.Dir, Size + ".gen")).Status:
+        sys.exit("gdbgen failed for " + Size)
+    for Form in Forms:
+        if RunTimed(b, [b.Lxport, "--" + Form, Size + ".gdb"], b.Dir,
+                    os.path.join(b.Dir, Size + "." + Form)).Status:
+            sys.exit("the %s export failed for %s" % (Form, Size))
+
+
+def AddOps(b, Size, Ops, Table):
+    """Runs each operation once and adds those that give the right result."""
+    for o in Ops:
+        Status = RunOp(b, o).Status
+        Problem = "exit status %d" % Status if Status != 0 else o.Check()
+        if Problem:
+            print("%s %s left out: %s" % (Size, o.Label, Problem))
+            continue
+        o.Runs.clear()
+        Table.append((Size, o))
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit("usage: bench.py BUILD_DIR [RUNS]")
@@ -246,21 +338,11 @@ def main():
 
     Table = []
     for Size, Count in SIZES:
-        Gen = RunTimed(b, [b.Gdbgen, str(Count), Size], b.Dir, os.path.join(b.Dir, Size + ".gen"))
-        if Gen.Status:
-            sys.exit("gdbgen failed for " + Size)
-        # The spreadsheet CSV that the CSV import reads.
-        if RunTimed(b, [b.Lxport, "--csv", Size + ".gdb"], b.Dir,
-                    os.path.join(b.Dir, Size + ".csv")).Status:
-            sys.exit("the CSV export failed for " + Size)
-        for o in MakeOps(b, Size, Count):
-            Status = RunOp(b, o).Status
-            Problem = "exit status %d" % Status if Status != 0 else o.Check()
-            if Problem:
-                print("%s %s left out: %s" % (Size, o.Label, Problem))
-                continue
-            o.Runs.clear()
-            Table.append((Size, o))
+        MakeFiles(b, Size, [str(Count), Size], ["csv"])
+        AddOps(b, Size, MakeOps(b, Size, Count), Table)
+    for Size, Count in CELL_SIZES:
+        MakeFiles(b, Size, [str(Count), Size, str(CELL_CHARS)], ["csv", "xlsx"])
+        AddOps(b, Size, MakeSheetOps(b, Size), Table)
 
     # Side by side: each run of an operation is followed by its floor, and
     # every operation takes its turn once per round.
@@ -273,6 +355,7 @@ def main():
         RunCnt, os.cpu_count(), os.getloadavg()[0]))
     ShowTable(Table)
     ShowTargets(Table)
+    ShowWorkbook(Table)
 
 
 if __name__ == "__main__":

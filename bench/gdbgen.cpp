@@ -1,6 +1,6 @@
 // gdbgen.cpp -- writes the databases and texts that the benchmarks run on:
 //
-//   gdbgen COUNT NAME
+//   gdbgen COUNT NAME [LONGEST]
 //
 // writes, in the current folder, for COUNT data records:
 //   NAME.gdb        a database with every field type, its lookup table last;
@@ -13,7 +13,10 @@
 //   NAME.cdf        what "lxport NAME.gdb/x" writes
 //   NAME-notes.cdf  what "lxport NAME.gdb/n" writes, memosplit's input
 // 5 440 records fill the format nearly to its limits: 8 182 of the 8 191
-// lookup entries, and a file just under 16 MB.
+// lookup entries, and a file just under 16 MB.  With LONGEST, the longest
+// notes are cut to that many bytes (a workbook's cell holds 32 767
+// characters).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -114,7 +117,7 @@ std::string MakePhone()
 // An everyday note: a few short lines ended by CR LF, the last one not
 // always.  A longest note: paragraphs of up to 2 000 characters that fill
 // a record to its 65 535 bytes.
-std::string MakeNoteText(bool Maximal)
+std::string MakeNoteText(bool Maximal, size_t Longest)
 {
     std::string Text;
     if (!Maximal) {
@@ -126,7 +129,7 @@ std::string MakeNoteText(bool Maximal)
         }
         return Text;
     }
-    const size_t Len = MaxRecordSize - RecHdrSize;
+    const size_t Len = std::min(MaxRecordSize - RecHdrSize, Longest);
     while (Text.size() < Len) {
         Text += MakeProse(60 + GetRandom(1940));
         Text += "\r\n";
@@ -257,9 +260,10 @@ size_t CountBytes(const std::vector<Bytes> &Records)
 
 int main(int argc, char **argv)
 {
-    long Count = argc == 3 ? strtol(argv[1], nullptr, 10) : 0;
-    if (Count <= 0) {
-        fprintf(stderr, "usage: gdbgen COUNT NAME\n");
+    long Count = argc == 3 || argc == 4 ? strtol(argv[1], nullptr, 10) : 0;
+    long Longest = argc == 4 ? strtol(argv[3], nullptr, 10) : long(MaxRecordSize);
+    if (Count <= 0 || Longest <= 0) {
+        fprintf(stderr, "usage: gdbgen COUNT NAME [LONGEST]\n");
         return 1;
     }
     const std::string Name = argv[2];
@@ -280,7 +284,7 @@ int main(int argc, char **argv)
         Notes += "D " + Line + "\n";
         // A note stands just before the record that it belongs to.
         if (HasNote) {
-            std::string Text = MakeNoteText(Maximal);
+            std::string Text = MakeNoteText(Maximal, size_t(Longest));
             Bytes Note = MakeNoteRec(static_cast<int16_t>(NoteCnt++), Text);
             Base.push_back(Note);
             All.push_back(Note);

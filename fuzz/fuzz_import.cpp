@@ -1,6 +1,7 @@
 // fuzz_import.cpp -- fuzz target: the bytes are a comma-delimited file that
 // lxport imports into a copy of a small database with a field of every
-// type, and then a spreadsheet CSV file that replaces its records.  Each run must end with status 0 or through Fatal and leave both
+// type, then a spreadsheet CSV file and a workbook that replace its
+// records.  Each run must end with status 0 or through Fatal and leave both
 // inputs as they were; a new database it completes must open again and
 // export what was imported, and a failed run must leave no file behind.
 #include "fixtures.h"
@@ -42,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
         remove("csv.gdb");
     }
     RequireOnlyFiles({"src.gdb", "in.cdf"});
+#ifdef LXPORT_XLSX
+    // The same bytes as a workbook, in place of the source's records.
+    Status = RunMain(RunLxport, "lxport", {"--xlsx", "--replace", "src.gdb", "in.cdf", "wb.gdb"});
+    Require(Status == 0 || Status == 1, "lxport ended with another status");
+    RequireUnchanged("in.cdf", pData, Size);
+    if (Status == 0) {
+        Require(RunMain(RunLxport, "lxport", {"-sn", "wb.gdb"}) == 0
+                    && RunMain(RunLxport, "lxport", {"--csv", "wb.gdb"}) == 0,
+                "the new database does not open again");
+        remove("wb.gdb");
+    }
+    RequireOnlyFiles({"src.gdb", "in.cdf"});
+#endif
     LeaveScratchDir();
     return 0;
 }

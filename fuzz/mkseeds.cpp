@@ -1,5 +1,6 @@
 // mkseeds.cpp -- writes the fuzz targets' seed inputs into the folders
-// gdb/, import/ and memosplit/ of the folder named:
+// gdb/, import/ (a workbook too, where lxport has the workbook form) and
+// memosplit/ of the folder named:
 //
 //   mkseeds fuzz/seeds
 #include <cstdio>
@@ -8,6 +9,9 @@
 #include "adbbuild.h"
 #include "fixtures.h"
 #include "gdbbuild.h"
+#ifdef LXPORT_XLSX
+#include "xlsxbuild.h"
+#endif
 
 int main(int argc, char **argv)
 {
@@ -48,6 +52,27 @@ int main(int argc, char **argv)
                           "\"F\",\"F\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",<CRLF>,"
                           "<UNKNOWN 14>,\"\",<USER>\n"));
     WriteFile(Dir + "/import/short.cdf", std::string("Alpha\n  \nBravo\n"));
+#ifdef LXPORT_XLSX
+    // A workbook of every kind of cell, its parts stored unpacked so that
+    // a change reaches the XML.
+    WriteZip(Dir + "/import/everytype.xlsx",
+             WorkbookParts("<row r=\"1\">" + InlineCell("A1", "Member") + InlineCell("B1", "Paid")
+                               + InlineCell("C1", "Name") + "<c r=\"D1\" t=\"s\"><v>0</v></c>"
+                               + InlineCell("E1", "Call at") + InlineCell("F1", "Since")
+                               + InlineCell("G1", "Size") + InlineCell("H1", "Note") + "</row>"
+                           "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\"><v>0</v></c>"
+                               "<c r=\"C2\" t=\"s\"><v>1</v></c><c r=\"D2\"><v>4711</v></c>"
+                               "<c r=\"E2\"><v>0.5</v></c><c r=\"F2\"><v>34773</v></c>"
+                               "<c r=\"G2\"><f>1+1</f><v>2</v></c>"
+                               "<c r=\"H2\" t=\"inlineStr\"><is><r><t>two</t></r><r><t>\nlines</t>"
+                               "</r></is></c></row>"
+                           "<row r=\"4\"><c r=\"C4\" t=\"str\"><f>A1</f><v>x_x000D_</v></c>"
+                               "<c r=\"F4\"><v>61</v></c></row>",
+                           "<si><t>Phone</t></si><si><r><t>Smith, </t></r><r><t>John</t></r>"
+                           "<rPh><t>x</t></rPh></si>",
+                           "<workbookPr date1904=\"0\"/>"),
+             true);
+#endif
 
     WriteFile(Dir + "/memosplit/notes.txt",
               std::string("D \"Smith, John\",\"T\",\"\"\nN first line\nN second line\n"

@@ -17,6 +17,9 @@
 #include "import/import.h"
 #include "memreserve.h"
 #include "run.h"
+#ifdef LXPORT_XLSX
+#include "xlsx/xlsx.h"
+#endif
 
 static const char Version[] = "0.95";
 
@@ -29,6 +32,7 @@ struct LxportOpts {
     int16_t ImportOpt = 0;   // three file names: import
     int16_t CsvOpt = 0;      // spreadsheet CSV instead of the comma-delimited form
     int16_t IcsOpt = 0;      // an appointment book as iCalendar
+    int16_t XlsxOpt = 0;     // a workbook instead of the comma-delimited form
     int16_t Encoding = -1;   // TextEncoding of the texts; -1: as the form has it (CSV: UTF-8)
     char Separator = 0;      // CSV: between values; 0: comma, or on import as the heading shows
     int16_t ReplaceOpt = 0;  // the import's records replace the source's
@@ -143,6 +147,9 @@ static void ShowHelp()
           "  --csv            spreadsheet CSV instead, both ways: a heading row, every\n"
           "                   value quoted, notes and line breaks kept, UTF-8 texts;\n"
           "                   of an appointment book (.ADB), its items, export only\n"
+          "  --xlsx           a workbook (.xlsx) instead, both ways: one sheet, the\n"
+          "                   heading row, cells typed by field; of an appointment\n"
+          "                   book, its items, export only\n"
           "  --ics            an appointment book (.ADB) as one iCalendar calendar\n"
           "  --encoding=utf-8 | --encoding=cp850\n"
           "                   the texts in UTF-8 or as stored in code page 850 (the\n"
@@ -173,7 +180,10 @@ static void ShowHelp()
           "  lxport phone.gdb > phone.cdf         every record as a comma-delimited line\n"
           "  lxport -n phone.gdb > notes.txt      the records and their notes\n"
           "  lxport phone.gdb new.cdf phone2.gdb  the records of both, into phone2.gdb\n"
-          "  lxport --csv phone.gdb > phone.csv   for a spreadsheet\n"
+          "  lxport --xlsx phone.gdb > phone.xlsx for a spreadsheet, as a workbook\n"
+          "  lxport --xlsx --replace phone.gdb phone.xlsx phone2.gdb\n"
+          "                                       the edited workbook, back\n"
+          "  lxport --csv phone.gdb > phone.csv   for a spreadsheet, as CSV\n"
           "  lxport --csv --replace phone.gdb phone.csv phone2.gdb\n"
           "                                       the edited spreadsheet, back\n"
           "  lxport --ics APPT.ADB > appt.ics     an appointment book for a desktop calendar\n"
@@ -207,6 +217,22 @@ static int CheckIcsOptions(const LxportOpts &Opts)
         return FailUsage("--ics writes the calendar alone: not with -s or -n");
     if (Opts.Encoding >= 0)
         return FailUsage("--ics writes UTF-8: --encoding does not apply");
+    return -1;
+}
+
+// --xlsx writes one workbook alone on standard output, or reads one.
+// Returns -1 when the options go together, else the usage error's status.
+static int CheckXlsxOptions(const LxportOpts &Opts)
+{
+    if (Opts.CsvOpt || Opts.IcsOpt)
+        return FailUsage(Opts.CsvOpt ? "--xlsx and --csv are two forms: choose one"
+                                     : "--xlsx and --ics are two forms of the export: choose one");
+    if (Opts.StructOpt || Opts.NotesOpt)
+        return FailUsage("--xlsx writes or reads the workbook alone: not with -s or -n");
+    if (Opts.ImportOpt && Opts.ExportOpt)
+        return FailUsage("--xlsx with three names imports: not with -x");
+    if (Opts.Encoding >= 0)
+        return FailUsage("--xlsx holds UTF-8: --encoding does not apply");
     return -1;
 }
 
@@ -257,6 +283,8 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
                 pOpts->CsvOpt = 1;
             else if (IsLongOpt(pArg, "ics"))
                 pOpts->IcsOpt = 1;
+            else if (IsLongOpt(pArg, "xlsx"))
+                pOpts->XlsxOpt = 1;
             else if (IsLongOpt(pArg, "replace"))
                 pOpts->ReplaceOpt = 1;
             else if (strncmp(pArg, "--encoding=", 11) == 0) {
@@ -318,6 +346,11 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
     }
     if (pOpts->ReplaceOpt && !pOpts->ImportOpt)
         return FailUsage("--replace is for an import: give three names");
+    if (pOpts->XlsxOpt) {
+        int Status = CheckXlsxOptions(*pOpts);
+        if (Status >= 0)
+            return Status;
+    }
     if (pOpts->IcsOpt) {
         int Status = CheckIcsOptions(*pOpts);
         if (Status >= 0)
@@ -433,6 +466,30 @@ static ImportOpts GetImportOpts(const LxportOpts &Opts)
 
 using FileHandle = std::unique_ptr<FILE, void (*)(FILE *)>;
 
+// The workbook form's steps, in a build that has it.
+static void ExportWorkbook(Gdb *pDb, const LxportOpts &Opts, bool IsBook)
+{
+#ifdef LXPORT_XLSX
+    if (IsBook)
+        ExportAdbXlsx(pDb, Opts.pDbName);
+    else
+        ExportXlsx(pDb, Opts.pDbName);
+#else
+    (void)pDb, (void)Opts, (void)IsBook;
+    FatalAbout(AboutNone, "--xlsx: this lxport is built without the workbook form");
+#endif
+}
+
+static void ImportWorkbook(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts &Opts)
+{
+#ifdef LXPORT_XLSX
+    ImportXlsx(pDb, pIn, pNew, Opts.ReplaceOpt != 0);
+#else
+    (void)pDb, (void)pIn, (void)pNew, (void)Opts;
+    FatalAbout(AboutNone, "--xlsx: this lxport is built without the workbook form");
+#endif
+}
+
 // An appointment book in the Unix form: its records have the
 // application's own layout, which the adb layer reads; the structure
 // report still comes from the field definitions.  Nothing is written
@@ -442,7 +499,7 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
     if (Opts.ImportOpt)
         Fatal("an appointment book cannot be imported into: its chains and tables "
               "cannot be written yet");
-    if (Opts.ExportOpt && !Opts.CsvOpt && !Opts.IcsOpt)
+    if (Opts.ExportOpt && !Opts.CsvOpt && !Opts.IcsOpt && !Opts.XlsxOpt)
         Fatal("an appointment book is exported with --ics or --csv, "
               "not as comma-delimited lines");
     if (Opts.StructOpt) {
@@ -452,6 +509,8 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
     }
     if (Opts.IcsOpt)
         ExportIcs(pDb, Opts.pDbName, stdout);
+    else if (Opts.XlsxOpt)
+        ExportWorkbook(pDb, Opts, true);
     else if (Opts.ExportOpt)
         ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout);
 }
@@ -484,11 +543,15 @@ static void RunSteps(const LxportOpts &Opts)
         Pending.reset(&New);
         CreateNewDb(&New, Opts.pOutName);
     }
-    if (Opts.ExportOpt && Opts.CsvOpt)
+    if (Opts.ExportOpt && Opts.XlsxOpt)
+        ExportWorkbook(pDb.get(), Opts, false);
+    else if (Opts.ExportOpt && Opts.CsvOpt)
         OutputCsv(pDb.get(), GetCsvFormat(Opts), stdout);
     else if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt != 0, GetEncoding(Opts) == EncUtf8, stdout);
-    if (Opts.ImportOpt)
+    if (Opts.ImportOpt && Opts.XlsxOpt)
+        ImportWorkbook(pDb.get(), InCDF.get(), &New, Opts);
+    else if (Opts.ImportOpt)
         ImportData(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts));
 }
 

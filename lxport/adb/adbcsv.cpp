@@ -8,11 +8,17 @@
 #include "adb/adbexport.h"
 #include "adb/adbitem.h"
 #include "export/csvwrite.h"
+#include "values/values.h"
 
 const char *const AdbColumns[AdbColumnCnt] = {
     "Kind", "Description", "Category", "Location", "Start Date", "Start Time", "End Date",
     "End Time", "Leadtime", "Alarm", "Week View", "Month View", "Priority", "Due Date",
     "Completed", "Completion Date", "Carry Forward", "Repeat", "Note"};
+
+const int AdbColumnKinds[AdbColumnCnt] = {
+    KindText, KindText, KindText, KindText, KindDate, KindTime, KindDate,
+    KindTime, KindNumber, KindBool, KindBool, KindBool, KindText, KindDate,
+    KindBool, KindDate, KindBool, KindText, KindText};
 
 static std::string CsvDate(const AdbDate &Date)
 {

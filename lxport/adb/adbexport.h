@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "export/csvwrite.h"
 #include "gdb/gdb.h"
@@ -34,6 +35,8 @@ void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut);
 // in stored bytes (code page 850), for any writer of rows.
 constexpr size_t AdbColumnCnt = 19;
 extern const char *const AdbColumns[AdbColumnCnt];
+// How a workbook types each column's cells (values.h).
+extern const int AdbColumnKinds[AdbColumnCnt];
 using AdbRow = std::array<std::string, AdbColumnCnt>;
 void GetAdbRow(const AdbItem &Item, const AdbSettings &Book, AdbRow *pRow);
 

@@ -53,4 +53,8 @@ void GetCellText(Gdb *pDb, size_t k, RecordCells *pCells, const char **pp, size_
 // has failed.
 void CheckOutput(FILE *pOut);
 
+// The names of the category list, category record 0; false when the
+// database has none.
+bool GetCategoryNames(Gdb *pDb, std::vector<std::string> *pNames);
+
 #endif

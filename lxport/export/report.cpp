@@ -58,22 +58,22 @@ void ShowFieldDefs(const Gdb *pDb, FILE *pOut)
     }
 }
 
-// Prints the names of category record 0, a list of names separated by
-// ';'.  A list without its zero byte ends with the record; a record of
-// another type in its place lists nothing.
-void ShowCategories(Gdb *pDb, FILE *pOut)
+// The list is a text of names separated by ';'.  A list without its zero
+// byte ends with the record; a record of another type in its place lists
+// nothing.
+bool GetCategoryNames(Gdb *pDb, std::vector<std::string> *pNames)
 {
+    pNames->clear();
     std::vector<uint8_t> Rec;
     if (!GetRecord(pDb, &Rec, CategoryRec, 0, FetchAnyType)
         || static_cast<int8_t>(Rec[RecTypeOff]) != CategoryRec)
-        return;
-    fprintf(pOut, "\nCategories:\n");
+        return false;
     std::string Name;
     for (size_t i = RecHdrSize; i <= Rec.size(); i++) {
         char c = i < Rec.size() ? static_cast<char>(Rec[i]) : 0;
         if (c == ';' || c == 0) {
             if (!Name.empty())
-                fprintf(pOut, "  %s\n", Name.c_str());
+                pNames->push_back(Name);
             Name.clear();
             if (c == 0)
                 break;
@@ -81,4 +81,15 @@ void ShowCategories(Gdb *pDb, FILE *pOut)
             Name.push_back(c);
         }
     }
+    return true;
+}
+
+void ShowCategories(Gdb *pDb, FILE *pOut)
+{
+    std::vector<std::string> Names;
+    if (!GetCategoryNames(pDb, &Names))
+        return;
+    fprintf(pOut, "\nCategories:\n");
+    for (const std::string &Name : Names)
+        fprintf(pOut, "  %s\n", Name.c_str());
 }

@@ -249,12 +249,19 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCo
         return false;
     // A byte-order mark says what the input is, whatever the option says.
     pCols->Encoding = pIn->Utf16 != NotUtf16 || pIn->Utf8Bom ? EncUtf8 : Encoding;
+    MatchCsvHeading(pDb, Line, pIn->RunEnds[CsvRunEndCnt - 1], pCols, pFaults);
+    return true;
+}
+
+void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
+                     InputFaults *pFaults)
+{
+    pCols->FldOfCol.clear();
     NameIndex Index;
     BuildNameIndex(pDb, &Index);
     std::vector<int> ColOfFld(size_t(pDb->DataFldCnt), -1);
     std::string Fields = ListFieldNames(pDb);
     std::string Utf8, Cp850;
-    char Sep = pIn->RunEnds[CsvRunEndCnt - 1];
     for (size_t c = 0; c < pCols->Names.size(); c++) {
         std::string *pName = &pCols->Names[c];
         pCols->FldOfCol.push_back(NoHeadingCol);
@@ -284,7 +291,6 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCo
         TakeField(&Index, k);
         pCols->FldOfCol.back() = k;
     }
-    return true;
 }
 
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldData *pDataArray,
@@ -299,34 +305,39 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldD
                       ColCnt + 1, ColCnt);
     for (int16_t k = 0; k < pDb->DataFldCnt; k++)
         DefaultData(pDb->DataFlds[size_t(k)], &pDataArray[k]);
-    static std::string Msg;
-    for (size_t c = 0; c < Values.size() && c < ColCnt; c++) {
-        int k = pCols->FldOfCol[c];
-        const std::string &Column = pCols->Names[c];
-        if (k == FaultyHeadingCol)
-            continue;
-        if (k == NoHeadingCol) {
-            if (!Values[c].empty())
-                AddInputFault(pFaults, *pLine, "%s: a value in a column whose heading names no field",
-                              Column.c_str());
-            continue;
-        }
-        const std::string *pText = GetUtf8Value(Values[c], *pCols, *pLine, Column, pFaults);
-        if (!pText)
-            continue;
-        SheetValueResult Got;
-        AllocOrFatal("Out of memory for string field", [&] {
-            Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], *pText, &pDataArray[k], &Msg);
-        });
-        if (Got == SheetValueOk)
-            continue;
-        if (Got == SheetValueNotUtf8 && !pCols->NotUtf8Told) {
-            Msg += "; a file in another encoding needs --encoding=cp1252, latin1 or cp850";
-            pCols->NotUtf8Told = true;
-        }
-        AddInputFault(pFaults, *pLine, "%s: %s", Column.c_str(), Msg.c_str());
-    }
+    for (size_t c = 0; c < Values.size() && c < ColCnt; c++)
+        ImportCsvValue(pDb, pCols, c, Values[c], *pLine, pDataArray, pFaults);
     return 1;
+}
+
+void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::string &Value,
+                    size_t Line, FieldData *pDataArray, InputFaults *pFaults)
+{
+    static std::string Msg;
+    int k = pCols->FldOfCol[c];
+    const std::string &Column = pCols->Names[c];
+    if (k == FaultyHeadingCol)
+        return;
+    if (k == NoHeadingCol) {
+        if (!Value.empty())
+            AddInputFault(pFaults, Line, "%s: a value in a column whose heading names no field",
+                          Column.c_str());
+        return;
+    }
+    const std::string *pText = GetUtf8Value(Value, *pCols, Line, Column, pFaults);
+    if (!pText)
+        return;
+    SheetValueResult Got;
+    AllocOrFatal("Out of memory for string field", [&] {
+        Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], *pText, &pDataArray[k], &Msg);
+    });
+    if (Got == SheetValueOk)
+        return;
+    if (Got == SheetValueNotUtf8 && !pCols->NotUtf8Told) {
+        Msg += "; a file in another encoding needs --encoding=cp1252, latin1 or cp850";
+        pCols->NotUtf8Told = true;
+    }
+    AddInputFault(pFaults, Line, "%s: %s", Column.c_str(), Msg.c_str());
 }
 
 void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)

@@ -74,6 +74,12 @@ struct CsvColumns {
 // lists the fields.  Returns false when the input holds no row.
 bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCols,
                     InputFaults *pFaults);
+// Matches the heading names in pCols->Names, found on line Line, to the
+// data fields as ReadCsvHeading does; the names become those shown in
+// messages.  Sep, when a comma, lets a name that holds a semicolon or a
+// tab hint at another separator.
+void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
+                     InputFaults *pFaults);
 // Reads the next CSV record into the values of pDataArray; a note
 // field's text goes into its Str, for the caller to make a note of.
 // Returns 1 for a record, 0 at the end of the data; *pLine is the line
@@ -82,6 +88,13 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCo
 // run, with the faults found before it.
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldData *pDataArray,
                         size_t *pLine, InputFaults *pFaults);
+
+// Puts the text Value of column c into its field's place in pDataArray,
+// as a CSV record's value: in the columns' encoding, read as the texts a
+// spreadsheet writes.  A value that is not valid is a fault of line Line
+// and the column.
+void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::string &Value,
+                    size_t Line, FieldData *pDataArray, InputFaults *pFaults);
 
 // The texts of one comma-delimited record, read as UTF-8, in code page
 // 850; a text that cannot be stored so ends the run naming InpRecNum.
@@ -142,6 +155,10 @@ struct NewDbFile {
 // or that this user may not write, is refused, and so are a dangling link
 // and a link that the kernel would not follow for this user.
 void CreateNewDb(NewDbFile *pNew, const char *OutName);
+// Creates a temporary file in the folder pFolder for a program that
+// writes a file by its name (TempPath), such as the workbook library; it
+// is removed again when a signal ends the run, and by DiscardNewDb.
+void CreateTempFile(NewDbFile *pNew, const char *pFolder);
 // Flushes the file, closes it and renames it to the output.
 void CommitNewDb(NewDbFile *pNew);
 // Closes the file and removes it unless it was committed; the signals
@@ -152,6 +169,36 @@ void DiscardNewDb(NewDbFile *pNew);
 // to the lookup table; the category record is held back in *pCatRec.
 // With ReplaceOpt the source's data records and notes are left out.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt);
+// An import while it runs: the new file, the counts of what it holds and
+// the header it gets at the end.  The new file is the caller's, which
+// discards it on every way out.
+struct ImportRun {
+    NewDbFile *pNew = nullptr;
+    GdbOut Out;
+    std::vector<uint8_t> CatRec;     // the category record, merged at the end
+    uint16_t DataRecNo = 0;          // the next data record's number
+    uint16_t NoteNo = 0;             // the next note's number
+    uint8_t NewHdr[DbHeaderSize] = {};
+    std::vector<FieldData> DataArray;  // the record being imported, DataFldCnt values
+    std::vector<uint8_t> Rec;        // its data record
+    bool Overlaps = false;           // a data field overlaps a note field:
+    int OverlapFld = -1;             // this one, as FindNoteOverlap gives it,
+    int OverlapNote = -1;            // and this note field
+};
+
+// Copies the source's records into *pNew, which CreateNewDb made
+// (without its data records and notes with ReplaceOpt).
+void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, ImportRun *pRun);
+// Appends the record whose values DataArray holds, and its notes, unless
+// the export would refuse it; a fault of the input's record is named by
+// Place, and with pFaults added there (nothing is written once it holds
+// one), else it ends the run.
+void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
+                     InputFaults *pFaults);
+// Writes the category record and the final header, checks that the file
+// opens and gives it its name.
+void FinishImport(ImportRun *pRun);
+
 // Writes the complete new database into *pNew, which CreateNewDb made,
 // and gives it the output's name; on any failure a file of that name is
 // left as it was, and the caller discards *pNew.

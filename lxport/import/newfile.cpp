@@ -163,6 +163,33 @@ static mode_t GetNewMode(const NewDbFile *pNew)
     return 0666 & ~Mask;
 }
 
+// Creates a temporary file in Folder ("" or ending in a slash), with the
+// permission bits 0600, and removes it again when a signal ends the run.
+// Returns its descriptor; Name is the file the message of a failure names.
+static int MakeTempFile(NewDbFile *pNew, const std::string &Folder, const char *Name)
+{
+    // A name of fixed length, whatever the output's: any name the file
+    // system takes can be replaced.
+    std::string Templ = Folder + ".lxport.XXXXXX";
+    if (Templ.size() >= sizeof PendingPath)
+        FatalSys(AboutOutput, ENAMETOOLONG, "Open file failed for %s", Name);
+    // No signal may come between the file's creation and its handler.
+    sigset_t OldMask;
+    BlockEndSignals(&OldMask);
+    memcpy(PendingPath, Templ.c_str(), Templ.size() + 1);
+    int Fd = mkstemp(PendingPath);
+    int Err = errno;
+    if (Fd >= 0)
+        CatchEndSignals();
+    else
+        PendingPath[0] = 0;
+    sigprocmask(SIG_SETMASK, &OldMask, nullptr);
+    if (Fd < 0)
+        FatalSys(AboutOutput, Err, "Open file failed for %s", Name);
+    pNew->TempPath = PendingPath;
+    return Fd;
+}
+
 void CreateNewDb(NewDbFile *pNew, const char *OutName)
 {
     pNew->pOutName = OutName;
@@ -180,29 +207,22 @@ void CreateNewDb(NewDbFile *pNew, const char *OutName)
         pNew->Replaces = true;
         pNew->OldMode = Old.st_mode & 0777;
     }
-    // A name of fixed length, whatever the output's: any name the file
-    // system takes can be replaced.
-    std::string Templ = FolderOf(pNew->FinalPath) + ".lxport.XXXXXX";
-    if (Templ.size() >= sizeof PendingPath)
-        FatalSys(AboutOutput, ENAMETOOLONG, "Open file failed for %s", OutName);
-    // No signal may come between the file's creation and its handler.
-    sigset_t OldMask;
-    BlockEndSignals(&OldMask);
-    memcpy(PendingPath, Templ.c_str(), Templ.size() + 1);
-    int Fd = mkstemp(PendingPath);
-    int Err = errno;
-    if (Fd >= 0)
-        CatchEndSignals();
-    else
-        PendingPath[0] = 0;
-    sigprocmask(SIG_SETMASK, &OldMask, nullptr);
-    if (Fd < 0)
-        FatalSys(AboutOutput, Err, "Open file failed for %s", OutName);
-    pNew->TempPath = PendingPath;
+    int Fd = MakeTempFile(pNew, FolderOf(pNew->FinalPath), OutName);
     if (fchmod(Fd, GetNewMode(pNew)) != 0 || (pNew->f = fdopen(Fd, "wb")) == nullptr) {
-        Err = errno;
+        int Err = errno;
         close(Fd);
         FatalSys(AboutOutput, Err, "Open file failed for %s", OutName);
+    }
+}
+
+void CreateTempFile(NewDbFile *pNew, const char *pFolder)
+{
+    pNew->pOutName = pFolder;
+    int Fd = MakeTempFile(pNew, std::string(pFolder) + "/", pFolder);
+    if ((pNew->f = fdopen(Fd, "wb")) == nullptr) {
+        int Err = errno;
+        close(Fd);
+        FatalSys(AboutOutput, Err, "Open file failed for %s", pFolder);
     }
 }
 

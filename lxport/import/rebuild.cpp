@@ -179,25 +179,83 @@ static void CheckNewDbOpens(const NewDbFile *pNew)
     }
 }
 
-void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
+void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, ImportRun *pRun)
 {
-    GdbOut Out;
-    Out.f = pNew->f;
-    std::vector<uint8_t> CatRec;
-    uint16_t InpRecNum = 1;
-    CopyGDB(pDb, &Out, &CatRec, Opts.ReplaceOpt);
+    pRun->pNew = pNew;
+    pRun->Out.f = pNew->f;
+    CopyGDB(pDb, &pRun->Out, &pRun->CatRec, ReplaceOpt);
     int SourceDataCnt = TypeEntryCnt(pDb, DataRec);
     int SourceNoteCnt = TypeEntryCnt(pDb, NoteRec);
-    uint16_t DataRecNo = static_cast<uint16_t>(Opts.ReplaceOpt ? 0 : SourceDataCnt);
-    uint16_t NoteNo = static_cast<uint16_t>(Opts.ReplaceOpt ? 0 : SourceNoteCnt);
-    std::vector<FieldData> DataArray;
+    pRun->DataRecNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceDataCnt);
+    pRun->NoteNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceNoteCnt);
     AllocOrFatal("Out of memory for field data array",
-                 [&] { DataArray.resize(size_t(pDb->DataFldCnt)); });
-    uint8_t NewHdr[DbHeaderSize];
-    MakeNewHeader(pDb, NewHdr);
-    PutLeWord(NewHdr + HdrViewptHashOff, 0);
-    if (Opts.ReplaceOpt)
-        CountEntries(NewHdr, -(SourceDataCnt + SourceNoteCnt));
+                 [&] { pRun->DataArray.resize(size_t(pDb->DataFldCnt)); });
+    MakeNewHeader(pDb, pRun->NewHdr);
+    PutLeWord(pRun->NewHdr + HdrViewptHashOff, 0);
+    if (ReplaceOpt)
+        CountEntries(pRun->NewHdr, -(SourceDataCnt + SourceNoteCnt));
+    pRun->Overlaps = FindNoteOverlap(pDb, &pRun->OverlapFld, &pRun->OverlapNote);
+}
+
+void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
+                     InputFaults *pFaults)
+{
+    FieldData *pDataArray = pRun->DataArray.data();
+    // A record the export would refuse is refused before any of it is
+    // written.  What the writer finds wrong with the input's record, such
+    // as a record too long, names the record's line or row where it has
+    // one, and with pFaults is one more of the input's faults.
+    try {
+        if (pRun->Overlaps)
+            RefuseNoteOverlap(pDb, pRun->OverlapFld, pRun->OverlapNote, Place);
+        NumberNotes(pDb, pRun->NoteNo, pDataArray);
+        MakeDataRecord(pDb, pRun->DataRecNo, pDataArray, &pRun->CatRec, &pRun->Rec);
+        CheckRecordNotes(pDb, pRun->Rec, Place);
+    } catch (FatalExit &Exit) {
+        if (Exit.About != AboutInput)
+            throw;
+        if (Exit.Line == 0)
+            Exit.Line = Place.CsvLine;
+        if (!pFaults)
+            throw;
+        AddInputFault(pFaults, Exit.Line, "%s", Exit.Msg.c_str());
+        return;
+    }
+    // Once the input is found faulty nothing is written: the rest of it is
+    // only read for its faults.
+    if (pFaults && pFaults->Cnt)
+        return;
+    pRun->Out.pPlace = &Place;
+    WriteNotes(pDb, &pRun->Out, &pRun->NoteNo, pDataArray, pRun->NewHdr);
+    WriteNewRecord(&pRun->Out, pRun->Rec.data(), pRun->Rec.size(), "Write of new record failed");
+    pRun->Out.pPlace = nullptr;
+    pRun->DataRecNo++;
+    CountEntries(pRun->NewHdr, 1);
+}
+
+void FinishImport(ImportRun *pRun)
+{
+    GdbOut *pOut = &pRun->Out;
+    if (!pRun->CatRec.empty())
+        WriteNewRecord(pOut, pRun->CatRec.data(), pRun->CatRec.size(),
+                       "Write of new category record failed");
+    // The records still in the stream's buffer are written here; a full
+    // disk shows only now.
+    if (fflush(pOut->f) != 0)
+        FatalSys(AboutOutput, errno, "Write of new database record failed");
+    if (fseek(pOut->f, FileIdSize, SEEK_SET) != 0)
+        FatalSys(AboutOutput, errno, "Seek failed");
+    if (fwrite(pRun->NewHdr, DbHeaderSize, 1, pOut->f) != 1 || fflush(pOut->f) != 0)
+        FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
+    CheckNewDbOpens(pRun->pNew);
+    CommitNewDb(pRun->pNew);
+}
+
+void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
+{
+    ImportRun Run;
+    StartImport(pDb, pNew, Opts.ReplaceOpt, &Run);
+    uint16_t InpRecNum = 1;
     CsvInput Csv;
     CsvColumns Cols;
     InputFaults Faults;
@@ -209,72 +267,30 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
         if (!ReadCsvHeading(pDb, &Csv, Opts.Encoding, &Cols, &Faults))
             FatalAbout(AboutInput, "no heading row: the input is empty");
     }
-    int OverlapFld, OverlapNote;
-    bool Overlaps = FindNoteOverlap(pDb, &OverlapFld, &OverlapNote);
     InputPlace Place;
     Place.pCols = &Cols;
     // CSV messages show names in UTF-8 whatever the input's encoding.
     Place.Utf8Opt = Opts.CsvOpt || Opts.Encoding == EncUtf8;
-    std::vector<uint8_t> Rec;
+    FieldData *pDataArray = Run.DataArray.data();
     bool Utf8Told = false;
     for (;;) {
         Place.InpRecNum = InpRecNum;
-        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, &Cols, DataArray.data(),
-                                                    &Place.CsvLine, &Faults)
-                                  : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
+        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, &Cols, pDataArray, &Place.CsvLine,
+                                                    &Faults)
+                                  : ImportRecord(pDb, InCDF, InpRecNum, pDataArray);
         InpRecNum++;
         if (!Got)
             break;
         if (!Opts.CsvOpt && Opts.Encoding == EncUtf8)
-            ConvertUtf8Texts(pDb, DataArray.data(), Place.InpRecNum);
-        if (!Opts.CsvOpt && Opts.pWarnUtf8Name && !Utf8Told && HasUtf8Texts(pDb, DataArray.data())) {
+            ConvertUtf8Texts(pDb, pDataArray, Place.InpRecNum);
+        if (!Opts.CsvOpt && Opts.pWarnUtf8Name && !Utf8Told && HasUtf8Texts(pDb, pDataArray)) {
             fprintf(stderr, "lxport: %s:%d: warning: a text reads as UTF-8 but is taken as code page 850; "
                     "give --encoding=utf-8 if the file is UTF-8\n", Opts.pWarnUtf8Name, Place.InpRecNum);
             Utf8Told = true;
         }
-        // A record the export would refuse is refused before any of it is
-        // written.  What the writer finds wrong with the input's record,
-        // such as a record too long, names the record's line in a CSV
-        // input, and is one more of its faults.
-        try {
-            if (Overlaps)
-                RefuseNoteOverlap(pDb, OverlapFld, OverlapNote, Place);
-            NumberNotes(pDb, NoteNo, DataArray.data());
-            MakeDataRecord(pDb, DataRecNo, DataArray.data(), &CatRec, &Rec);
-            CheckRecordNotes(pDb, Rec, Place);
-        } catch (FatalExit &Exit) {
-            if (Exit.About != AboutInput)
-                throw;
-            if (Exit.Line == 0)
-                Exit.Line = Place.CsvLine;
-            if (!Opts.CsvOpt)
-                throw;
-            AddInputFault(&Faults, Exit.Line, "%s", Exit.Msg.c_str());
-            continue;
-        }
-        // Once the input is found faulty nothing is written: the rest of
-        // it is only read for its faults.
-        if (Faults.Cnt)
-            continue;
-        Out.pPlace = &Place;
-        WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
-        WriteNewRecord(&Out, Rec.data(), Rec.size(), "Write of new record failed");
-        Out.pPlace = nullptr;
-        DataRecNo++;
-        CountEntries(NewHdr, 1);
+        AddImportRecord(pDb, &Run, Place, Opts.CsvOpt ? &Faults : nullptr);
     }
     if (Faults.Cnt)
         FailInput(&Faults);
-    if (!CatRec.empty())
-        WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
-    // The records still in the stream's buffer are written here; a full
-    // disk shows only now.
-    if (fflush(Out.f) != 0)
-        FatalSys(AboutOutput, errno, "Write of new database record failed");
-    if (fseek(Out.f, FileIdSize, SEEK_SET) != 0)
-        FatalSys(AboutOutput, errno, "Seek failed");
-    if (fwrite(NewHdr, DbHeaderSize, 1, Out.f) != 1 || fflush(Out.f) != 0)
-        FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
-    CheckNewDbOpens(pNew);
-    CommitNewDb(pNew);
+    FinishImport(&Run);
 }

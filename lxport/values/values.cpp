@@ -304,3 +304,19 @@ void DefaultData(const FieldDef *pFld, FieldData *pFieldData)
     }
 }
 
+
+int GetValueKind(int FieldType)
+{
+    switch (FieldType) {
+    case FtByteBool: case FtWordBool:
+        return KindBool;
+    case FtTime:
+        return KindTime;
+    case FtDate:
+        return KindDate;
+    case FtRadio:
+        return KindNumber;
+    default:
+        return KindText;
+    }
+}

@@ -71,6 +71,17 @@ std::string GetHeadingName(const std::string &Name);
 // that stands directly before the first of them, or else after that one.
 std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld);
 
+// The type of cell a value takes in a workbook, where values are typed.
+enum {
+    KindText = 0,   // a string cell, whatever the text holds
+    KindDate,       // YYYY-MM-DD
+    KindTime,       // HH:MM
+    KindBool,       // T or F
+    KindNumber      // a whole number
+};
+// The kind of a data field's values.
+int GetValueKind(int FieldType);
+
 // The stored value of one text of the comma-delimited form; an empty or
 // null Token gives the field's default.  A text that is no valid value
 // ends the run with a message naming InpRecNum.  Spreadsheet CSV is read

@@ -1,0 +1,87 @@
+// xlsxbuild.cpp -- workbooks built part by part, zipped with minizip.
+#include "xlsxbuild.h"
+
+#include <stdexcept>
+
+#include <zip.h>
+#include <zlib.h>
+
+static const char Main[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+static const char RelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+static const char PackageRels[] =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+
+static std::string Relationship(const char *pId, const char *pType, const char *pTarget)
+{
+    return std::string("<Relationship Id=\"") + pId + "\" Type=\"" + RelNs + "/" + pType
+           + "\" Target=\"" + pTarget + "\"/>";
+}
+
+std::vector<ZipPart> WorkbookParts(const std::string &SheetData, const std::string &Shared,
+                                   const std::string &BookPr)
+{
+    std::string Rels = std::string("<Relationships xmlns=\"") + PackageRels + "\">"
+                       + Relationship("rId1", "worksheet", "worksheets/sheet1.xml");
+    if (!Shared.empty())
+        Rels += Relationship("rId2", "sharedStrings", "sharedStrings.xml");
+    Rels += "</Relationships>";
+    std::vector<ZipPart> Parts = {
+        {"_rels/.rels", std::string("<Relationships xmlns=\"") + PackageRels + "\">"
+                            + Relationship("rId1", "officeDocument", "xl/workbook.xml")
+                            + "</Relationships>"},
+        {"xl/workbook.xml", std::string("<workbook xmlns=\"") + Main + "\" xmlns:r=\"" + RelNs
+                                + "\">" + BookPr
+                                + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                  "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", Rels},
+        {"xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + Main + "\"><sheetData>"
+                                         + SheetData + "</sheetData></worksheet>"},
+    };
+    if (!Shared.empty())
+        Parts.push_back({"xl/sharedStrings.xml",
+                         std::string("<sst xmlns=\"") + Main + "\">" + Shared + "</sst>"});
+    return Parts;
+}
+
+std::string InlineCell(const char *pRef, const std::string &Text)
+{
+    return std::string("<c r=\"") + pRef + "\" t=\"inlineStr\"><is><t>" + Text + "</t></is></c>";
+}
+
+// Data deflated without the zlib wrapper, as a zip part holds it.
+static std::string RawDeflate(const std::string &Data)
+{
+    z_stream s = {};
+    deflateInit2(&s, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string Out(deflateBound(&s, uLong(Data.size())), '\0');
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data.data()));
+    s.avail_in = uInt(Data.size());
+    s.next_out = reinterpret_cast<Bytef *>(&Out[0]);
+    s.avail_out = uInt(Out.size());
+    deflate(&s, Z_FINISH);
+    Out.resize(s.total_out);
+    deflateEnd(&s);
+    return Out;
+}
+
+void WriteZip(const std::string &Path, const std::vector<ZipPart> &Parts, bool Stored)
+{
+    zipFile z = zipOpen64(Path.c_str(), 0);
+    if (!z)
+        throw std::runtime_error("cannot create " + Path);
+    for (const ZipPart &P : Parts) {
+        zip_fileinfo Info = {};
+        bool Raw = P.Declared != 0;
+        zipOpenNewFileInZip2_64(z, P.Name.c_str(), &Info, nullptr, 0, nullptr, 0, nullptr,
+                                Stored && !Raw ? 0 : Z_DEFLATED, Stored ? 0 : 9, Raw, 1);
+        std::string Data = Raw ? RawDeflate(P.Content) : P.Content;
+        zipWriteInFileInZip(z, Data.data(), unsigned(Data.size()));
+        if (Raw)
+            zipCloseFileInZipRaw64(z, P.Declared,
+                                   crc32(0, reinterpret_cast<const Bytef *>(P.Content.data()),
+                                         uInt(P.Content.size())));
+        else
+            zipCloseFileInZip(z);
+    }
+    zipClose(z, nullptr);
+}
