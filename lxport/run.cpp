@@ -377,6 +377,9 @@ static ImportOpts GetImportOpts(const LxportOpts &Opts)
 
 using FileHandle = std::unique_ptr<FILE, void (*)(FILE *)>;
 
+// The import's input is read in blocks of this size.
+static const size_t InBufSize = size_t(1) << 16;
+
 // An appointment book in the Unix form: its records have the
 // application's own layout, which the adb layer reads; the structure
 // report still comes from the field definitions.  Nothing is written
@@ -416,10 +419,15 @@ static void RunSteps(const LxportOpts &Opts)
         ShowFieldDefs(pDb.get());
         ShowCategories(pDb.get());
     }
+    std::vector<char> InBuf;    // a named input's buffer, which outlasts it
     FileHandle InCDF(nullptr, CloseStream);
     if (Opts.ImportOpt) {
         // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
         InCDF.reset(OpenInput(Opts.pInName, Opts.UnixOpt != 0));
+        if (InCDF.get() != stdin) {
+            AllocOrFatal("Out of memory", [&] { InBuf.resize(InBufSize); });
+            setvbuf(InCDF.get(), InBuf.data(), _IOFBF, InBuf.size());
+        }
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
     }
     if (Opts.ExportOpt && Opts.CsvOpt)

@@ -31,6 +31,8 @@
 static const char Version[] = "1.2";
 static const size_t PieceMax = 1 << 16;     // the most of a line read at once
 static const size_t NoteBufSize = 1 << 16;
+static const size_t InBufSize = 1 << 16;
+static const size_t ListBufSize = 1 << 12;
 
 // What the command line asks for.
 struct SplitJob {
@@ -53,6 +55,8 @@ using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
 // The files of one run and how far it has got.
 struct SplitRun {
     const SplitJob *pJob;
+    std::vector<char> InBuf;    // a named input's buffer: the streams
+    std::vector<char> ListBuf;  // close before their buffers go
     FILE *pIn;
     struct stat InSt = {};
     FilePtr pList{nullptr, CloseQuietly};
@@ -284,6 +288,10 @@ static int SplitNotes(const SplitJob &Job)
             return FailRead(Job, EISDIR);
         return Fail(Job, "\n\aError opening input file!\n\n", Job.pInName, strerror(OpenErr));
     }
+    if (!FromStdin) {
+        Run.InBuf.resize(InBufSize);
+        setvbuf(Run.pIn, Run.InBuf.data(), _IOFBF, Run.InBuf.size());
+    }
     struct stat DirSt;
     if (Job.pDir && stat(Job.pDir, &DirSt) != 0)
         return FailCreate(Job, Job.pDir, strerror(errno));
@@ -293,6 +301,8 @@ static int SplitNotes(const SplitJob &Job)
     if (CreateOut(&Run, Run.ListPath, &Run.pList) != 0)
         return 1;
     fstat(fileno(Run.pList.get()), &Run.ListSt);
+    Run.ListBuf.resize(ListBufSize);
+    setvbuf(Run.pList.get(), Run.ListBuf.data(), _IOFBF, Run.ListBuf.size());
     ShowProcessing(Job);
     Run.NoteBuf.resize(NoteBufSize);
     int Status = SplitPieces(&Run);

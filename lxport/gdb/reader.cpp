@@ -1,5 +1,6 @@
 // reader.cpp -- opening a database, and reading its records by type and
 // number through the lookup table.  Every byte comes through ReadBytes.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -10,16 +11,111 @@
 
 const uint8_t FileId[4] = {'h', 'c', 'D', 0};
 
+// The read gate holds the last blocks it read, each GateSize bytes or
+// fewer at the end of the file, one after the other, and the stream stands
+// where the newest one ends.  A wanted position in them costs no seek, nor
+// one up to a block after them: the gate reads on to it, so that a note
+// that lies before its record is in hand too.  Memory stays at
+// GateBlockCnt blocks whatever the file's size.
+static const size_t GateSize = size_t(1) << 16;
+
+static long GetGateEnd(const Gdb *pDb)
+{
+    const GateBlock &New = pDb->Blocks[pDb->NewBlock];
+    return New.Start + static_cast<long>(New.Cnt);
+}
+
+// Reads the block that follows the newest one into the oldest one's
+// place.  Returns false when the file has no more bytes.
+static bool FillGate(Gdb *pDb)
+{
+    size_t Oldest = (pDb->NewBlock + 1) % GateBlockCnt;
+    GateBlock *pOld = &pDb->Blocks[Oldest];
+    long End = GetGateEnd(pDb);
+    size_t Got = fread(pOld->Bytes.data(), 1, GateSize, pDb->f);
+    if (Got == 0)
+        return false;
+    pOld->Start = End;
+    pOld->Cnt = Got;
+    pDb->NewBlock = Oldest;
+    return true;
+}
+
+// The block that holds the byte at Pos, or null.
+static const GateBlock *FindGateBlock(const Gdb *pDb, long Pos)
+{
+    for (const GateBlock &Block : pDb->Blocks)
+        if (Pos >= Block.Start && size_t(Pos - Block.Start) < Block.Cnt)
+            return &Block;
+    return nullptr;
+}
+
+// Empties the gate; the stream stands at Pos.
+static void ResetGate(Gdb *pDb, long Pos)
+{
+    for (GateBlock &Block : pDb->Blocks) {
+        Block.Start = Pos;
+        Block.Cnt = 0;
+    }
+    pDb->Pos = Pos;
+}
+
+long TellGdb(const Gdb *pDb)
+{
+    return pDb->Pos;
+}
+
+bool SeekGdb(Gdb *pDb, long Offset)
+{
+    if (pDb->SeekErr) {
+        errno = pDb->SeekErr;
+        return false;
+    }
+    pDb->Ended = false;
+    long Low = pDb->Blocks[pDb->NewBlock].Start;
+    for (const GateBlock &Block : pDb->Blocks)
+        if (Block.Cnt)
+            Low = std::min(Low, Block.Start);
+    if (Offset >= Low && Offset - GetGateEnd(pDb) <= long(GateSize)) {
+        pDb->Pos = Offset;
+        return true;
+    }
+    if (fseek(pDb->f, Offset, SEEK_SET) != 0)
+        return false;
+    ResetGate(pDb, Offset);
+    return true;
+}
+
+long SeekGdbEnd(Gdb *pDb)
+{
+    pDb->Ended = false;
+    ResetGate(pDb, fseek(pDb->f, 0, SEEK_END) == 0 ? ftell(pDb->f) : -1);
+    return pDb->Pos;
+}
+
 // Takes Cnt bytes from the current position.  A short read ends the run
 // with pFailMsg, unless EndOk is set and the file has ended, when it
 // returns false.
 static bool ReadBytes(Gdb *pDb, uint8_t *p, size_t Cnt, const char *pFailMsg, bool EndOk = false)
 {
-    if (fread(p, 1, Cnt, pDb->f) == Cnt)
-        return true;
-    if (EndOk && feof(pDb->f))
-        return false;
-    FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "%s", pFailMsg);
+    while (Cnt > 0) {
+        const GateBlock *pBlock = FindGateBlock(pDb, pDb->Pos);
+        if (!pBlock) {
+            if (FillGate(pDb))
+                continue;
+            pDb->Ended = feof(pDb->f) != 0;
+            if (EndOk && pDb->Ended)
+                return false;
+            FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "%s", pFailMsg);
+        }
+        size_t At = size_t(pDb->Pos - pBlock->Start);
+        size_t Take = std::min(Cnt, pBlock->Cnt - At);
+        memcpy(p, pBlock->Bytes.data() + At, Take);
+        pDb->Pos += static_cast<long>(Take);
+        p += Take;
+        Cnt -= Take;
+    }
+    return true;
 }
 
 // Returns true when 6 header bytes were read, false at the end of the file.
@@ -38,6 +134,16 @@ Gdb *OpenGdb(const char *Name)
     pDb->f = fopen(Name, "rb");
     if (!pDb->f)
         FatalSys(AboutDb, errno, "Open file failed for %s", Name);
+    // The gate is the stream's buffer: stdio keeps none of its own.  A
+    // file that cannot seek is refused at the first seek, as ever, though
+    // the gate could serve it.
+    setvbuf(pDb->f, nullptr, _IONBF, 0);
+    if (ftell(pDb->f) < 0)
+        pDb->SeekErr = errno;
+    AllocOrFatal("Out of mem for GDB", [&] {
+        for (GateBlock &Block : pDb->Blocks)
+            Block.Bytes.resize(GateSize);
+    });
     CheckSignature(pDb.get());
     GetDbHeader(pDb.get());
     GetIndex(pDb.get());
@@ -84,8 +190,7 @@ void GetIndex(Gdb *pDb)
     if (LookupSeek == 0) {
         GenIndex(pDb);
     } else {
-        if (LookupSeek < 0 || fseek(pDb->f, 0, SEEK_END) != 0
-            || LookupSeek >= ftell(pDb->f) || fseek(pDb->f, LookupSeek, SEEK_SET) != 0)
+        if (LookupSeek < 0 || LookupSeek >= SeekGdbEnd(pDb) || !SeekGdb(pDb, LookupSeek))
             Fatal("Seek to lookup failed");
         if (!ReadRec(pDb, &pDb->LuTab, 0))
             Fatal("Read record failed");
@@ -101,11 +206,11 @@ void GetIndex(Gdb *pDb)
 void GenIndex(Gdb *pDb)
 {
     TypeIndex Types[TfCnt];
-    if (fseek(pDb->f, FileIdSize, SEEK_SET) != 0)
+    if (!SeekGdb(pDb, FileIdSize))
         Fatal("error seeking past signature");
     std::vector<uint8_t> Rec;
-    while (!feof(pDb->f)) {
-        long Pos = ftell(pDb->f);
+    while (!pDb->Ended) {
+        long Pos = TellGdb(pDb);
         if (Pos < 0 || static_cast<unsigned long>(Pos) >= MaxRecordSeek) {
             // Past what an entry can describe; a cut header still ends the file.
             uint8_t Hdr[RecHdrSize];
@@ -184,7 +289,7 @@ bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nb
     bool OwnLength = (How & FetchOwnLength) != 0;
     if (!OwnLength && Entry.Size < RecHdrSize)
         Fatal("Bad record length %u", unsigned(Entry.Size));
-    if (fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET) != 0)
+    if (!SeekGdb(pDb, static_cast<long>(Entry.Offset)))
         FatalSys(AboutDb, errno, "Seek failed");
     if (!ReadRec(pDb, pRec, OwnLength ? 0 : Entry.Size))
         return false;

@@ -29,6 +29,9 @@ static bool Caught[EndSignalCnt];
 
 static const int MaxLinkHops = 40;
 
+// The new file is written in blocks of this size.
+static const size_t NewFileBufSize = size_t(1) << 16;
+
 // Removes the temporary file, then puts back the signal's earlier action
 // (the default, unless the program had one of its own) and raises the
 // signal again, so the run ends as the signal would have ended it.
@@ -119,6 +122,7 @@ static mode_t GetNewMode(const NewDbFile *pNew)
 void CreateNewDb(NewDbFile *pNew, const char *OutName)
 {
     pNew->pOutName = OutName;
+    AllocOrFatal("Out of memory", [&] { pNew->Buf.resize(NewFileBufSize); });
     pNew->FinalPath = FollowLinks(OutName);
     struct stat Old;
     if (stat(pNew->FinalPath.c_str(), &Old) == 0) {
@@ -154,6 +158,7 @@ void CreateNewDb(NewDbFile *pNew, const char *OutName)
         close(Fd);
         FatalSys(AboutOutput, Err, "Open file failed for %s", OutName);
     }
+    setvbuf(pNew->f, pNew->Buf.data(), _IOFBF, pNew->Buf.size());
 }
 
 // The file is complete, flushed and closed before it takes its name, so

@@ -63,18 +63,19 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool Replace
     WriteNewRecord(pOut, NewHdr, DbHeaderSize, "Write of new database header failed(1)");
     size_t HdrLength = std::max<size_t>(GetLeWord(pDb->Hdr + RecLengthOff), DbHeaderSize);
     int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
-    if (fseek(pDb->f, 0, SEEK_END) != 0)
+    long FileEnd = SeekGdbEnd(pDb);
+    if (FileEnd < 0)
         Fatal("Seek failed");
     // A header that reaches past the table, or past the end, would leave
     // nothing to copy: no header is that long.
-    long RecordsEnd = LookupSeek > 0 ? long(LookupSeek) : ftell(pDb->f);
+    long RecordsEnd = LookupSeek > 0 ? long(LookupSeek) : FileEnd;
     if (long(FileIdSize + HdrLength) > RecordsEnd)
         Fatal("Bad record length %u", unsigned(HdrLength));
-    if (fseek(pDb->f, long(FileIdSize + HdrLength), SEEK_SET) != 0)
+    if (!SeekGdb(pDb, long(FileIdSize + HdrLength)))
         Fatal("Seek failed");
     std::vector<uint8_t> Rec;
     for (;;) {
-        long Pos = ftell(pDb->f);
+        long Pos = TellGdb(pDb);
         if (LookupSeek > 0 && Pos >= LookupSeek)
             break;
         if (!ReadRec(pDb, &Rec, 0))

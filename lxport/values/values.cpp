@@ -27,6 +27,30 @@ static const uint8_t *GetFieldPtr(const FieldBytes &Bytes)
     return Bytes.pFixed + (GetLeft(Bytes) ? Bytes.TrueOffset : 0);
 }
 
+// n in decimal, at least Width digits with leading zeros, as %0*u gives
+// it; the date and time fields take this path, which is the export's most
+// frequent.
+static void AppendPadded(std::string *pText, unsigned n, size_t Width)
+{
+    char Digits[12];
+    size_t Cnt = 0;
+    do {
+        Digits[Cnt++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    for (; Cnt < Width; Width--)
+        pText->push_back('0');
+    while (Cnt)
+        pText->push_back(Digits[--Cnt]);
+}
+
+static void AppendTwo(std::string *pText, unsigned a, char Sep, unsigned b)
+{
+    AppendPadded(pText, a, 2);
+    pText->push_back(Sep);
+    AppendPadded(pText, b, 2);
+}
+
 static void AppendFormatted(std::string *pText, const char *Fmt, int a, int b = 0, int c = 0)
 {
     char Buf[48];
@@ -117,7 +141,7 @@ static void ShowTime(const FieldBytes &Bytes, std::string *pText)
 {
     uint16_t w = GetLeft(Bytes) >= 2 ? GetLeWord(GetFieldPtr(Bytes)) : FirstNoTime;
     if (w < FirstNoTime)
-        AppendFormatted(pText, "%02d:%02d", w / 60, w % 60);
+        AppendTwo(pText, w / 60u, ':', w % 60u);
 }
 
 // CSV: hh:mm or h:mm, as minutes after midnight.
@@ -156,10 +180,15 @@ static void ShowDate(const FieldBytes &Bytes, int Form, std::string *pText)
     const uint8_t *p = GetFieldPtr(Bytes);
     if (GetLeft(Bytes) < 3 || p[0] == NoDateByte || p[1] > 11 || p[2] > 30)
         return;
-    if (Form == CsvForm)
-        AppendFormatted(pText, "%04d-%02d-%02d", 1900 + p[0], p[1] + 1, p[2] + 1);
-    else
-        AppendFormatted(pText, "%02d/%02d/%02d", p[1] + 1, p[2] + 1, p[0]);
+    if (Form == CsvForm) {
+        AppendPadded(pText, 1900u + p[0], 4);
+        pText->push_back('-');
+        AppendTwo(pText, p[1] + 1u, '-', p[2] + 1u);
+    } else {
+        AppendTwo(pText, p[1] + 1u, '/', p[2] + 1u);
+        pText->push_back('/');
+        AppendPadded(pText, p[0], 2);
+    }
 }
 
 // CSV: yyyy-mm-dd, the years 1900 to 2154 (the year byte 255 is no date),
