@@ -88,13 +88,16 @@ static void ShowUsage()
 
 // Reports a failure that ends the run and returns the run's status, 1;
 // whatever was finished before stays.  The old form gives its message
-// pOldFmt about the file Name on standard output, the Unix form the file
-// (if any) and pReason on standard error.
-static int Fail(const SplitJob &Job, const char *pOldFmt, const std::string &Name,
-                const char *pReason)
+// pOldMsg on standard output, with OldNamesFile followed by Name and
+// "!"; the Unix form the file Name (if any) and pReason on standard
+// error.  Nothing here allocates: it also reports a lack of memory.
+static int Fail(const SplitJob &Job, const char *pOldMsg, const std::string &Name,
+                const char *pReason, bool OldNamesFile = false)
 {
-    if (!Job.UnixOpt)
-        printf(pOldFmt, Name.c_str());
+    if (!Job.UnixOpt && OldNamesFile)
+        printf("%s%s!\n\n", pOldMsg, Name.c_str());
+    else if (!Job.UnixOpt)
+        fputs(pOldMsg, stdout);
     else if (Name.empty())
         fprintf(stderr, "memosplit: %s\n", pReason);
     else
@@ -104,7 +107,7 @@ static int Fail(const SplitJob &Job, const char *pOldFmt, const std::string &Nam
 
 static int FailCreate(const SplitJob &Job, const std::string &Name, const char *pReason)
 {
-    return Fail(Job, "\n\aError creating file %s!\n\n", Name, pReason);
+    return Fail(Job, "\n\aError creating file ", Name, pReason, true);
 }
 
 static int FailRead(const SplitJob &Job, int Err)

@@ -44,13 +44,15 @@ std::vector<Entry> MakeEntries()
 {
     const size_t Sizes[] = {10, 65000, 300, 40000, 65000, 5, 70, 20000, 65000, 65000, 900, 33000};
     std::vector<Entry> Entries;
-    for (int i = 0; i < int(sizeof Sizes / sizeof Sizes[0]); i++) {
+    const size_t SizeCnt = sizeof Sizes / sizeof Sizes[0];
+    for (size_t i = 0; i < SizeCnt; i++) {
         DataImage Data = NewData(4);
-        PutText(&Data, 0, TextOf('D', i, Sizes[i]));
+        int Nbr = int(i);
+        PutText(&Data, 0, TextOf('D', Nbr, Sizes[i]));
         PutWord(&Data, 2, static_cast<uint16_t>(i));
-        size_t NoteLen = Sizes[(i + 5) % (sizeof Sizes / sizeof Sizes[0])] + 20;
+        size_t NoteLen = Sizes[(i + 5) % SizeCnt] + 20;
         Entries.push_back({MakeDataRec(static_cast<int16_t>(i), Data),
-                           MakeNoteRec(static_cast<int16_t>(i), TextOf('N', i, NoteLen))});
+                           MakeNoteRec(static_cast<int16_t>(i), TextOf('N', Nbr, NoteLen))});
     }
     return Entries;
 }
@@ -128,7 +130,7 @@ TEST(ReadGate, EveryFileOrderExportsAsFileOrderDoes)
             ASSERT_NE(At, std::string::npos) << Mark;
             ASSERT_NE(Ref.Out.find("N" + std::to_string(i) + ":", At), std::string::npos);
         }
-        EXPECT_EQ(std::count(Ref.Out.begin(), Ref.Out.end(), '$'), 2 * long(Entries.size()));
+        EXPECT_EQ(size_t(std::count(Ref.Out.begin(), Ref.Out.end(), '$')), 2 * Entries.size());
         for (const Layout &l : Layouts) {
             SCOPED_TRACE(std::string(l.pName) + " " + Args.back());
             std::vector<std::string> LayoutArgs = Args;

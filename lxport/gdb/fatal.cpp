@@ -7,6 +7,7 @@
 
 // Formats the message into a FatalExit.  A message may quote a text of
 // any length from the input.
+__attribute__((format(printf, 3, 0)))
 static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
 {
     va_list Again;

@@ -1,7 +1,6 @@
 // values.cpp -- the value codec.  Each field type's stored value becomes
 // text on the way out, and text becomes the stored value on the way in,
 // one type beside the other.
-#include <cstdio>
 #include <cstring>
 
 #include "gdb/fatal.h"
@@ -49,13 +48,6 @@ static void AppendTwo(std::string *pText, unsigned a, char Sep, unsigned b)
     AppendPadded(pText, a, 2);
     pText->push_back(Sep);
     AppendPadded(pText, b, 2);
-}
-
-static void AppendFormatted(std::string *pText, const char *Fmt, int a, int b = 0, int c = 0)
-{
-    char Buf[48];
-    int Len = snprintf(Buf, sizeof Buf, Fmt, a, b, c);
-    pText->append(Buf, size_t(Len));
 }
 
 std::string GetHeadingName(const std::string &Name)
@@ -246,7 +238,7 @@ static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum, in
 static void ShowRadio(const FieldBytes &Bytes, std::string *pText)
 {
     if (GetLeft(Bytes) >= 2)
-        AppendFormatted(pText, "%d", GetLeShort(GetFieldPtr(Bytes)));
+        pText->append(std::to_string(GetLeShort(GetFieldPtr(Bytes))));
 }
 
 // A decimal number after spaces and tabs and an optional sign; what
@@ -304,7 +296,7 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, st
     default:
         // Group, static and list fields hold no value; CSV leaves them empty.
         if (Form != CsvForm)
-            AppendFormatted(pText, "<UNKNOWN %d>", pFld->FieldType);
+            pText->append("<UNKNOWN " + std::to_string(pFld->FieldType) + ">");
         break;
     }
 }
