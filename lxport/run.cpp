@@ -16,7 +16,7 @@
 #include "import/import.h"
 #include "run.h"
 
-static const char Version[] = "0.95";
+static const char Version[] = LXPORT_VERSION;
 
 // What the command line asks for.
 struct LxportOpts {
@@ -37,7 +37,7 @@ struct LxportOpts {
 static void Usage()
 {
     printf("Usage: LXPORT <in-GDB> [in-CDF out-GDB]\n\n");
-    printf("Version 0.95: Imports and exports comma-delimited ASCII files to and\n");
+    printf("Version %s: Imports and exports comma-delimited ASCII files to and\n", Version);
     printf("from existing HP 100LX database (*.?DB) files.  If one file name is\n");
     printf("given then LXPORT can display its structure or export its contents. If\n");
     printf("three files are given then LXPORT will combine the comma-delimited\n");

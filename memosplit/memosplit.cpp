@@ -28,7 +28,7 @@
 
 #include "dostext.h"
 
-static const char Version[] = "1.2";
+static const char Version[] = MEMOSPLIT_VERSION;
 static const size_t PieceMax = 1 << 16;     // the most of a line read at once
 static const size_t NoteBufSize = 1 << 16;
 static const size_t InBufSize = 1 << 16;
