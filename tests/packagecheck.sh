@@ -67,7 +67,7 @@ case "$(field Depends)" in
     *) fail "Depends: $(field Depends)" ;;
 esac
 case "$(field Description)" in
-    "HP 100LX database files to and from comma-delimited text"*lxport*memosplit*) ;;
+    "HP 100LX database files to and from comma-delimited text"*lxport*"spreadsheet"*CSV*iCalendar*memosplit*) ;;
     *) fail "Description: $(field Description)" ;;
 esac
 
