@@ -1,5 +1,5 @@
 // reader.cpp -- opening a database, and reading its records by type and
-// number through the lookup table.  Every byte comes through ReadBytes.
+// number through the lookup table.  Every byte comes through PassBytes.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -93,10 +93,11 @@ long SeekGdbEnd(Gdb *pDb)
     return pDb->Pos;
 }
 
-// Takes Cnt bytes from the current position.  A short read ends the run
-// with pFailMsg, unless EndOk is set and the file has ended, when it
-// returns false.
-static bool ReadBytes(Gdb *pDb, uint8_t *p, size_t Cnt, const char *pFailMsg, bool EndOk = false)
+// Hands the Cnt bytes from the current position to Take(p, n), a piece
+// at a time.  A short read ends the run with pFailMsg, unless EndOk is set
+// and the file has ended, when it returns false.
+template <typename Sink>
+static bool PassBytes(Gdb *pDb, size_t Cnt, const char *pFailMsg, bool EndOk, Sink Take)
 {
     while (Cnt > 0) {
         const GateBlock *pBlock = FindGateBlock(pDb, pDb->Pos);
@@ -109,13 +110,21 @@ static bool ReadBytes(Gdb *pDb, uint8_t *p, size_t Cnt, const char *pFailMsg, bo
             FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "%s", pFailMsg);
         }
         size_t At = size_t(pDb->Pos - pBlock->Start);
-        size_t Take = std::min(Cnt, pBlock->Cnt - At);
-        memcpy(p, pBlock->Bytes.data() + At, Take);
-        pDb->Pos += static_cast<long>(Take);
-        p += Take;
-        Cnt -= Take;
+        size_t Piece = std::min(Cnt, pBlock->Cnt - At);
+        Take(pBlock->Bytes.data() + At, Piece);
+        pDb->Pos += static_cast<long>(Piece);
+        Cnt -= Piece;
     }
     return true;
+}
+
+// Takes Cnt bytes into p, as PassBytes does.
+static bool ReadBytes(Gdb *pDb, uint8_t *p, size_t Cnt, const char *pFailMsg, bool EndOk = false)
+{
+    return PassBytes(pDb, Cnt, pFailMsg, EndOk, [&](const uint8_t *pFrom, size_t n) {
+        memcpy(p, pFrom, n);
+        p += n;
+    });
 }
 
 // Returns true when 6 header bytes were read, false at the end of the file.
@@ -237,10 +246,14 @@ bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
             Fatal("Bad record length %u", unsigned(Size));
         InHand = RecHdrSize;
     }
-    AllocOrFatal("Out of memory", [&] { pRec->resize(Size); });
-    memcpy(pRec->data(), Hdr, InHand);
-    if (Size > InHand)
-        ReadBytes(pDb, pRec->data() + InHand, Size - InHand, "Read record failed");
+    // Reserved, not resized: the bytes are appended, not written over zeros.
+    pRec->clear();
+    AllocOrFatal("Out of memory", [&] { pRec->reserve(Size); });
+    if (InHand)
+        pRec->insert(pRec->end(), Hdr, Hdr + RecHdrSize);
+    PassBytes(pDb, Size - InHand, "Read record failed", false, [&](const uint8_t *p, size_t n) {
+        pRec->insert(pRec->end(), p, p + n);
+    });
     return true;
 }
 
