@@ -5,11 +5,22 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "memreserve.h"
+
 // Formats the message into a FatalExit.  A message may quote a text of
-// any length from the input.
+// any length from the input.  The run is ending: the memory set aside for
+// that is given back first.  A system call that found no memory ends the
+// run as any allocation that fails does.
 __attribute__((format(printf, 3, 0)))
 static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
 {
+    FreeMemoryReserve();
+    if (SysErr == ENOMEM) {
+        FatalExit Exit;
+        Exit.About = AboutNone;
+        Exit.Msg = "Out of memory";
+        return Exit;
+    }
     va_list Again;
     va_copy(Again, Args);
     int Len = vsnprintf(nullptr, 0, Fmt, Args);

@@ -149,10 +149,11 @@ Gdb *OpenGdb(const char *Name)
     setvbuf(pDb->f, nullptr, _IONBF, 0);
     if (ftell(pDb->f) < 0)
         pDb->SeekErr = errno;
-    AllocOrFatal("Out of mem for GDB", [&] {
-        for (GateBlock &Block : pDb->Blocks)
-            Block.Bytes.resize(GateSize);
-    });
+    // Without memory for its blocks std::bad_alloc goes up to the run,
+    // which reports it as it reports any other: no step in between takes
+    // it for a fault of the file.
+    for (GateBlock &Block : pDb->Blocks)
+        Block.Bytes.resize(GateSize);
     CheckSignature(pDb.get());
     GetDbHeader(pDb.get());
     GetIndex(pDb.get());
