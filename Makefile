@@ -17,12 +17,12 @@ all: configure
 
 # $(call quiet-build,DIR,WHAT,TARGETS): builds in DIR with the compiler's
 # output in DIR/build.log, shown whole when the build fails and as its
-# warnings when it does not.
+# warnings when it does not (but those about the system's own sources).
 define quiet-build
 	@echo "building $(2) in $(1)"
 	@cmake --build $(1) -j $(JOBS) $(3) > $(1)/build.log 2>&1 \
 		|| { cat $(1)/build.log; echo "build failed: $(1)/build.log"; exit 1; }
-	@grep -A3 'warning:' $(1)/build.log || true
+	@awk '/warning:/ { Left = $$0 ~ /^\/usr\// ? 0 : 4 } Left-- > 0' $(1)/build.log
 endef
 
 # The tests are built when GoogleTest is there; make test asks for them,
