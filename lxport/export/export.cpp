@@ -91,9 +91,9 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
 {
     static std::string Line;
     Line.clear();
-    int16_t NoteNum = -1;
     const uint8_t *pFixed = Dat.data() + RecHdrSize;
     size_t FixedCnt = Dat.size() - RecHdrSize;
+    RecordNote Note = FindRecordNote(pDb, pFixed, FixedCnt);
     if (NotesOpt)
         Line.append("D ");
     for (int n = 0; n < pDb->DataFldCnt; n++) {
@@ -101,15 +101,10 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
         FieldBytes Bytes = LocateField(pFixed, FixedCnt, pFld);
         if (n != 0)
             Line.push_back(',');
-        if (pFld->FieldType == FtNote) {
-            int16_t Num;
-            if (GetNoteNumber(Bytes, &Num)) {
-                if (NoteNum != -1) {
-                    WriteLine(Line, Utf8Opt);
-                    Fatal("record contains more that one note");
-                }
-                NoteNum = Num;
-            }
+        // The line up to the second note field goes out first.
+        if (n == Note.Second) {
+            WriteLine(Line, Utf8Opt);
+            Fatal("record contains more that one note");
         }
         bool Quoted = IsQuotedValue(pFld, CdfForm);
         if (Quoted)
@@ -120,8 +115,8 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
     }
     Line.push_back('\n');
     WriteLine(Line, Utf8Opt);
-    if (NotesOpt && NoteNum != -1)
-        ShowNote(pDb, NoteNum, Utf8Opt);
+    if (NotesOpt && Note.NoteNum != -1)
+        ShowNote(pDb, Note.NoteNum, Utf8Opt);
 }
 
 // Appends the text of the field's value in the CSV form to *pValue, in
