@@ -600,6 +600,28 @@ TEST(AdbCsv, Cp850EncodingKeepsTheStoredBytes)
         << r.Out;
 }
 
+// The book's CSV takes the separator and the code page given, and refuses
+// a character the code page lacks, writing no row of it.
+TEST(AdbCsv, SeparatorAndCp1252)
+{
+    ApptImage Letters = Nine("Caf\x82");
+    Letters.Location = "Gen\x8A" "ve";
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", BuildAdb(One(Letters)));
+    RunResult r = RunLxportProcess(Dir, {"--csv", "--separator=;", "--encoding=cp1252", "BOOK.ADB"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out.rfind("\"Kind\";\"Description\";", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find("\n\"Appointment\";\"Caf\xE9\";"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(";\"Gen\xE8ve\";"), std::string::npos) << r.Out;
+    Letters.Location = "\xB0";
+    WriteFile(Dir / "BOOK.ADB", BuildAdb(One(Letters)));
+    r = RunLxportProcess(Dir, {"--csv", "--encoding=latin1", "BOOK.ADB"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out.find("Appointment"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err, "lxport: character U+2591 in record 1 has no code in latin1; "
+                     "--encoding=utf-8 writes every character\n");
+}
+
 // A weekly appointment with a location, a deleted occurrence and a note
 // number: every part of the layout that a damaged byte can reach.
 ApptImage FullImage()

@@ -18,14 +18,12 @@ static const char *const Heading[] = {
     "Leadtime", "Alarm", "Priority", "Due Date", "Completed", "Completion Date", "Repeat",
     "Note"};
 
-// A text as stored, or in UTF-8 with Utf8Opt; the row writer turns its
-// line breaks into line ends.
-static std::string CsvText(const std::string &Text, bool Utf8Opt)
+// A text in the form's encoding; the row writer turns its line breaks
+// into line ends.  RecNum names the row in a message.
+static std::string CsvText(const std::string &Text, const CsvFormat &Form, int RecNum)
 {
-    if (!Utf8Opt)
-        return Text;
     std::string Out;
-    AppendUtf8FromCp850(&Out, Text.data(), Text.size());
+    AppendCsvEncoded(Form, RecNum, Text.data(), Text.size(), &Out);
     return Out;
 }
 
@@ -65,38 +63,42 @@ static std::string CsvRepeat(const AdbItem &Item)
     return Rule;
 }
 
-static std::vector<std::string> CsvRow(const AdbItem &Item, bool Utf8Opt)
+static std::vector<std::string> CsvRow(const AdbItem &Item, const CsvFormat &Form, int RecNum)
 {
     bool Appt = Item.Kind == KindAppointment;
     bool ToDo = Item.Kind == KindToDo;
     const char *pKind = Appt ? "Appointment" : ToDo ? "ToDo" : "Event";
     const std::string Values[] = {
         pKind,
-        CsvText(Item.Description, Utf8Opt),
-        CsvText(Item.Location, Utf8Opt),
+        CsvText(Item.Description, Form, RecNum),
+        CsvText(Item.Location, Form, RecNum),
         CsvDate(Item.Start),
         CsvTime(Item.StartTime),
         CsvDate(Item.End),
         CsvTime(Item.EndTime),
         Appt ? std::to_string(Item.LeadTime) : "",
         Appt ? (Item.Alarm ? "T" : "F") : "",
-        CsvText(Item.Priority, Utf8Opt),
+        CsvText(Item.Priority, Form, RecNum),
         CsvDate(Item.Due),
         ToDo ? (Item.CheckedOff ? "T" : "F") : "",
         CsvDate(Item.CheckedOn),
         CsvRepeat(Item),
-        CsvText(Item.Note, Utf8Opt),
+        CsvText(Item.Note, Form, RecNum),
     };
     static_assert(std::size(Values) == std::size(Heading), "a value for every heading");
     return std::vector<std::string>(std::begin(Values), std::end(Values));
 }
 
-void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut)
+void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut)
 {
     std::vector<AdbItem> Items = ReadAdbItems(pDb);
-    WriteCsvRow(pOut, std::vector<std::string>(std::begin(Heading), std::end(Heading)));
-    for (const AdbItem &Item : Items) {
-        WriteCsvRow(pOut, CsvRow(Item, Utf8Opt));
+    // Every text is encoded before anything is written.
+    std::vector<std::vector<std::string>> Rows;
+    for (const AdbItem &Item : Items)
+        Rows.push_back(CsvRow(Item, Form, int(Rows.size()) + 1));
+    WriteCsvRow(pOut, std::vector<std::string>(std::begin(Heading), std::end(Heading)), Form.Sep);
+    for (const std::vector<std::string> &Row : Rows) {
+        WriteCsvRow(pOut, Row, Form.Sep);
         if (ferror(pOut))
             FatalSys(AboutNone, errno, "error writing standard output");
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "export/csvwrite.h"
 #include "gdb/gdb.h"
 
 struct AdbItem;
@@ -20,10 +21,10 @@ struct AdbItem;
 // leaves pOut as it was.
 void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut);
 
-// Writes a heading row and one line per data record to pOut, texts in
-// UTF-8 with Utf8Opt, else as stored (code page 850).  Like ExportIcs, it
-// writes nothing when a record is damaged.
-void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut);
+// Writes a heading row and one line per data record to pOut, with Form's
+// separator and texts in its encoding.  Like ExportIcs, it writes nothing
+// when a record is damaged or a text has no code in the encoding.
+void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut);
 
 // The repeat of Item as an RRULE value; false, with the form named in
 // *pForm, when its meaning is not known.  Item must repeat.

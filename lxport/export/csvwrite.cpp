@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdb/fatal.h"
+#include "values/charsets.h"
+
 // The first byte c in [p, pEnd), or pEnd.
 static const char *FindByte(const char *p, const char *pEnd, char c)
 {
@@ -50,14 +53,24 @@ void WriteCsvValue(FILE *pOut, const char *p, size_t n)
     fwrite(Value.data(), 1, Value.size(), pOut);
 }
 
-void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values)
+void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values, char Sep)
 {
     std::string Row;
     for (size_t i = 0; i < Values.size(); i++) {
         if (i > 0)
-            Row.push_back(',');
+            Row.push_back(Sep);
         AppendCsvValue(&Row, Values[i].data(), Values[i].size());
     }
     Row.push_back('\n');
     fwrite(Row.data(), 1, Row.size(), pOut);
+}
+
+void AppendCsvEncoded(const CsvFormat &Form, int RecNum, const char *p, size_t n, std::string *pOut)
+{
+    uint32_t BadChar;
+    if (AppendFromCp850(Form.Encoding, pOut, p, n, &BadChar))
+        return;
+    std::string Where = RecNum < 0 ? "the heading" : "record " + std::to_string(RecNum);
+    FatalAbout(AboutNone, "character U+%04X in %s has no code in %s; --encoding=utf-8 writes every character",
+               unsigned(BadChar), Where.c_str(), GetEncodingName(Form.Encoding));
 }

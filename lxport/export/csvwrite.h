@@ -17,8 +17,21 @@ void AppendCsvValue(std::string *pRow, const char *p, size_t n);
 // it.  Write errors are left to the caller's ferror.
 void WriteCsvValue(FILE *pOut, const char *p, size_t n);
 
-// Writes Values as one row: each value as WriteCsvValue writes it, commas
+// Writes Values as one row: each value as WriteCsvValue writes it, Sep
 // between them, a line end after the last.
-void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values);
+void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values, char Sep = ',');
+
+// How a CSV export is written: the separator between values and the
+// texts' TextEncoding.
+struct CsvFormat {
+    char Sep = ',';
+    int Encoding = 1;   // EncUtf8
+};
+
+// Appends the n code page 850 bytes at p to *pOut in Form's encoding; a
+// character the encoding has no code for ends the run with a message
+// naming the record RecNum, counted from 1 in the export's order (-1: the
+// heading).
+void AppendCsvEncoded(const CsvFormat &Form, int RecNum, const char *p, size_t n, std::string *pOut);
 
 #endif

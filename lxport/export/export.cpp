@@ -132,22 +132,31 @@ static void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFl
                        pNote->size() - RecHdrSize);
 }
 
-// Each row is made in stored bytes and goes out whole, in UTF-8 with
-// Utf8Opt: the quotes, commas and line ends around the values are ASCII,
-// which the conversion leaves as they are.
-void OutputCsv(Gdb *pDb, bool Utf8Opt)
+// Writes the row, made in stored bytes, whole in Form's encoding: the
+// quotes, separators and line ends around the values are ASCII, which
+// the conversion leaves as they are.
+static void WriteCsvLine(const std::string &Row, const CsvFormat &Form, int RecNum)
+{
+    static std::string Out;
+    Out.clear();
+    AppendCsvEncoded(Form, RecNum, Row.data(), Row.size(), &Out);
+    fwrite(Out.data(), 1, Out.size(), stdout);
+}
+
+void OutputCsv(Gdb *pDb, const CsvFormat &Form)
 {
     std::string Row, Value;
     for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
         Value = GetColumnName(pDb, pDb->DataFlds[k]);
         if (k > 0)
-            Row.push_back(',');
+            Row.push_back(Form.Sep);
         AppendCsvValue(&Row, Value.data(), Value.size());
     }
     Row.push_back('\n');
-    WriteLine(Row, Utf8Opt);
+    WriteCsvLine(Row, Form, -1);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     std::vector<uint8_t> Dat, Note;
+    int RowCnt = 0;
     for (int i = 0; i < RecCnt; i++) {
         if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
             continue;
@@ -159,11 +168,11 @@ void OutputCsv(Gdb *pDb, bool Utf8Opt)
             Value.clear();
             AppendCsvText(pDb, LocateField(pFixed, FixedCnt, pFld), pFld, &Note, &Value);
             if (k > 0)
-                Row.push_back(',');
+                Row.push_back(Form.Sep);
             AppendCsvValue(&Row, Value.data(), Value.size());
         }
         Row.push_back('\n');
-        WriteLine(Row, Utf8Opt);
+        WriteCsvLine(Row, Form, ++RowCnt);
         if (ferror(stdout))
             FatalSys(AboutNone, errno, "error writing standard output");
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "export/csvwrite.h"
 #include "gdb/gdb.h"
 
 // The field definitions, one line each, and then the category list.
@@ -21,7 +22,8 @@ void OutputData(Gdb *pDb, bool NotesOpt, bool Utf8Opt = false);
 void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bool Utf8Opt);
 
 // Spreadsheet CSV: a heading row of the data fields' names, then every
-// data record as one row, notes in their note field's column.
-void OutputCsv(Gdb *pDb, bool Utf8Opt);
+// data record as one row, notes in their note field's column, written as
+// Form says.
+void OutputCsv(Gdb *pDb, const CsvFormat &Form);
 
 #endif
