@@ -97,7 +97,7 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
     if (NotesOpt)
         Line.append("D ");
     for (int n = 0; n < pDb->DataFldCnt; n++) {
-        const FieldDef *pFld = pDb->DataFlds[n];
+        const FieldDef *pFld = pDb->DataFlds[size_t(n)];
         FieldBytes Bytes = LocateField(pFixed, FixedCnt, pFld);
         if (n != 0)
             Line.push_back(',');
