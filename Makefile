@@ -15,29 +15,40 @@ WERROR ?= OFF
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# $(call quiet-build,DIR,WHAT,TARGETS): builds in DIR with the compiler's
+# output in DIR/build.log, shown whole when the build fails and as its
+# warnings when it does not (but those about the system's own sources).
+define quiet-build
+	@echo "building $(2) in $(1)"
+	@cmake --build $(1) -j $(JOBS) $(3) > $(1)/build.log 2>&1 \
+		|| { cat $(1)/build.log; echo "build failed: $(1)/build.log"; exit 1; }
+	@awk '/warning:/ { Left = $$0 ~ /^\/usr\// ? 0 : 4 } Left-- > 0' $(1)/build.log
+endef
+
 # The tests are built when GoogleTest is there; make test asks for them,
 # so that a machine without it says so instead of testing nothing.
 configure:
 	@.ci/install-tools build
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR) >/dev/null
 
-test:
-	@.ci/install-tools build
+# A line of progress for each tenth of the suite, each failure with its
+# output, and at the end each skipped test with its reason (tests/runctest.sh);
+# the whole logs are build.log and test.log in the build folder.
+test: configure
 	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
-	$(MAKE) all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(call quiet-build,$(BUILD),the programs and the tests)
+	@tests/runctest.sh $(BUILD) $(JOBS)
 
 test-sanitize:
 	@.ci/install-tools build
 	@cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON \
 		-DBUILD_TESTING=ON >/dev/null
-	cmake --build $(SANBUILD) -j $(JOBS)
-	ctest --test-dir $(SANBUILD) --output-on-failure -j $(JOBS)
+	$(call quiet-build,$(SANBUILD),the programs and the tests with the sanitizers)
+	@tests/runctest.sh $(SANBUILD) $(JOBS)
 
-# The libFuzzer targets, built with clang; make fuzz runs each for
-# FUZZ_SECONDS and fails on any finding.
+# The libFuzzer targets, built with clang (.ci/install-tools fuzz installs
+# it); make fuzz runs each for FUZZ_SECONDS and fails on any finding.
 fuzz-build:
-	@.ci/install-tools fuzz
 	@.ci/install-tools build
 	@cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DFUZZ=ON -DWERROR=$(WERROR) >/dev/null
@@ -53,14 +64,13 @@ fuzz-seeds: fuzz-build
 
 # The programs and the whole suite cross-built for s390x, a big-endian
 # machine, and run under qemu-user; the tests start the programs through
-# the emulator as well.
+# the emulator as well.  .ci/install-tools s390x installs what it needs.
 test-bigendian:
-	@.ci/install-tools s390x
 	@cmake -S . -B $(BEBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR) \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/s390x.cmake >/dev/null
-	cmake --build $(BEBUILD) -j $(JOBS)
-	LXTEST_WRAPPER=$$(command -v qemu-s390x || command -v qemu-s390x-static) \
-		ctest --test-dir $(BEBUILD) --output-on-failure -j $(JOBS)
+	$(call quiet-build,$(BEBUILD),the programs and the tests for s390x)
+	@LXTEST_WRAPPER=$$(command -v qemu-s390x || command -v qemu-s390x-static) \
+		tests/runctest.sh $(BEBUILD) $(JOBS)
 
 # The programs into $(DESTDIR)$(PREFIX)/bin, the manual pages into
 # $(DESTDIR)$(PREFIX)/share/man/man1, the licence into share/doc/lxport.
@@ -71,7 +81,9 @@ install: all
 package: all
 	cd $(BUILD) && cpack -G DEB
 
-demo: all
+# Builds only the two programs, quietly, and runs them on the sample.
+demo: configure
+	$(call quiet-build,$(BUILD),the programs,--target lxport memosplit)
 	@echo '$$ lxport -sn examples/sample.gdb'
 	@$(BUILD)/lxport -sn examples/sample.gdb
 	@rm -rf $(BUILD)/demo-notes && mkdir -p $(BUILD)/demo-notes

@@ -121,7 +121,7 @@ std::string MakeNoteText(bool Maximal, size_t Longest)
 {
     std::string Text;
     if (!Maximal) {
-        int LineCnt = 1 + GetRandom(5);
+        int LineCnt = 1 + static_cast<int>(GetRandom(5));
         for (int i = 0; i < LineCnt; i++) {
             Text += MakeProse(10 + GetRandom(60));
             if (i + 1 < LineCnt || GetRandom(2))

@@ -20,9 +20,14 @@ static void HoldStdDescriptors()
 int main(int argc, char **argv)
 {
     HoldStdDescriptors();
-    // Written to a file or a pipe, the export goes out in large blocks.
+    // Written to a file or a pipe, the export goes out in large blocks,
+    // and an import from a file or a pipe comes in so.  The buffers live
+    // as long as the streams.
     static char OutBuf[1 << 16];
+    static char InBuf[1 << 16];
     if (!isatty(fileno(stdout)))
         setvbuf(stdout, OutBuf, _IOFBF, sizeof OutBuf);
+    if (!isatty(fileno(stdin)))
+        setvbuf(stdin, InBuf, _IOFBF, sizeof InBuf);
     return RunLxport(argc, argv);
 }

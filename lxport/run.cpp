@@ -21,7 +21,7 @@
 #include "xlsx/xlsx.h"
 #endif
 
-static const char Version[] = "0.95";
+static const char Version[] = LXPORT_VERSION;
 
 // What the command line asks for.
 struct LxportOpts {
@@ -44,7 +44,7 @@ struct LxportOpts {
 static void Usage()
 {
     printf("Usage: LXPORT <in-GDB> [in-CDF out-GDB]\n\n");
-    printf("Version 0.95: Imports and exports comma-delimited ASCII files to and\n");
+    printf("Version %s: Imports and exports comma-delimited ASCII files to and\n", Version);
     printf("from existing HP 100LX database (*.?DB) files.  If one file name is\n");
     printf("given then LXPORT can display its structure or export its contents. If\n");
     printf("three files are given then LXPORT will combine the comma-delimited\n");
@@ -490,6 +490,9 @@ static void ImportWorkbook(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpt
 #endif
 }
 
+// The import's input is read in blocks of this size.
+static const size_t InBufSize = size_t(1) << 16;
+
 // An appointment book in the Unix form: its records have the
 // application's own layout, which the adb layer reads; the structure
 // report still comes from the field definitions.  Nothing is written
@@ -531,12 +534,17 @@ static void RunSteps(const LxportOpts &Opts)
         ShowFieldDefs(pDb.get(), stdout);
         ShowCategories(pDb.get(), stdout);
     }
+    std::vector<char> InBuf;    // a named input's buffer, which outlasts it
     FileHandle InCDF(nullptr, CloseStream);
     NewDbFile New;
     std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(nullptr, DiscardNewDb);
     if (Opts.ImportOpt) {
         // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
         InCDF.reset(OpenInput(Opts.pInName));
+        if (InCDF.get() != stdin) {
+            AllocOrFatal("Out of memory", [&] { InBuf.resize(InBufSize); });
+            setvbuf(InCDF.get(), InBuf.data(), _IOFBF, InBuf.size());
+        }
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
         // Created before the export runs, so that a failure to create it
         // comes before any exported line.

@@ -29,9 +29,11 @@
 #include "dostext.h"
 #include "memreserve.h"
 
-static const char Version[] = "1.2";
+static const char Version[] = MEMOSPLIT_VERSION;
 static const size_t PieceMax = 1 << 16;     // the most of a line read at once
 static const size_t NoteBufSize = 1 << 16;
+static const size_t InBufSize = 1 << 16;
+static const size_t ListBufSize = 1 << 12;
 
 // What the command line asks for.
 struct SplitJob {
@@ -54,6 +56,8 @@ using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
 // The files of one run and how far it has got.
 struct SplitRun {
     const SplitJob *pJob;
+    std::vector<char> InBuf;    // a named input's buffer: the streams
+    std::vector<char> ListBuf;  // close before their buffers go
     FILE *pIn;
     struct stat InSt = {};
     FilePtr pList{nullptr, CloseQuietly};
@@ -85,13 +89,16 @@ static void ShowUsage()
 
 // Reports a failure that ends the run and returns the run's status, 1;
 // whatever was finished before stays.  The old form gives its message
-// pOldFmt about the file Name on standard output, the Unix form the file
-// (if any) and pReason on standard error.
-static int Fail(const SplitJob &Job, const char *pOldFmt, const std::string &Name,
-                const char *pReason)
+// pOldMsg on standard output, with OldNamesFile followed by Name and
+// "!"; the Unix form the file Name (if any) and pReason on standard
+// error.  Nothing here allocates: it also reports a lack of memory.
+static int Fail(const SplitJob &Job, const char *pOldMsg, const std::string &Name,
+                const char *pReason, bool OldNamesFile = false)
 {
-    if (!Job.UnixOpt)
-        printf(pOldFmt, Name.c_str());
+    if (!Job.UnixOpt && OldNamesFile)
+        printf("%s%s!\n\n", pOldMsg, Name.c_str());
+    else if (!Job.UnixOpt)
+        fputs(pOldMsg, stdout);
     else if (Name.empty())
         fprintf(stderr, "memosplit: %s\n", pReason);
     else
@@ -108,7 +115,7 @@ static int FailOutOfMemory(const SplitJob &Job)
 
 static int FailCreate(const SplitJob &Job, const std::string &Name, const char *pReason)
 {
-    return Fail(Job, "\n\aError creating file %s!\n\n", Name, pReason);
+    return Fail(Job, "\n\aError creating file ", Name, pReason, true);
 }
 
 static int FailRead(const SplitJob &Job, int Err)
@@ -301,6 +308,10 @@ static int SplitNotes(const SplitJob &Job)
             return FailOutOfMemory(Job);
         return Fail(Job, "\n\aError opening input file!\n\n", Job.pInName, strerror(OpenErr));
     }
+    if (!FromStdin) {
+        Run.InBuf.resize(InBufSize);
+        setvbuf(Run.pIn, Run.InBuf.data(), _IOFBF, Run.InBuf.size());
+    }
     struct stat DirSt;
     if (Job.pDir && stat(Job.pDir, &DirSt) != 0)
         return FailCreate(Job, Job.pDir, strerror(errno));
@@ -310,6 +321,8 @@ static int SplitNotes(const SplitJob &Job)
     if (CreateOut(&Run, Run.ListPath, &Run.pList) != 0)
         return 1;
     fstat(fileno(Run.pList.get()), &Run.ListSt);
+    Run.ListBuf.resize(ListBufSize);
+    setvbuf(Run.pList.get(), Run.ListBuf.data(), _IOFBF, Run.ListBuf.size());
     ShowProcessing(Job);
     Run.NoteBuf.resize(NoteBufSize);
     int Status = SplitPieces(&Run);

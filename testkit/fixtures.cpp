@@ -51,7 +51,7 @@ Bytes EveryTypeDb(const GdbOptions &Opts)
     Records.push_back(MakeDataRec(0, Smith));
 
     DataImage Empty = NewData(FixedSize);
-    for (size_t Slot : {3, 5, 7, 9, 11, 22, 24, 26})
+    for (size_t Slot : {3u, 5u, 7u, 9u, 11u, 22u, 24u, 26u})
         PutText(&Empty, Slot, "");
     PutWord(&Empty, 13, 0x8000);
     PutDate(&Empty, 15, 0xFF, 0xFF, 0xFF);

@@ -144,7 +144,7 @@ Bytes BuildGdb(const std::vector<Bytes> &Records, const GdbOptions &Opts)
     int NumRecords = Opts.NumRecords >= 0 ? Opts.NumRecords : int(Entries.size());
     Put16(&Hdr[6], static_cast<uint16_t>(NumRecords));
     uint32_t LookupSeek = Opts.WithLookup ? static_cast<uint32_t>(Offset) : 0;
-    for (int i = 0; i < 4; i++)
+    for (size_t i = 0; i < 4; i++)
         Hdr[8 + i] = static_cast<uint8_t>(LookupSeek >> (8 * i));
     // LastReconcile: 1995-03-15, minute 600.
     Hdr[12] = 95;
@@ -173,7 +173,8 @@ Bytes BuildGdb(const std::vector<Bytes> &Records, const GdbOptions &Opts)
 size_t LookupSeekOf(const Bytes &Gdb)
 {
     size_t At = HdrAt + HdrLookupSeekOff;
-    return Gdb.at(At) | Gdb.at(At + 1) << 8 | Gdb.at(At + 2) << 16 | size_t(Gdb.at(At + 3)) << 24;
+    return size_t(Gdb.at(At)) | size_t(Gdb.at(At + 1)) << 8 | size_t(Gdb.at(At + 2)) << 16
+           | size_t(Gdb.at(At + 3)) << 24;
 }
 
 int NumRecordsOf(const Bytes &Gdb)

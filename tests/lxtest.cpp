@@ -3,7 +3,7 @@
 
 const char *const UsageText =
     "Usage: LXPORT <in-GDB> [in-CDF out-GDB]\n\n"
-    "Version 0.95: Imports and exports comma-delimited ASCII files to and\n"
+    "Version " LXPORT_VERSION ": Imports and exports comma-delimited ASCII files to and\n"
     "from existing HP 100LX database (*.?DB) files.  If one file name is\n"
     "given then LXPORT can display its structure or export its contents. If\n"
     "three files are given then LXPORT will combine the comma-delimited\n"

@@ -2,13 +2,14 @@
 # Installs the built tree under a scratch DESTDIR, builds its Debian
 # package with cpack, unpacks the package into a scratch root and runs
 # both programs from there on the sample database: they must give what
-# the built programs give, and the pages must be the source's.
+# the built programs give, and the pages must be the build's.  Every
+# version the package shows is the project's.
 #
-#   packagecheck.sh BUILD-DIR SOURCE-DIR WORK-DIR CPACK VERSION
+#   packagecheck.sh BUILD-DIR SOURCE-DIR WORK-DIR CPACK VERSION MEMOSPLIT-VERSION
 #
 # Exits 77, which ctest counts as skipped, when a Debian tool that
 # packaging needs is not installed.
-build=$1 src=$2 work=$3 cpack=$4 version=$5
+build=$1 src=$2 work=$3 cpack=$4 version=$5 msversion=$6
 for tool in dpkg-deb dpkg-shlibdeps file gzip; do
     command -v $tool >/dev/null 2>&1 || { echo "$tool not found"; exit 77; }
 done
@@ -66,7 +67,7 @@ case "$(field Depends)" in
     *) fail "Depends: $(field Depends)" ;;
 esac
 case "$(field Description)" in
-    "HP 100LX database files to and from comma-delimited text"*lxport*memosplit*) ;;
+    "HP 100LX database files to and from comma-delimited text"*lxport*"spreadsheet"*CSV*iCalendar*memosplit*) ;;
     *) fail "Description: $(field Description)" ;;
 esac
 
@@ -82,9 +83,24 @@ cmp -s "$work/root/usr/share/doc/lxport/copyright" "$src/LICENSE" || fail "packa
 gzip -dc "$work/root/usr/share/doc/lxport/changelog.Debian.gz" | cmp -s - "$src/debian/changelog" \
     || fail "packaged changelog differs from the source"
 for page in lxport.1 memosplit.1; do
-    gzip -dc "$work/root/usr/share/man/man1/$page.gz" | cmp -s - "$src/man/$page" \
-        || fail "packaged $page differs from the source"
+    gzip -dc "$work/root/usr/share/man/man1/$page.gz" | cmp -s - "$build/obj/man/$page" \
+        || fail "packaged $page differs from the build's"
 done
+
+# The versions: the programs', the pages' and the change log's.
+bin=$work/root/usr/bin
+[ "$("$bin/lxport" --version | head -n 1)" = "lxport $version" ] || fail "lxport --version"
+"$bin/lxport" 2>/dev/null | grep -qx "Version $version: .*" || fail "lxport's usage text version"
+[ "$("$bin/memosplit" --version | head -n 1)" = "memosplit $msversion" ] \
+    || fail "memosplit --version"
+"$bin/memosplit" 2>/dev/null | grep -qx "\*\*\* This is MEMOSPLIT, Version $msversion" \
+    || fail "memosplit's banner version"
+gzip -dc "$work/root/usr/share/man/man1/lxport.1.gz" | head -n 1 | grep -qF "\"lxport $version\"" \
+    || fail "lxport.1 version"
+gzip -dc "$work/root/usr/share/man/man1/memosplit.1.gz" | head -n 1 \
+    | grep -qF "\"memosplit $msversion\"" || fail "memosplit.1 version"
+head -n 1 "$src/debian/changelog" | grep -qF "lxport ($version)" || fail "changelog version"
+if grep -rn '@[A-Z_]*VERSION@' "$build/obj/man"/*.1; then fail "a version left unfilled"; fi
 
 # Both programs from the package, and from the build, on the sample, each
 # in a folder of its own: standard output, status and files must agree.

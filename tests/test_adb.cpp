@@ -785,7 +785,7 @@ TEST(AdbCsv, EveryKindGivesItsValues)
     std::string Upper;
     for (int b = 0x80; b <= 0xFF; b++)
         Upper.push_back(static_cast<char>(b));
-    size_t Lines = std::count(r.Out.begin(), r.Out.end(), '\n');
+    size_t Lines = size_t(std::count(r.Out.begin(), r.Out.end(), '\n'));
     EXPECT_EQ(Lines, 1u + 10u + 2u);   // heading, ten records, two line breaks in the note
     const std::string Expected[] = {
         "\"Appointment\",\"Team, weekly\",\"\",\"\",\"1993-07-05\",\"09:00\",\"1993-07-05\","
@@ -991,7 +991,7 @@ TEST(AdbSweep, CutAndChangedItemsNeverCrash)
     Bytes Full = FullItem();
     std::vector<Bytes> Items;
     for (size_t Cnt = 0; Cnt < Full.size(); Cnt++)
-        Items.push_back(Bytes(Full.begin(), Full.begin() + Cnt));
+        Items.push_back(Bytes(Full.begin(), Full.begin() + long(Cnt)));
     for (size_t i = 0; i < Full.size(); i++)
         for (uint8_t b : {uint8_t(0), uint8_t(0xFF), uint8_t(Full[i] ^ 0x80)})
             Items.push_back(WithItemByte(Full, i, b));
@@ -1037,7 +1037,7 @@ TEST(AdbSweep, EveryCutOfTheWholeBookNeverCrashes)
 {
     Bytes Book = EveryKindAdb();
     for (size_t Cnt = 0; Cnt < Book.size(); Cnt++) {
-        RunResult r = RunOnBook(Bytes(Book.begin(), Book.begin() + Cnt), "--ics");
+        RunResult r = RunOnBook(Bytes(Book.begin(), Book.begin() + long(Cnt)), "--ics");
         ASSERT_EQ(r.Status, 1) << Cnt;
         ASSERT_EQ(r.Out, "") << Cnt;
         ASSERT_EQ(r.Err.compare(0, 18, "lxport: BOOK.ADB: "), 0) << Cnt << r.Err;

@@ -305,7 +305,7 @@ TEST_P(CsvImportLines, GiveTheseRecordsOrThisMessage)
 const std::string Empty = ",\"F\",\"\",\"\",\"0\",\"\",\"\",\"\"\n";
 
 // A row of the sheet's export with these values and the rest empty.
-std::string SheetRow(const std::string &Name, const std::string &Member = "F",
+std::string ExportedRow(const std::string &Name, const std::string &Member = "F",
                      const std::string &Time = "", const std::string &Date = "",
                      const std::string &Radio = "0", const std::string &Note = "",
                      const std::string &Phone = "")
@@ -395,20 +395,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
                "lxport: new.csv:2: column 2: more values than the heading has columns (1)\n"},
     // What spreadsheets write.
     ImportCase{"SpreadsheetTimes", "Name,Call at\nA,09:51:00 PM\nB,21:51:00\nC,8:05 am\nD,12:00 AM\nE,12:30PM\n", 0,
-               SheetRow("A", "F", "21:51") + SheetRow("B", "F", "21:51") + SheetRow("C", "F", "08:05")
-                   + SheetRow("D", "F", "00:00") + SheetRow("E", "F", "12:30"), ""},
+               ExportedRow("A", "F", "21:51") + ExportedRow("B", "F", "21:51") + ExportedRow("C", "F", "08:05")
+                   + ExportedRow("D", "F", "00:00") + ExportedRow("E", "F", "12:30"), ""},
     ImportCase{"SpreadsheetDates", "Name,Since\nA,1995/3/15\nB,3/15/1995\nC,15.3.1995\nD,2000-02-29\nE,03/04/2001\n"
                "F,03.04.2001\n", 0,
-               SheetRow("A", "F", "", "1995-03-15") + SheetRow("B", "F", "", "1995-03-15")
-                   + SheetRow("C", "F", "", "1995-03-15") + SheetRow("D", "F", "", "2000-02-29")
-                   + SheetRow("E", "F", "", "2001-03-04") + SheetRow("F", "F", "", "2001-04-03"), ""},
+               ExportedRow("A", "F", "", "1995-03-15") + ExportedRow("B", "F", "", "1995-03-15")
+                   + ExportedRow("C", "F", "", "1995-03-15") + ExportedRow("D", "F", "", "2000-02-29")
+                   + ExportedRow("E", "F", "", "2001-03-04") + ExportedRow("F", "F", "", "2001-04-03"), ""},
     ImportCase{"YesNoWords", "Name,Member\nA,WAHR\nB,falsch\nC,1\nD,0\nE,Vrai\nF,\nG,yes\nH,TRUE\n", 0,
-               SheetRow("A", "T") + SheetRow("B", "F") + SheetRow("C", "T") + SheetRow("D", "F")
-                   + SheetRow("E", "T") + SheetRow("F", "F") + SheetRow("G", "T") + SheetRow("H", "T"), ""},
+               ExportedRow("A", "T") + ExportedRow("B", "F") + ExportedRow("C", "T") + ExportedRow("D", "F")
+                   + ExportedRow("E", "T") + ExportedRow("F", "F") + ExportedRow("G", "T") + ExportedRow("H", "T"), ""},
     ImportCase{"RadioByNumberOrName", "Name,Size\nA,small\nB,&LARGE\nC,2\nD,0\nE,\nF,Large\n", 0,
-               SheetRow("A", "F", "", "", "1") + SheetRow("B", "F", "", "", "2") + SheetRow("C", "F", "", "", "2")
-                   + SheetRow("D", "F", "", "", "0") + SheetRow("E", "F", "", "", "0")
-                   + SheetRow("F", "F", "", "", "2"), ""},
+               ExportedRow("A", "F", "", "", "1") + ExportedRow("B", "F", "", "", "2") + ExportedRow("C", "F", "", "", "2")
+                   + ExportedRow("D", "F", "", "", "0") + ExportedRow("E", "F", "", "", "0")
+                   + ExportedRow("F", "F", "", "", "2"), ""},
     ImportCase{"EveryErrorOfTheInput",
                "Name,Member,Call at,Since,Size\nA,maybe,09:51:30,2001-02-31,Medium\nB,T,12:00,1995-02-29,7\n"
                "C,F,25:00,,\n", 1, "",
@@ -433,42 +433,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
     ImportCase{"ControlBytesOfTheHeading", "Na\x1bme\r\n", 1, "",
                "lxport: new.csv:1: heading: column 1 \"Na\\x1bme\" names no field; " + FieldList + "\n"},
     ImportCase{"LoneCrLineEnds", "Name,Note\r\"A\",\"x\ry\"\rB,\r\rC,1.1.1\r", 0,
-               SheetRow("A", "F", "", "", "0", "x\ny") + SheetRow("B") + SheetRow("C", "F", "", "", "0", "1.1.1"), ""},
+               ExportedRow("A", "F", "", "", "0", "x\ny") + ExportedRow("B") + ExportedRow("C", "F", "", "", "0", "1.1.1"), ""},
     ImportCase{"LoneCrLineNumbers", "Name,Since\r\"A\ra\",1\rB,2\r", 1, "",
                "lxport: new.csv:2: Since: invalid date 1\nlxport: new.csv:4: Since: invalid date 2\n"},
     ImportCase{"EmptyHeadingsOverEmptyColumns", "Name,Phone,,\nA,1,,\nB,2\n", 0,
-               SheetRow("A", "F", "", "", "0", "", "1") + SheetRow("B", "F", "", "", "0", "", "2"), ""},
+               ExportedRow("A", "F", "", "", "0", "", "1") + ExportedRow("B", "F", "", "", "0", "", "2"), ""},
     ImportCase{"ValueUnderAnEmptyHeading", "Name,,Phone\nA,x,1\n", 1, "",
                "lxport: new.csv:2: column 2: a value in a column whose heading names no field\n"},
     ImportCase{"Semicolons", "Name;Member;Since\n\"A;a\";WAHR;15.3.1995\n", 0,
-               SheetRow("A;a", "T", "", "1995-03-15"), ""},
-    ImportCase{"Tabs", "Name\tPhone\r\nA,a\t+1\r\n", 0, SheetRow("A,a", "F", "", "", "0", "", "+1"), ""},
+               ExportedRow("A;a", "T", "", "1995-03-15"), ""},
+    ImportCase{"Tabs", "Name\tPhone\r\nA,a\t+1\r\n", 0, ExportedRow("A,a", "F", "", "", "0", "", "+1"), ""},
     ImportCase{"CommaDecidesOverSemicolon", "Name;Phone,Since\n", 1, "",
                "lxport: new.csv:1: heading: column 1 \"Name;Phone\" names no field; " + FieldList
                    + "; values are separated by commas, --separator sets another\n"},
-    ImportCase{"SeparatorGiven", "Name|Phone\nA,a|1\n", 0, SheetRow("A,a", "F", "", "", "0", "", "1"), "",
+    ImportCase{"SeparatorGiven", "Name|Phone\nA,a|1\n", 0, ExportedRow("A,a", "F", "", "", "0", "", "1"), "",
                {"--separator=|"}},
     ImportCase{"TabGivenByName", "Name\tPhone,Since\nA\t1\n", 1, "",
                "lxport: new.csv:1: heading: column 2 \"Phone,Since\" names no field; " + FieldList + "\n",
                {"--separator=tab"}},
     ImportCase{"Utf16WithTabs", Utf16Le("Name\tPhone\tNote\r\nM\xFCller\t+1\t\"a\r\nb\"\r\n"), 0,
-               SheetRow("M\xC3\xBCller", "F", "", "", "0", "a\nb", "+1"), ""},
-    ImportCase{"Utf16OverAnEncodingGiven", Utf16Le("Name\n\xFC\n"), 0, SheetRow("\xC3\xBC"), "",
+               ExportedRow("M\xC3\xBCller", "F", "", "", "0", "a\nb", "+1"), ""},
+    ImportCase{"Utf16OverAnEncodingGiven", Utf16Le("Name\n\xFC\n"), 0, ExportedRow("\xC3\xBC"), "",
                {"--encoding=cp1252"}},
-    ImportCase{"Utf8MarkOverAnEncodingGiven", "\xEF\xBB\xBFName\n\xC3\xBC\n", 0, SheetRow("\xC3\xBC"), "",
+    ImportCase{"Utf8MarkOverAnEncodingGiven", "\xEF\xBB\xBFName\n\xC3\xBC\n", 0, ExportedRow("\xC3\xBC"), "",
                {"--encoding=cp1252"}},
     ImportCase{"NotUtf16", Utf16Le("Name\nA") + std::string("\x00\xDC", 2), 1, "",
                "lxport: new.csv:2: Name: bytes that are not UTF-16 (byte 2 of the line)\n"},
     ImportCase{"Cp1252", "Name,Phone\nM\xFCller \xDC\xDF,\x93x\x94\n", 1, "",
                "lxport: new.csv:2: Phone: character U+201C (\"\xE2\x80\x9C\") has no code in code page 850\n",
                {"--encoding=cp1252"}},
-    ImportCase{"Cp1252Letters", "Name\nM\xFCller \xDC\xDF\n", 0, SheetRow("M\xC3\xBCller \xC3\x9C\xC3\x9F"), "",
+    ImportCase{"Cp1252Letters", "Name\nM\xFCller \xDC\xDF\n", 0, ExportedRow("M\xC3\xBCller \xC3\x9C\xC3\x9F"), "",
                {"--encoding=cp1252"}},
     ImportCase{"Cp1252HasNoByte81", "Name\nA\x81\n", 1, "",
                "lxport: new.csv:2: Name: byte 0x81 (byte 2 of the value) has no character in cp1252\n",
                {"--encoding=cp1252"}},
-    ImportCase{"Latin1", "Name\nM\xFCller\n", 0, SheetRow("M\xC3\xBCller"), "", {"--encoding=latin1"}},
-    ImportCase{"AsStored", "Name,Size\nM\x81ller,large\n", 0, SheetRow("M\xC3\xBCller", "F", "", "", "2"), "",
+    ImportCase{"Latin1", "Name\nM\xFCller\n", 0, ExportedRow("M\xC3\xBCller"), "", {"--encoding=latin1"}},
+    ImportCase{"AsStored", "Name,Size\nM\x81ller,large\n", 0, ExportedRow("M\xC3\xBCller", "F", "", "", "2"), "",
                {"--encoding=cp850"}},
     ImportCase{"EncodingsNamedOnce", "Name,Phone\nM\xFCller,\xFC\n", 1, "",
                "lxport: new.csv:2: Name: bytes that are not UTF-8 (0xFC at byte 2 of the value); "

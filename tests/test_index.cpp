@@ -68,9 +68,9 @@ TEST(BuildIndex, TypeFirstCountsEachTypesEntries)
     TypeIndex Types[32];
     Add(Types, HeaderRec, 0, DbHeaderSize, FileIdSize);
     for (int16_t n = 0; n < 4; n++)
-        Add(Types, FieldDefRec, n, 20, 100 + n);
+        Add(Types, FieldDefRec, n, 20, 100u + uint32_t(n));
     for (int16_t n = 9; n >= 0; n--)        // any order
-        Add(Types, DataRec, n, 10, 70000 + n, n == 3 ? 1 : 2);
+        Add(Types, DataRec, n, 10, 70000u + uint32_t(n), n == 3 ? 1 : 2);
     Add(Types, LookupRec, 0, 14, 5000);     // a table met on the way
     std::vector<uint8_t> LuTab;
     int16_t Tf[32];

@@ -56,7 +56,7 @@ static RunResult RunSplit(const ScratchDir &Dir, std::vector<std::string> Args,
 
 static std::string ShowHeader(const std::string &InName, const std::string &ListName)
 {
-    return "\n*** This is MEMOSPLIT, Version 1.2\n"
+    return "\n*** This is MEMOSPLIT, Version " MEMOSPLIT_VERSION "\n"
            "*** Input CDF file: " + InName + "\n"
            "*** Output MDF file: " + ListName + "\n"
            "*** Output of notes in NOTE[no].NTF";
@@ -208,7 +208,7 @@ TEST(MemoSplit, NamesGrowPast999)
 TEST(MemoSplit, UsageErrorTouchesNoFile)
 {
     const std::string Usage =
-        "\n*** This is MEMOSPLIT, Version 1.2\n"
+        "\n*** This is MEMOSPLIT, Version " MEMOSPLIT_VERSION "\n"
         "\a\n\nError!\nCall of MEMOSPLIT: MEMOSPLIT <input CDF file> <output MDF file>\n\n"
         "Are you sure you called MEMOSPLIT with a CDF file as input? MEMOSPLIT doesn't\n"
         "work with original NDB files, you have to use LXPORT /n /x first!";
@@ -795,7 +795,7 @@ TEST(MemoSplit, UnixUsageErrors)
 // end the run before any name is looked at.
 TEST(MemoSplit, UnixHelpAndVersion)
 {
-    const std::string Version = "memosplit 1.2\n"
+    const std::string Version = "memosplit " MEMOSPLIT_VERSION "\n"
                                 "Copyright (c) 2026 the lxport authors; released under the MIT "
                                 "licence.\n";
     ScratchDir Dir;

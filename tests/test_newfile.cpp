@@ -379,11 +379,13 @@ TEST(NewFile, AnOutputThatIsNoRegularFileIsRefused)
 }
 
 // A file size limit stands for a full disk: a write fails (SIGXFSZ
-// ignored) or the signal ends the run (its default action).
+// ignored) or the signal ends the run (its default action).  The records
+// fill more than the new file's 64 KB buffer, so the write that meets the
+// limit is a record's.
 TEST(NewFile, AFullDiskLeavesNoFileAndTheOldOutputAsItWas)
 {
     std::string Cdf;
-    for (int i = 0; i < 200; i++)
+    for (int i = 0; i < 1000; i++)
         Cdf += std::string(100, 'x') + "\n";
     for (bool Ignored : {true, false}) {
         for (bool WithOld : {false, true}) {

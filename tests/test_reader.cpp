@@ -182,16 +182,38 @@ bool EndedCleanly(const RunResult &r)
            && r.Err.find('\n') == r.Err.size() - 1;
 }
 
-// Every prefix of a valid file ends with a message or, where it still
-// holds whole records, with a result: never with a crash.
-TEST(DamagedFile, EveryPrefixEndsCleanly)
+// A result and nothing on standard error, or the message of a file that
+// ends too soon: a read came short, or the lookup table lies past the end.
+// A scan that meets a cut header takes it for the file's end, so a file
+// without a table, cut before its first whole record header, has no field
+// definitions.
+bool EndedShort(const RunResult &r, bool CutBeforeFirstHeader)
+{
+    if (r.Status == 0)
+        return r.Err.empty();
+    if (CutBeforeFirstHeader)
+        return r.Status == 255 && r.Err == FatalText("No field definitions found");
+    for (const char *pMsg : {"Read signature failed", "Read record failed", "Read typefirst failed",
+                             "Seek to lookup failed"})
+        if (r.Err == FatalText(pMsg))
+            return r.Status == 255;
+    return false;
+}
+
+// Every prefix of a valid file ends with a short-read message or, where
+// it still holds whole records, with a result: never with a crash, nor
+// with a message about something else.
+TEST(DamagedFile, EveryPrefixEndsWithAShortRead)
 {
     ScratchDir Dir;
     for (const Bytes &Whole : {Good, GoodScan}) {
+        bool Scan = LookupSeekOf(Whole) == 0;
         for (size_t n = 0; n < Whole.size(); n++) {
             WriteFile(Dir / "cut.gdb", Truncated(Whole, n));
             RunResult r = RunLxportProcess(Dir, {"cut.gdb/s/n"});
-            ASSERT_TRUE(EndedCleanly(r)) << "cut at " << n << ": " << r.Status << " " << r.Err;
+            bool CutBeforeFirstHeader = Scan && n >= FirstRecAt && n < FirstRecAt + RecHdrSize;
+            ASSERT_TRUE(EndedShort(r, CutBeforeFirstHeader))
+                << "cut at " << n << ": " << r.Status << " " << r.Err;
         }
     }
 }

@@ -131,7 +131,7 @@ TEST(UnixForm, VersionNamesTheLicence)
     for (const char *pVersion : {"-V", "--version"}) {
         RunResult r = RunLxportProcess(Dir, {pVersion});
         EXPECT_EQ(r.Status, 0);
-        EXPECT_EQ(r.Out, "lxport 0.95\n"
+        EXPECT_EQ(r.Out, "lxport " LXPORT_VERSION "\n"
                          "Copyright (c) 2026 the lxport authors; released under the MIT licence.\n");
         EXPECT_EQ(r.Err, "");
     }

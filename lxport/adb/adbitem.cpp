@@ -96,7 +96,7 @@ static std::string GetItemText(const uint8_t *p, size_t Cnt, size_t Off, int Nbr
     if (!pZero)
         Fatal("Bad appointment record %d: %s runs past the record's end", Nbr, pWhat);
     return std::string(reinterpret_cast<const char *>(p + Off),
-                       size_t(static_cast<const uint8_t *>(pZero) - (p + Off)));
+                       static_cast<size_t>(static_cast<const uint8_t *>(pZero) - (p + Off)));
 }
 
 // FF FF FF: a date the application left unset.

@@ -25,6 +25,7 @@ std::string FormatText(const char *Fmt, va_list Args)
 // Formats the message into a FatalExit.  The run is ending: the memory
 // set aside for that is given back first.  A system call that found no
 // memory ends the run as any allocation that fails does.
+__attribute__((format(printf, 3, 0)))
 static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
 {
     FreeMemoryReserve();

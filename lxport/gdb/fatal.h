@@ -63,7 +63,7 @@ template <typename Step> void AllocOrFatal(const char *Msg, Step Alloc)
 
 // The text of a printf format and its arguments, of any length: a
 // message may quote a text of any length from the input.
-std::string FormatText(const char *Fmt, va_list Args);
+std::string FormatText(const char *Fmt, va_list Args) __attribute__((format(printf, 1, 0)));
 
 // Lowers the letters A to Z of pString in place; every other byte stays.
 void StrLower(char *pString);

@@ -20,9 +20,25 @@ struct LookupEntry {
     uint32_t Offset;     // file offset of the record's header
 };
 
+// One block of the file that the read gate holds: Cnt bytes from Start.
+struct GateBlock {
+    std::vector<uint8_t> Bytes;
+    long Start = 0;
+    size_t Cnt = 0;
+};
+
+// The read gate holds the last three blocks it read: a record and the
+// note before it, each up to 64 KB, lie within three.
+constexpr size_t GateBlockCnt = 3;
+
 // The open database.
 struct Gdb {
-    FILE *f = nullptr;
+    FILE *f = nullptr;                  // read only through the gate
+    GateBlock Blocks[GateBlockCnt];     // the gate: see reader.cpp
+    size_t NewBlock = 0;
+    long Pos = 0;                       // of the next byte ReadRec takes
+    bool Ended = false;                 // a read came short at the end
+    int SeekErr = 0;                    // why the file cannot seek: a pipe
     uint8_t Hdr[DbHeaderSize] = {};
     std::vector<uint8_t> LuTab;         // lookup table record: header, entries
     int16_t Tf[TfCnt] = {};             // index of each type's first entry

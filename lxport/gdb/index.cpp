@@ -47,7 +47,7 @@ void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex
         LookupEntries += pTypeIndex[i].TrueSize;
     if (LookupEntries > MaxLookupEntries)
         Fatal("too many records for lookup table");
-    uint16_t LookupSize = static_cast<uint16_t>(LookupEntries * LookupEntrySize + RecHdrSize);
+    uint16_t LookupSize = static_cast<uint16_t>(size_t(LookupEntries) * LookupEntrySize + RecHdrSize);
     // Zero-filled, so the table's own last entry is all zero bytes.
     AllocOrFatal("not enough memory to build index", [&] { pLuTab->assign(LookupSize, 0); });
     uint8_t *pEntries = pLuTab->data() + RecHdrSize;

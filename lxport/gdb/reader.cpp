@@ -1,6 +1,6 @@
 // reader.cpp -- opening a database, and reading its records by type and
 // number through the lookup table, or in file order for the import's
-// copy.  Every byte comes through ReadBytes.
+// copy.  Every byte comes through PassBytes.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,16 +12,124 @@
 
 const uint8_t FileId[4] = {'h', 'c', 'D', 0};
 
-// Takes Cnt bytes from the current position.  A short read ends the run
-// with pFailMsg, unless EndOk is set and the file has ended, when it
-// returns false.
+// The read gate holds the last blocks it read, each GateSize bytes or
+// fewer at the end of the file, one after the other, and the stream stands
+// where the newest one ends.  A wanted position in them costs no seek, nor
+// one up to a block after them: the gate reads on to it, so that a note
+// that lies before its record is in hand too.  Memory stays at
+// GateBlockCnt blocks whatever the file's size.
+static const size_t GateSize = size_t(1) << 16;
+
+static long GetGateEnd(const Gdb *pDb)
+{
+    const GateBlock &New = pDb->Blocks[pDb->NewBlock];
+    return New.Start + static_cast<long>(New.Cnt);
+}
+
+// Reads the block that follows the newest one into the oldest one's
+// place.  Returns false when the file has no more bytes.
+static bool FillGate(Gdb *pDb)
+{
+    size_t Oldest = (pDb->NewBlock + 1) % GateBlockCnt;
+    GateBlock *pOld = &pDb->Blocks[Oldest];
+    long End = GetGateEnd(pDb);
+    size_t Got = fread(pOld->Bytes.data(), 1, GateSize, pDb->f);
+    if (Got == 0)
+        return false;
+    pOld->Start = End;
+    pOld->Cnt = Got;
+    pDb->NewBlock = Oldest;
+    return true;
+}
+
+// The block that holds the byte at Pos, or null.
+static const GateBlock *FindGateBlock(const Gdb *pDb, long Pos)
+{
+    for (const GateBlock &Block : pDb->Blocks)
+        if (Pos >= Block.Start && size_t(Pos - Block.Start) < Block.Cnt)
+            return &Block;
+    return nullptr;
+}
+
+// Empties the gate; the stream stands at Pos.
+static void ResetGate(Gdb *pDb, long Pos)
+{
+    for (GateBlock &Block : pDb->Blocks) {
+        Block.Start = Pos;
+        Block.Cnt = 0;
+    }
+    pDb->Pos = Pos;
+}
+
+// The position of the next byte the gate takes.
+static long TellGdb(const Gdb *pDb)
+{
+    return pDb->Pos;
+}
+
+// Moves the gate to Offset; false when the file cannot be positioned
+// there, with errno saying why.
+static bool SeekGdb(Gdb *pDb, long Offset)
+{
+    if (pDb->SeekErr) {
+        errno = pDb->SeekErr;
+        return false;
+    }
+    pDb->Ended = false;
+    long Low = pDb->Blocks[pDb->NewBlock].Start;
+    for (const GateBlock &Block : pDb->Blocks)
+        if (Block.Cnt)
+            Low = std::min(Low, Block.Start);
+    if (Offset >= Low && Offset - GetGateEnd(pDb) <= long(GateSize)) {
+        pDb->Pos = Offset;
+        return true;
+    }
+    if (fseek(pDb->f, Offset, SEEK_SET) != 0)
+        return false;
+    ResetGate(pDb, Offset);
+    return true;
+}
+
+// Moves the gate to the end of the file and returns its length, or -1.
+static long SeekGdbEnd(Gdb *pDb)
+{
+    pDb->Ended = false;
+    ResetGate(pDb, fseek(pDb->f, 0, SEEK_END) == 0 ? ftell(pDb->f) : -1);
+    return pDb->Pos;
+}
+
+// Hands the Cnt bytes from the current position to Take(p, n), a piece
+// at a time.  A short read ends the run with pFailMsg, unless EndOk is set
+// and the file has ended, when it returns false.
+template <typename Sink>
+static bool PassBytes(Gdb *pDb, size_t Cnt, const char *pFailMsg, bool EndOk, Sink Take)
+{
+    while (Cnt > 0) {
+        const GateBlock *pBlock = FindGateBlock(pDb, pDb->Pos);
+        if (!pBlock) {
+            if (FillGate(pDb))
+                continue;
+            pDb->Ended = feof(pDb->f) != 0;
+            if (EndOk && pDb->Ended)
+                return false;
+            FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "%s", pFailMsg);
+        }
+        size_t At = size_t(pDb->Pos - pBlock->Start);
+        size_t Piece = std::min(Cnt, pBlock->Cnt - At);
+        Take(pBlock->Bytes.data() + At, Piece);
+        pDb->Pos += static_cast<long>(Piece);
+        Cnt -= Piece;
+    }
+    return true;
+}
+
+// Takes Cnt bytes into p, as PassBytes does.
 static bool ReadBytes(Gdb *pDb, uint8_t *p, size_t Cnt, const char *pFailMsg, bool EndOk = false)
 {
-    if (fread(p, 1, Cnt, pDb->f) == Cnt)
-        return true;
-    if (EndOk && feof(pDb->f))
-        return false;
-    FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "%s", pFailMsg);
+    return PassBytes(pDb, Cnt, pFailMsg, EndOk, [&](const uint8_t *pFrom, size_t n) {
+        memcpy(p, pFrom, n);
+        p += n;
+    });
 }
 
 // Returns true when 6 header bytes were read, false at the end of the file.
@@ -40,6 +148,17 @@ Gdb *OpenGdb(const char *Name)
     pDb->f = fopen(Name, "rb");
     if (!pDb->f)
         FatalSys(AboutDb, errno, "Open file failed for %s", Name);
+    // The gate is the stream's buffer: stdio keeps none of its own.  A
+    // file that cannot seek is refused at the first seek, as ever, though
+    // the gate could serve it.
+    setvbuf(pDb->f, nullptr, _IONBF, 0);
+    if (ftell(pDb->f) < 0)
+        pDb->SeekErr = errno;
+    // Without memory for its blocks std::bad_alloc goes up to the run,
+    // which reports it as it reports any other: no step in between takes
+    // it for a fault of the file.
+    for (GateBlock &Block : pDb->Blocks)
+        Block.Bytes.resize(GateSize);
     CheckSignature(pDb.get());
     GetDbHeader(pDb.get());
     GetIndex(pDb.get());
@@ -76,7 +195,7 @@ static void CheckNamedRecord(Gdb *pDb, uint16_t Index, int16_t RecType, int16_t 
 {
     LookupEntry Entry = GetLookupEntry(pDb, Index);
     uint8_t Hdr[RecHdrSize];
-    if (fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET) != 0)
+    if (!SeekGdb(pDb, static_cast<long>(Entry.Offset)))
         FatalSys(AboutDb, errno, "Seek failed");
     if (!ReadRecHdr(pDb, Hdr))
         Fatal("lookup entry %u names record %d of type %d at offset %u, past the end of the file",
@@ -113,7 +232,7 @@ static void CheckLookupLength(Gdb *pDb, long LookupSeek, long FileEnd)
     long Beyond = FileEnd - long(TfSize) - TfAt;
     if (Beyond <= 0 || Beyond % 0x10000 != 0)
         return;
-    if (fseek(pDb->f, FileEnd - long(TfSize), SEEK_SET) != 0)
+    if (!SeekGdb(pDb, FileEnd - long(TfSize)))
         FatalSys(AboutDb, errno, "Seek failed");
     uint8_t Tf[TfSize];
     ReadBytes(pDb, Tf, TfSize, "Read typefirst failed");
@@ -131,8 +250,8 @@ void GetIndex(Gdb *pDb)
         GenIndex(pDb);
     } else {
         long FileEnd = -1;
-        if (LookupSeek < 0 || fseek(pDb->f, 0, SEEK_END) != 0 || (FileEnd = ftell(pDb->f)) < 0
-            || LookupSeek >= FileEnd || fseek(pDb->f, LookupSeek, SEEK_SET) != 0)
+        if (LookupSeek < 0 || (FileEnd = SeekGdbEnd(pDb)) < 0 || LookupSeek >= FileEnd
+            || !SeekGdb(pDb, LookupSeek))
             Fatal("Seek to lookup failed");
         if (!ReadRec(pDb, &pDb->LuTab, 0))
             Fatal("Read record failed");
@@ -149,11 +268,11 @@ void GetIndex(Gdb *pDb)
 void GenIndex(Gdb *pDb)
 {
     TypeIndex Types[TfCnt];
-    if (fseek(pDb->f, FileIdSize, SEEK_SET) != 0)
+    if (!SeekGdb(pDb, FileIdSize))
         Fatal("error seeking past signature");
     std::vector<uint8_t> Rec;
-    while (!feof(pDb->f)) {
-        long Pos = ftell(pDb->f);
+    while (!pDb->Ended) {
+        long Pos = TellGdb(pDb);
         if (Pos < 0 || static_cast<unsigned long>(Pos) >= MaxRecordSeek) {
             // Past what an entry can describe; a cut header still ends the file.
             uint8_t Hdr[RecHdrSize];
@@ -180,10 +299,14 @@ bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
             Fatal("Bad record length %u", unsigned(Size));
         InHand = RecHdrSize;
     }
-    AllocOrFatal("Out of memory", [&] { pRec->resize(Size); });
-    memcpy(pRec->data(), Hdr, InHand);
-    if (Size > InHand)
-        ReadBytes(pDb, pRec->data() + InHand, Size - InHand, "Read record failed");
+    // Reserved, not resized: the bytes are appended, not written over zeros.
+    pRec->clear();
+    AllocOrFatal("Out of memory", [&] { pRec->reserve(Size); });
+    if (InHand)
+        pRec->insert(pRec->end(), Hdr, Hdr + RecHdrSize);
+    PassBytes(pDb, Size - InHand, "Read record failed", false, [&](const uint8_t *p, size_t n) {
+        pRec->insert(pRec->end(), p, p + n);
+    });
     return true;
 }
 
@@ -191,14 +314,15 @@ void StartRecordWalk(Gdb *pDb, RecordWalk *pWalk)
 {
     long HdrLength = std::max<long>(GetLeWord(pDb->Hdr + RecLengthOff), DbHeaderSize);
     int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
-    if (fseek(pDb->f, 0, SEEK_END) != 0)
+    long FileEnd = SeekGdbEnd(pDb);
+    if (FileEnd < 0)
         Fatal("Seek failed");
-    long RecordsEnd = LookupSeek > 0 ? long(LookupSeek) : ftell(pDb->f);
+    long RecordsEnd = LookupSeek > 0 ? long(LookupSeek) : FileEnd;
     pWalk->End = LookupSeek > 0 ? long(LookupSeek) : -1;
     pWalk->Pos = long(FileIdSize) + HdrLength;
     if (pWalk->Pos > RecordsEnd)
         Fatal("Bad record length %u", unsigned(HdrLength));
-    if (fseek(pDb->f, pWalk->Pos, SEEK_SET) != 0)
+    if (!SeekGdb(pDb, pWalk->Pos))
         Fatal("Seek failed");
 }
 
@@ -258,7 +382,7 @@ bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nb
     bool OwnLength = (How & FetchOwnLength) != 0;
     if (!OwnLength && Entry.Size < RecHdrSize)
         Fatal("Bad record length %u", unsigned(Entry.Size));
-    if (fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET) != 0)
+    if (!SeekGdb(pDb, static_cast<long>(Entry.Offset)))
         FatalSys(AboutDb, errno, "Seek failed");
     if (!ReadRec(pDb, pRec, OwnLength ? 0 : Entry.Size))
         return false;

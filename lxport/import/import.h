@@ -142,6 +142,7 @@ void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char
 // folder of the file that OutName stands for.
 struct NewDbFile {
     FILE *f = nullptr;
+    std::vector<char> Buf;           // f's buffer, while f is open
     const char *pOutName = nullptr;  // as given, for messages
     std::string FinalPath;           // the output, its symbolic links followed
     std::string TempPath;            // ".lxport.XXXXXX" beside FinalPath

@@ -45,6 +45,9 @@ static bool Caught[NSIG];
 
 static const int MaxLinkHops = 40;
 
+// The new file is written in blocks of this size.
+static const size_t NewFileBufSize = size_t(1) << 16;
+
 static void SetDefaultAction(int Sig)
 {
     struct sigaction Action;
@@ -193,6 +196,7 @@ static int MakeTempFile(NewDbFile *pNew, const std::string &Folder, const char *
 void CreateNewDb(NewDbFile *pNew, const char *OutName)
 {
     pNew->pOutName = OutName;
+    AllocOrFatal("Out of memory", [&] { pNew->Buf.resize(NewFileBufSize); });
     pNew->FinalPath = FollowLinks(OutName);
     struct stat Old;
     if (stat(pNew->FinalPath.c_str(), &Old) == 0) {
@@ -213,6 +217,7 @@ void CreateNewDb(NewDbFile *pNew, const char *OutName)
         close(Fd);
         FatalSys(AboutOutput, Err, "Open file failed for %s", OutName);
     }
+    setvbuf(pNew->f, pNew->Buf.data(), _IOFBF, pNew->Buf.size());
 }
 
 void CreateTempFile(NewDbFile *pNew, const char *pFolder)

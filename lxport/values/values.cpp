@@ -1,7 +1,6 @@
 // values.cpp -- the value codec.  Each field type's stored value becomes
 // text on the way out, and text becomes the stored value on the way in,
 // one type beside the other.
-#include <cstdio>
 #include <cstring>
 
 #include "gdb/fatal.h"
@@ -28,11 +27,28 @@ static const uint8_t *GetFieldPtr(const FieldBytes &Bytes)
     return Bytes.pFixed + (GetLeft(Bytes) ? Bytes.TrueOffset : 0);
 }
 
-static void AppendFormatted(std::string *pText, const char *Fmt, int a, int b = 0, int c = 0)
+// n in decimal, at least Width digits with leading zeros, as %0*u gives
+// it; the date and time fields take this path, which is the export's most
+// frequent.
+static void AppendPadded(std::string *pText, unsigned n, size_t Width)
 {
-    char Buf[48];
-    int Len = snprintf(Buf, sizeof Buf, Fmt, a, b, c);
-    pText->append(Buf, size_t(Len));
+    char Digits[12];
+    size_t Cnt = 0;
+    do {
+        Digits[Cnt++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    for (; Cnt < Width; Width--)
+        pText->push_back('0');
+    while (Cnt)
+        pText->push_back(Digits[--Cnt]);
+}
+
+static void AppendTwo(std::string *pText, unsigned a, char Sep, unsigned b)
+{
+    AppendPadded(pText, a, 2);
+    pText->push_back(Sep);
+    AppendPadded(pText, b, 2);
 }
 
 std::string GetHeadingName(const std::string &Name)
@@ -118,7 +134,7 @@ static void ShowTime(const FieldBytes &Bytes, std::string *pText)
 {
     uint16_t w = GetLeft(Bytes) >= 2 ? GetLeWord(GetFieldPtr(Bytes)) : FirstNoTime;
     if (w < FirstNoTime)
-        AppendFormatted(pText, "%02d:%02d", w / 60, w % 60);
+        AppendTwo(pText, w / 60u, ':', w % 60u);
 }
 
 // hh:mm, exactly five characters, as minutes after midnight.
@@ -140,10 +156,15 @@ static void ShowDate(const FieldBytes &Bytes, int Form, std::string *pText)
     const uint8_t *p = GetFieldPtr(Bytes);
     if (GetLeft(Bytes) < 3 || p[0] == NoDateByte || p[1] > 11 || p[2] > 30)
         return;
-    if (Form == CsvForm)
-        AppendFormatted(pText, "%04d-%02d-%02d", 1900 + p[0], p[1] + 1, p[2] + 1);
-    else
-        AppendFormatted(pText, "%02d/%02d/%02d", p[1] + 1, p[2] + 1, p[0]);
+    if (Form == CsvForm) {
+        AppendPadded(pText, 1900u + p[0], 4);
+        pText->push_back('-');
+        AppendTwo(pText, p[1] + 1u, '-', p[2] + 1u);
+    } else {
+        AppendTwo(pText, p[1] + 1u, '/', p[2] + 1u);
+        pText->push_back('/');
+        AppendPadded(pText, p[0], 2);
+    }
 }
 
 // mm/dd/yy or dd.mm.yy, exactly eight characters.  The year is stored as
@@ -174,7 +195,7 @@ static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
 static void ShowRadio(const FieldBytes &Bytes, std::string *pText)
 {
     if (GetLeft(Bytes) >= 2)
-        AppendFormatted(pText, "%d", GetLeShort(GetFieldPtr(Bytes)));
+        pText->append(std::to_string(GetLeShort(GetFieldPtr(Bytes))));
 }
 
 // A decimal number after spaces and tabs and an optional sign; what
@@ -251,7 +272,7 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, st
     default:
         // Group, static and list fields hold no value; CSV leaves them empty.
         if (Form != CsvForm)
-            AppendFormatted(pText, "<UNKNOWN %d>", pFld->FieldType);
+            pText->append("<UNKNOWN " + std::to_string(pFld->FieldType) + ">");
         break;
     }
 }

@@ -1,0 +1,99 @@
+// The bash completion of each program offers exactly the options its
+// --help lists: an option added to the command line and its help must be
+// added to the completion too.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "runprog.h"
+
+namespace {
+
+using OptionSet = std::set<std::string>;
+
+// The options of the help's option lines, those that begin with two
+// blanks and a dash: "-s", "--csv", "--encoding" of "--encoding=utf-8".
+OptionSet GetHelpOptions(const std::string &Help)
+{
+    static const std::regex Option("(^|[ ,|])(--?[A-Za-z][A-Za-z0-9-]*|--)(?=[ ,=]|$)");
+    OptionSet Options;
+    std::istringstream Lines(Help);
+    std::string Line;
+    while (std::getline(Lines, Line)) {
+        if (Line.rfind("  -", 0) != 0)
+            continue;
+        // The options end where two blanks set off their description.
+        std::string Head = Line.substr(2, Line.find("  ", 2) - 2);
+        for (std::sregex_iterator It(Head.begin(), Head.end(), Option), End; It != End; ++It)
+            Options.insert((*It)[2]);
+    }
+    return Options;
+}
+
+// What the completion in File offers for a word that is a lone dash, each
+// word without what follows an "=".
+bool GetCompletedOptions(const std::string &File, const std::string &Program, OptionSet *pOptions,
+                         std::string *pWhy)
+{
+    std::string Cmd = "bash -c '. \"$0\"; COMP_WORDS=(" + Program + " -); COMP_CWORD=1; _" +
+                      Program + "; printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + File + "' 2>&1";
+    FILE *p = popen(Cmd.c_str(), "r");
+    if (!p) {
+        *pWhy = "cannot start bash";
+        return false;
+    }
+    std::string Out;
+    char Buf[4096];
+    for (size_t Got; (Got = fread(Buf, 1, sizeof Buf, p)) > 0;)
+        Out.append(Buf, Got);
+    int Status = pclose(p);
+    if (Status != 0) {
+        *pWhy = "bash failed: " + Out;
+        return false;
+    }
+    std::istringstream Words(Out);
+    for (std::string Word; std::getline(Words, Word);)
+        pOptions->insert(Word.substr(0, Word.find('=')));
+    return true;
+}
+
+struct Case {
+    const char *pProgram;
+    const char *pBin;
+};
+
+void PrintTo(const Case &c, std::ostream *pOut)
+{
+    *pOut << c.pProgram;
+}
+
+class Completion : public testing::TestWithParam<Case> {};
+
+TEST_P(Completion, OffersTheOptionsOfTheHelp)
+{
+    if (system("command -v bash >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "bash not found";
+    const Case &c = GetParam();
+    RunResult Help = RunProgram({c.pBin, "--help"});
+    ASSERT_EQ(Help.Status, 0) << Help.Err;
+    OptionSet FromHelp = GetHelpOptions(Help.Out);
+    ASSERT_GT(FromHelp.size(), 3u) << Help.Out;
+    OptionSet Completed;
+    std::string Why;
+    ASSERT_TRUE(GetCompletedOptions(std::string(COMPLETION_DIR) + "/" + c.pProgram, c.pProgram,
+                                    &Completed, &Why))
+        << Why;
+    EXPECT_EQ(Completed, FromHelp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Completion,
+                         testing::Values(Case{"lxport", LXPORT_BIN},
+                                         Case{"memosplit", MEMOSPLIT_BIN}),
+                         [](const testing::TestParamInfo<Case> &Info) {
+                             return std::string(Info.param.pProgram);
+                         });
+
+}  // namespace
