@@ -507,8 +507,8 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
               "not as comma-delimited lines");
     if (Opts.StructOpt) {
         GetFields(pDb, true);
-        ShowFieldDefs(pDb);
-        ShowCategories(pDb);
+        ShowFieldDefs(pDb, stdout);
+        ShowCategories(pDb, stdout);
     }
     if (Opts.IcsOpt)
         ExportIcs(pDb, Opts.pDbName, stdout);
@@ -531,8 +531,8 @@ static void RunSteps(const LxportOpts &Opts)
         Fatal("not an appointment book: --ics reads only .ADB files (file type '2')");
     GetFields(pDb.get());
     if (Opts.StructOpt) {
-        ShowFieldDefs(pDb.get());
-        ShowCategories(pDb.get());
+        ShowFieldDefs(pDb.get(), stdout);
+        ShowCategories(pDb.get(), stdout);
     }
     std::vector<char> InBuf;    // a named input's buffer, which outlasts it
     FileHandle InCDF(nullptr, CloseStream);
@@ -554,9 +554,9 @@ static void RunSteps(const LxportOpts &Opts)
     if (Opts.ExportOpt && Opts.XlsxOpt)
         ExportWorkbook(pDb.get(), Opts, false);
     else if (Opts.ExportOpt && Opts.CsvOpt)
-        OutputCsv(pDb.get(), GetCsvFormat(Opts));
+        OutputCsv(pDb.get(), GetCsvFormat(Opts), stdout);
     else if (Opts.ExportOpt)
-        OutputData(pDb.get(), Opts.NotesOpt != 0, GetEncoding(Opts) == EncUtf8);
+        OutputData(pDb.get(), Opts.NotesOpt != 0, GetEncoding(Opts) == EncUtf8, stdout);
     if (Opts.ImportOpt && Opts.XlsxOpt)
         ImportWorkbook(pDb.get(), InCDF.get(), &New, Opts);
     else if (Opts.ImportOpt)

@@ -56,7 +56,8 @@ KIND_OF_TYPE = {"bytebool": "bool", "wordbool": "bool", "time": "time", "date": 
                 "radio": "number"}
 BOOK_KINDS = {"Start Date": "date", "End Date": "date", "Due Date": "date",
               "Completion Date": "date", "Start Time": "time", "End Time": "time",
-              "Leadtime": "number", "Alarm": "bool", "Completed": "bool"}
+              "Leadtime": "number", "Alarm": "bool", "Week View": "bool", "Month View": "bool",
+              "Completed": "bool", "Carry Forward": "bool"}
 
 
 def make_text_db(folder):

@@ -1,39 +1,24 @@
 // adbcsv.cpp -- an appointment book as spreadsheet CSV: a heading row,
 // then one line per data record, in the forms of the CSV export: every
 // value in double quotes, dates yyyy-mm-dd, times hh:mm, T and F.
-#include <cerrno>
 #include <cstdio>
-#include <iterator>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "adb/adbexport.h"
 #include "adb/adbitem.h"
 #include "export/csvwrite.h"
-#include "gdb/fatal.h"
-#include "values/cp850.h"
 #include "values/values.h"
 
-static const char *const Heading[] = {
-    "Kind", "Description", "Location", "Start Date", "Start Time", "End Date", "End Time",
-    "Leadtime", "Alarm", "Priority", "Due Date", "Completed", "Completion Date", "Repeat",
-    "Note"};
+const char *const AdbColumns[AdbColumnCnt] = {
+    "Kind", "Description", "Category", "Location", "Start Date", "Start Time", "End Date",
+    "End Time", "Leadtime", "Alarm", "Week View", "Month View", "Priority", "Due Date",
+    "Completed", "Completion Date", "Carry Forward", "Repeat", "Note"};
 
-// How a workbook types each column's cells.
-static const int HeadingKinds[] = {
-    KindText, KindText, KindText, KindDate, KindTime, KindDate, KindTime,
-    KindNumber, KindBool, KindText, KindDate, KindBool, KindDate, KindText,
-    KindText};
-static_assert(std::size(HeadingKinds) == std::size(Heading), "a kind for every heading");
-
-// A text in the form's encoding; the row writer turns its line breaks
-// into line ends.  RecNum names the row in a message.
-static std::string CsvText(const std::string &Text, const CsvFormat &Form, int RecNum)
-{
-    std::string Out;
-    AppendCsvEncoded(Form, RecNum, Text.data(), Text.size(), &Out);
-    return Out;
-}
+const int AdbColumnKinds[AdbColumnCnt] = {
+    KindText, KindText, KindText, KindText, KindDate, KindTime, KindDate,
+    KindTime, KindNumber, KindBool, KindBool, KindBool, KindText, KindDate,
+    KindBool, KindDate, KindBool, KindText, KindText};
 
 static std::string CsvDate(const AdbDate &Date)
 {
@@ -53,9 +38,15 @@ static std::string CsvTime(int Minutes)
     return Buf;
 }
 
+// T or F where the kind has the flag, else empty.
+static const char *CsvFlag(bool Has, bool Flag)
+{
+    return !Has ? "" : Flag ? "T" : "F";
+}
+
 // The rule in iCalendar's form, or the stored form when its meaning is not
 // known, then the occurrences left out.
-static std::string CsvRepeat(const AdbItem &Item)
+static std::string CsvRepeat(const AdbItem &Item, const AdbSettings &Book)
 {
     if (!Item.Repeats)
         return "";
@@ -64,60 +55,71 @@ static std::string CsvRepeat(const AdbItem &Item)
     if (Item.IsStub)
         return "checked-off occurrence of record " + std::to_string(Item.Repeat.Spawner);
     std::string Rule, Form;
-    if (!FormatRepeatRule(Item, &Rule, &Form))
+    if (!FormatRepeatRule(Item, Book.SundayFirst, &Rule, &Form))
         Rule = Form;
     for (size_t i = 0; i < Item.Repeat.Exceptions.size(); i++)
         Rule += (i == 0 ? " except " : ", ") + CsvDate(Item.Repeat.Exceptions[i].Date);
     return Rule;
 }
 
-static std::vector<std::string> CsvRow(const AdbItem &Item, const CsvFormat &Form, int RecNum)
+void GetAdbRow(const AdbItem &Item, const AdbSettings &Book, AdbRow *pRow)
 {
     bool Appt = Item.Kind == KindAppointment;
     bool ToDo = Item.Kind == KindToDo;
-    const char *pKind = Appt ? "Appointment" : ToDo ? "ToDo" : "Event";
-    const std::string Values[] = {
-        pKind,
-        CsvText(Item.Description, Form, RecNum),
-        CsvText(Item.Location, Form, RecNum),
-        CsvDate(Item.Start),
-        CsvTime(Item.StartTime),
-        CsvDate(Item.End),
-        CsvTime(Item.EndTime),
-        Appt ? std::to_string(Item.LeadTime) : "",
-        Appt ? (Item.Alarm ? "T" : "F") : "",
-        CsvText(Item.Priority, Form, RecNum),
-        CsvDate(Item.Due),
-        ToDo ? (Item.CheckedOff ? "T" : "F") : "",
-        CsvDate(Item.CheckedOn),
-        CsvRepeat(Item),
-        CsvText(Item.Note, Form, RecNum),
-    };
-    static_assert(std::size(Values) == std::size(Heading), "a value for every heading");
-    return std::vector<std::string>(std::begin(Values), std::end(Values));
+    AdbRow &Row = *pRow;
+    size_t k = 0;
+    Row[k++] = Appt ? "Appointment" : ToDo ? "ToDo" : "Event";
+    Row[k++] = Item.Description;
+    Row[k++] = Item.Category;
+    Row[k++] = Item.Location;
+    Row[k++] = CsvDate(Item.Start);
+    Row[k++] = CsvTime(Item.StartTime);
+    Row[k++] = CsvDate(Item.End);
+    Row[k++] = CsvTime(Item.EndTime);
+    Row[k++] = Appt ? std::to_string(Item.LeadTime) : "";
+    Row[k++] = CsvFlag(Appt, Item.Alarm);
+    Row[k++] = CsvFlag(!ToDo, Item.WeekView);
+    Row[k++] = CsvFlag(!ToDo, Item.MonthView);
+    Row[k++] = Item.Priority;
+    Row[k++] = CsvDate(Item.Due);
+    Row[k++] = CsvFlag(ToDo, Item.CheckedOff);
+    Row[k++] = CsvDate(Item.CheckedOn);
+    Row[k++] = CsvFlag(ToDo, Item.CarryForward);
+    Row[k++] = CsvRepeat(Item, Book);
+    Row[k++] = Item.Note;
 }
 
-void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut)
+// The heading and a row per item to pOut; with pOut null, to no stream,
+// which checks every item and every text's encoding.
+static void WriteAdbCsv(Gdb *pDb, const CsvFormat &Form, const AdbSettings &Book, FILE *pOut)
 {
-    std::vector<AdbItem> Items = ReadAdbItems(pDb);
-    // Every text is encoded before anything is written.
-    std::vector<std::vector<std::string>> Rows;
-    for (const AdbItem &Item : Items)
-        Rows.push_back(CsvRow(Item, Form, int(Rows.size()) + 1));
-    WriteCsvRow(pOut, std::vector<std::string>(std::begin(Heading), std::end(Heading)), Form.Sep);
-    for (const std::vector<std::string> &Row : Rows) {
-        WriteCsvRow(pOut, Row, Form.Sep);
-        if (ferror(pOut))
-            FatalSys(AboutNone, errno, "error writing standard output");
+    CsvWriter Csv;
+    Csv.pOut = pOut;
+    Csv.Form = Form;
+    for (const char *pName : AdbColumns)
+        WriteCsvCell(&Csv, pName, strlen(pName));
+    EndCsvRow(&Csv);
+    int RecCnt = TypeEntryCnt(pDb, DataRec);
+    AdbItem Item;
+    AdbRow Row;
+    for (int n = 0; n < RecCnt; n++) {
+        if (!ReadAdbItem(pDb, n, &Item))
+            continue;
+        if (pOut)
+            WarnUndatedExcepts(Item);
+        GetAdbRow(Item, Book, &Row);
+        for (const std::string &Value : Row)
+            WriteCsvCell(&Csv, Value);
+        EndCsvRow(&Csv);
     }
 }
 
-void GetAdbCsvTable(Gdb *pDb, AdbCsvTable *pTable)
+// As the calendar: the whole export is made once to no stream, so that a
+// damaged record or a character the encoding lacks ends the run before
+// anything is written; then it is made again and written as it is made.
+void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut)
 {
-    std::vector<AdbItem> Items = ReadAdbItems(pDb);
-    pTable->Heading.assign(std::begin(Heading), std::end(Heading));
-    pTable->Kinds.assign(std::begin(HeadingKinds), std::end(HeadingKinds));
-    pTable->Rows.clear();
-    for (const AdbItem &Item : Items)
-        pTable->Rows.push_back(CsvRow(Item, CsvFormat(), int(pTable->Rows.size()) + 1));
+    AdbSettings Book = ReadAdbSettings(pDb);
+    WriteAdbCsv(pDb, Form, Book, nullptr);
+    WriteAdbCsv(pDb, Form, Book, pOut);
 }

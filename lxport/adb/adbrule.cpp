@@ -63,7 +63,7 @@ static bool AppendMonthDays(std::string *pRule, const AdbRepeat &Rpt)
 static void AppendUntil(std::string *pRule, const AdbItem &Item)
 {
     const AdbDate &End = Item.Repeat.RangeEnd;
-    if (DaysBetween(End, EndOfTime) >= 0)
+    if (!IsDate(End) || DaysBetween(End, EndOfTime) >= 0)
         return;
     char Buf[32];
     if (Item.StartTime >= 0)
@@ -74,11 +74,12 @@ static void AppendUntil(std::string *pRule, const AdbItem &Item)
     *pRule += Buf;
 }
 
+// A frequency of 0, which no document gives a meaning, is named too.
 static void NameForm(std::string *pForm, const char *pKind, const AdbRepeat &Rpt)
 {
-    char Buf[96];
-    snprintf(Buf, sizeof Buf, "%s repeat (days 0x%02X, weeks 0x%02X, months 0x%04X)", pKind,
-             Rpt.Days, Rpt.Weeks, Rpt.Months);
+    char Buf[112];
+    snprintf(Buf, sizeof Buf, "%s repeat%s (days 0x%02X, weeks 0x%02X, months 0x%04X)", pKind,
+             Rpt.Freq == 0 ? " of frequency 0" : "", Rpt.Days, Rpt.Weeks, Rpt.Months);
     *pForm = Buf;
 }
 
@@ -95,7 +96,8 @@ static const RepeatForm Forms[] = {
     {RptCustom, "custom", nullptr},
 };
 
-bool FormatRepeatRule(const AdbItem &Item, std::string *pRule, std::string *pForm)
+bool FormatRepeatRule(const AdbItem &Item, bool SundayFirst, std::string *pRule,
+                      std::string *pForm)
 {
     const AdbRepeat &Rpt = Item.Repeat;
     const RepeatForm *pKnown = nullptr;
@@ -108,7 +110,7 @@ bool FormatRepeatRule(const AdbItem &Item, std::string *pRule, std::string *pFor
         *pForm = Buf;
         return false;
     }
-    if (!pKnown->pFreq) {
+    if (!pKnown->pFreq || Rpt.Freq == 0) {
         NameForm(pForm, pKnown->pKind, Rpt);
         return false;
     }
@@ -120,8 +122,10 @@ bool FormatRepeatRule(const AdbItem &Item, std::string *pRule, std::string *pFor
     bool Known = true;
     if (Item.RepeatType == RptWeekly) {
         Known = (Rpt.Days & RptWeekdayMask) != 0;
-        if (Known)
+        if (Known) {
             AppendByDay(&Rule, Rpt.Days & RptWeekdayMask, 0);
+            Rule += SundayFirst ? ";WKST=SU" : ";WKST=MO";
+        }
     } else if (Item.RepeatType == RptMonthly) {
         Known = AppendMonthDays(&Rule, Rpt);
     } else if (Item.RepeatType == RptYearly) {

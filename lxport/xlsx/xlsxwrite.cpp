@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include "adb/adbexport.h"
+#include "adb/adbitem.h"
 #include "export/export.h"
 #include "gdb/fatal.h"
 #include "import/import.h"
@@ -378,15 +379,17 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
     }
     StartSheet(Temp.TempPath.c_str(), pDbName, Heading, Kinds, &Out);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
-    std::vector<uint8_t> Dat, Note;
-    std::vector<std::string> Texts, Values(pDb->DataFlds.size());
+    RecordCells Cells;
+    std::vector<std::string> Values(pDb->DataFlds.size());
     for (int i = 0; i < RecCnt; i++) {
-        if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
+        if (!ReadRecordCells(pDb, static_cast<int16_t>(i), &Cells))
             continue;
-        GetCsvTexts(pDb, Dat, &Note, &Texts);
-        for (size_t k = 0; k < Texts.size(); k++) {
+        for (size_t k = 0; k < Values.size(); k++) {
+            const char *p;
+            size_t Cnt;
+            GetCellText(pDb, k, &Cells, &p, &Cnt);
             Values[k].clear();
-            AppendUtf8FromCp850(&Values[k], Texts[k].data(), Texts[k].size());
+            AppendUtf8FromCp850(&Values[k], p, Cnt);
         }
         WriteRow(&Out, Values);
     }
@@ -395,19 +398,35 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
     CopyToStdout(Temp.TempPath.c_str());
 }
 
+// The book's items are read one at a time, each with its note, as the
+// book's CSV reads them.
 void ExportAdbXlsx(Gdb *pDb, const char *pDbName)
 {
     CheckNotTerminal();
-    AdbCsvTable Table;
-    GetAdbCsvTable(pDb, &Table);
     NewDbFile Temp;
     std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
     StartTempFile(&Temp);
     SheetOut Out;
     std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
-    StartSheet(Temp.TempPath.c_str(), pDbName, Table.Heading, Table.Kinds, &Out);
-    for (const std::vector<std::string> &Row : Table.Rows)
-        WriteRow(&Out, Row);
+    StartSheet(Temp.TempPath.c_str(), pDbName,
+               std::vector<std::string>(std::begin(AdbColumns), std::end(AdbColumns)),
+               std::vector<int>(std::begin(AdbColumnKinds), std::end(AdbColumnKinds)), &Out);
+    AdbSettings Book = ReadAdbSettings(pDb);
+    int RecCnt = TypeEntryCnt(pDb, DataRec);
+    AdbItem Item;
+    AdbRow Row;
+    std::vector<std::string> Values(AdbColumnCnt);
+    for (int n = 0; n < RecCnt; n++) {
+        if (!ReadAdbItem(pDb, n, &Item))
+            continue;
+        WarnUndatedExcepts(Item);
+        GetAdbRow(Item, Book, &Row);
+        for (size_t k = 0; k < AdbColumnCnt; k++) {
+            Values[k].clear();
+            AppendUtf8FromCp850(&Values[k], Row[k].data(), Row[k].size());
+        }
+        WriteRow(&Out, Values);
+    }
     FinishSheet(&Out);
     CopyToStdout(Temp.TempPath.c_str());
 }
