@@ -15,3 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(QEMU_S390X NAMES qemu-s390x qemu-s390x-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_S390X})
+
+# pkg-config looks only at the target's libraries, so that a library found
+# for this machine is not taken for one built for s390x.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/s390x-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")

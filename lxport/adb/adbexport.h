@@ -25,6 +25,12 @@ void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut);
 // writes nothing when a record is damaged.
 void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut);
 
+// What the UID of each item of the book pFileName begins with, the record
+// number following: "hp100lx-" + the file's name without its folders +
+// "-".  Bytes other than letters, digits, '.', '_' and '-' are written as
+// %XX, so that the name needs no escaping and stays ASCII.
+std::string MakeUidBase(const char *pFileName);
+
 // The repeat of Item as an RRULE value; false, with the form named in
 // *pForm, when its meaning is not known.  Item must repeat.
 bool FormatRepeatRule(const AdbItem &Item, std::string *pRule, std::string *pForm);
