@@ -426,8 +426,8 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
               "not as comma-delimited lines");
     if (Opts.StructOpt) {
         GetFields(pDb, true);
-        ShowFieldDefs(pDb);
-        ShowCategories(pDb);
+        ShowFieldDefs(pDb, stdout);
+        ShowCategories(pDb, stdout);
     }
     if (Opts.IcsOpt)
         ExportIcs(pDb, Opts.pDbName, stdout);
@@ -448,8 +448,8 @@ static void RunSteps(const LxportOpts &Opts)
         Fatal("not an appointment book: --ics reads only .ADB files (file type '2')");
     GetFields(pDb.get());
     if (Opts.StructOpt) {
-        ShowFieldDefs(pDb.get());
-        ShowCategories(pDb.get());
+        ShowFieldDefs(pDb.get(), stdout);
+        ShowCategories(pDb.get(), stdout);
     }
     FileHandle InCDF(nullptr, CloseStream);
     if (Opts.ImportOpt) {
@@ -458,9 +458,9 @@ static void RunSteps(const LxportOpts &Opts)
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
     }
     if (Opts.ExportOpt && Opts.CsvOpt)
-        OutputCsv(pDb.get(), Opts.Utf8Opt > 0);
+        OutputCsv(pDb.get(), Opts.Utf8Opt > 0, stdout);
     else if (Opts.ExportOpt)
-        OutputData(pDb.get(), Opts.NotesOpt != 0, Opts.Utf8Opt > 0);
+        OutputData(pDb.get(), Opts.NotesOpt != 0, Opts.Utf8Opt > 0, stdout);
     if (Opts.ImportOpt)
         ImportData(pDb.get(), InCDF.get(), Opts.pOutName, GetImportOpts(Opts));
 }

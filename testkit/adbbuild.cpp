@@ -105,21 +105,39 @@ Bytes MakeApptRec(int16_t Number, const ApptImage &Appt)
     return MakeRecord(DataRec, Number, Item);
 }
 
-Bytes MakeApptInfoRec(const Bytes &Today)
+Bytes MakeApptInfoRec(const Bytes &Today, uint16_t Settings)
 {
     Bytes Info = Today;
     Info.resize(23, 0);
+    Put16(&Info, 3, Settings);
     return MakeRecord(ApptInfoRecType, 0, Info);
 }
 
-Bytes BuildAdb(const std::vector<Bytes> &Records)
+static Bytes BuildAdbWithInfo(const Bytes &Info, const std::vector<Bytes> &Records)
 {
-    std::vector<Bytes> All = {MakeFieldDef(0, {FtString, 27, 0, 0, "Desc&ription"}),
-                              MakeApptInfoRec(AdbDay(1993, 7, 2))};
+    std::vector<Bytes> All = {MakeFieldDef(0, {FtString, 27, 0, 0, "Desc&ription"}), Info};
     All.insert(All.end(), Records.begin(), Records.end());
     GdbOptions Opts;
     Opts.FileType = AdbFileTypeByte;
     return BuildGdb(All, Opts);
+}
+
+Bytes BuildAdb(const std::vector<Bytes> &Records)
+{
+    return BuildAdbWithInfo(MakeApptInfoRec(AdbDay(1993, 7, 2)), Records);
+}
+
+Bytes WeekStartAdb(bool SundayFirst)
+{
+    Bytes Mar3 = AdbDay(2024, 3, 3);
+    ApptImage Pair = Appointment("Every other week", Mar3, 9 * 60, 10 * 60, 5);
+    Pair.RepeatType = RtWeekly;
+    Pair.RepeatBlock = MakeRepeatBlock(2, 0x80 | 0x01 | 0x40, 0, 0, Mar3, AdbDay(2024, 3, 31));
+    // APPT.ADB's settings word, which starts its week on Sunday, and the
+    // same with Monday instead.
+    uint16_t Settings = SundayFirst ? 0x1FE4 : 0x1FD4;
+    return BuildAdbWithInfo(MakeApptInfoRec(AdbDay(2024, 3, 1), Settings),
+                            {MakeApptRec(0, Pair)});
 }
 
 Bytes EveryKindAdb()
@@ -150,7 +168,8 @@ Bytes EveryKindAdb()
     Letters.Location = "Stra\xE1" "e 1, Gen\x8A" "ve";
     ApptImage Custom = Appointment("Custom", Jul5, 14 * 60, 15 * 60, 5);
     Custom.RepeatType = RtCustom;
-    Custom.RepeatBlock = MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, AdbDay(1993, 12, 31));
+    Custom.RepeatBlock = MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, AdbDay(1993, 12, 31),
+                                         {{AdbDay(1993, 7, 16), 0}});
     std::string Upper;
     for (int b = 0x80; b <= 0xFF; b++)
         Upper.push_back(static_cast<char>(b));

@@ -55,8 +55,9 @@ Bytes MakeRepeatBlock(uint8_t Freq, uint8_t Days, uint8_t Weeks, uint16_t Months
 // The data record: fixed part, description, category and location each
 // with its zero, then the repeat block.
 Bytes MakeApptRec(int16_t Number, const ApptImage &Appt);
-// Type 14 #0, the book's info structure, with its Today date.
-Bytes MakeApptInfoRec(const Bytes &Today);
+// Type 14 #0, the book's info structure, with its Today date and its
+// settings word (0x0010 the week starts on Monday, 0x0020 on Sunday).
+Bytes MakeApptInfoRec(const Bytes &Today, uint16_t Settings = 0);
 
 // An appointment book: the fixed Description field definition, the info
 // structure (Today 1993-07-02) and Records.
@@ -65,5 +66,10 @@ Bytes BuildAdb(const std::vector<Bytes> &Records);
 // One book with every kind of record the export knows (mkadb writes it,
 // and it is a fuzz seed).
 Bytes EveryKindAdb();
+
+// A book whose week starts on Sunday or on Monday, and one item, "Every
+// other week": Monday and Sunday every second week from Sunday 2024-03-03
+// to 2024-03-31.
+Bytes WeekStartAdb(bool SundayFirst);
 
 #endif

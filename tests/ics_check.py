@@ -2,13 +2,16 @@
 
   ics_check.py LXPORT MKADB REALDATA-DIR
 
-The book that mkadb writes (every kind of record) and the palmtop's
-APPT.ADB, when present, must parse, and every component must hold what
-RFC 5545 requires: UID and a UTC DTSTAMP, floating date-times, DTEND and
-DUE later than DTSTART, ACTION, TRIGGER and DESCRIPTION in each alarm.
-The recurrence rules expand (with python-dateutil, which icalendar
-needs) to the dates the repeat blocks mean, and texts come back as code
-page 850 decodes them.  Exits 77, counted as skipped, without icalendar.
+The books that mkadb writes (every kind of record; a week that starts on
+Sunday or on Monday) and the palmtop's APPT.ADB, when present, must
+parse, and every component must hold what RFC 5545 requires: UID and a
+UTC DTSTAMP, floating date-times, DTEND and DUE later than DTSTART,
+ACTION, TRIGGER and DESCRIPTION in each alarm; EXDATE only beside an
+RRULE, WKST in every weekly rule.  The recurrence rules expand (with
+python-dateutil, which icalendar needs) to the dates the repeat blocks
+mean, and texts come back as code page 850 decodes them.  calcurse and
+khal, where installed, import every item.  Exits 77, counted as skipped,
+without icalendar.
 """
 import datetime
 import os
@@ -30,8 +33,8 @@ WRAPPER = [os.environ["LXTEST_WRAPPER"]] if os.environ.get("LXTEST_WRAPPER") els
 APPT = os.path.join(REALDATA_DIR, "APPT.ADB")
 
 
-def export(make_book):
-    """lxport --ics on the book that make_book(path) writes: (calendar, stderr)."""
+def export_text(make_book):
+    """lxport --ics on the book that make_book(path) writes: (bytes, stderr)."""
     folder = tempfile.mkdtemp()
     try:
         make_book(os.path.join(folder, "BOOK.ADB"))
@@ -41,11 +44,21 @@ def export(make_book):
         shutil.rmtree(folder)
     if run.returncode != 0:
         raise AssertionError("lxport failed: %r" % run.stderr)
-    return icalendar.Calendar.from_ical(run.stdout), run.stderr.decode()
+    return run.stdout, run.stderr.decode()
+
+
+def export(make_book):
+    """The calendar of the book that make_book(path) writes, parsed, and stderr."""
+    text, err = export_text(make_book)
+    return icalendar.Calendar.from_ical(text), err
 
 
 def every_kind_book(path):
     subprocess.run(WRAPPER + [MKADB, path], check=True)
+
+
+def week_start_book(day):
+    return lambda path: subprocess.run(WRAPPER + [MKADB, path, day], check=True)
 
 
 def appt_book(path):
@@ -91,17 +104,22 @@ class RequiredProperties:
                 stamp = comp.decoded("DTSTAMP")
                 self.assertIsNotNone(stamp.tzinfo)
                 self.assertEqual(stamp.utcoffset(), datetime.timedelta(0))
-                self.assertTrue("DTSTART" in comp or (comp.name == "VTODO" and "DUE" in comp))
-                start = comp.decoded("DTSTART") if "DTSTART" in comp else None
+                start = comp.decoded("DTSTART")
                 if isinstance(start, datetime.datetime):
                     self.assertIsNone(start.tzinfo)       # floating local time
                 for later in ("DTEND", "DUE"):
-                    if later in comp and start is not None:
+                    if later in comp:
                         end = comp.decoded(later)
                         self.assertIs(type(end), type(start))
                         self.assertGreater(end, start)
                 if "COMPLETED" in comp:
                     self.assertEqual(comp.decoded("COMPLETED").utcoffset(), datetime.timedelta(0))
+                if "EXDATE" in comp:
+                    self.assertIn("RRULE", comp)
+                if "RRULE" in comp and comp["RRULE"]["FREQ"] == ["WEEKLY"]:
+                    self.assertIn("WKST", comp["RRULE"])
+                if comp.name == "VTODO":
+                    self.assertIn("X-HP100LX-DUE-DAYS", comp)
                 for alarm in comp.walk("VALARM"):
                     self.assertEqual(alarm["ACTION"], "DISPLAY")
                     self.assertIn("DESCRIPTION", alarm)
@@ -153,16 +171,81 @@ class EveryKind(RequiredProperties, unittest.TestCase):
         self.assertEqual(done.decoded("COMPLETED").date().isoformat(), "1993-07-03")
         self.assertEqual(done["PRIORITY"], 2)
         today = self.items["Call back"]
-        self.assertNotIn("DTSTART", today)
-        self.assertEqual(today.decoded("DUE").isoformat(), "1993-07-06")
+        self.assertEqual(today.decoded("DTSTART").isoformat(), "1993-07-06")
+        self.assertNotIn("DUE", today)
+        self.assertEqual(str(today["X-HP100LX-DUE-DAYS"]), "1")
         self.assertEqual(self.items["Trip"].walk("VALARM"), [])
         self.assertEqual(self.items["Team, weekly"].walk("VALARM")[0].decoded("TRIGGER"),
                          datetime.timedelta(minutes=-5))
 
-    def test_custom_repeat_has_no_rule_and_a_warning(self):
-        self.assertNotIn("RRULE", self.items["Custom"])
+    def test_custom_repeat_is_kept_whole_with_a_warning(self):
+        custom = self.items["Custom"]
+        self.assertNotIn("RRULE", custom)
+        self.assertNotIn("EXDATE", custom)
+        self.assertEqual(str(custom["X-HP100LX-REPEAT"]),
+                         "32,019105FF0F5D06045D0B1E015D060F00")
+        self.assertEqual(str(custom["X-HP100LX-EXDATE"]), "19930716=00")
         self.assertEqual(self.err, "Warning: appointment record 8: custom repeat (days 0x91, "
-                         "weeks 0x05, months 0x0FFF) exported without its RRULE.\n")
+                         "weeks 0x05, months 0x0FFF) kept in X-HP100LX-REPEAT, without an RRULE.\n")
+
+
+class WeekStart(RequiredProperties, unittest.TestCase):
+    """Monday and Sunday every other week, from Sunday 2024-03-03."""
+
+    def dates(self, day):
+        cal, err = export(week_start_book(day))
+        self.assertEqual(err, "")
+        self.check_calendar(cal)
+        return [d.strftime("%m-%d") for d in occurrences(items(cal)[0], 20)]
+
+    def test_week_from_sunday(self):
+        self.assertEqual(self.dates("sunday"), ["03-03", "03-04", "03-17", "03-18", "03-31"])
+
+    def test_week_from_monday(self):
+        self.assertEqual(self.dates("monday"), ["03-03", "03-11", "03-17", "03-25", "03-31"])
+
+
+def calendar_file(make_book, folder):
+    path = os.path.join(folder, "book.ics")
+    with open(path, "wb") as f:
+        f.write(export_text(make_book)[0])
+    return path
+
+
+@unittest.skipUnless(shutil.which("calcurse"), "calcurse not installed")
+class Calcurse(unittest.TestCase):
+    """calcurse drops an item whose EXDATE stands without an RRULE."""
+
+    def test_imports_every_item(self):
+        folder = tempfile.mkdtemp()
+        try:
+            path = calendar_file(every_kind_book, folder)
+            os.mkdir(os.path.join(folder, "data"))
+            run = subprocess.run(["calcurse", "-D", os.path.join(folder, "data"), "-i", path],
+                                 capture_output=True, text=True)
+        finally:
+            shutil.rmtree(folder)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("4 apps / 2 events / 4 todos / 0 skipped", run.stdout)
+
+
+@unittest.skipUnless(shutil.which("khal"), "khal not installed")
+class Khal(unittest.TestCase):
+    def test_reads_every_event(self):
+        folder = tempfile.mkdtemp()
+        try:
+            path = calendar_file(every_kind_book, folder)
+            os.mkdir(os.path.join(folder, "cal"))
+            config = os.path.join(folder, "khal.conf")
+            with open(config, "w") as f:
+                f.write("[calendars]\n[[book]]\npath = %s\n" % os.path.join(folder, "cal"))
+            run = subprocess.run(["khal", "-c", config, "printics", path],
+                                 capture_output=True, text=True)
+        finally:
+            shutil.rmtree(folder)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, "")
+        self.assertTrue(run.stdout.startswith("6 events found in "), run.stdout)
 
 
 @unittest.skipUnless(os.path.exists(APPT), "no " + APPT)

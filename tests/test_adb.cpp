@@ -115,7 +115,8 @@ bool HaveAppt()
     return stat(REALDATA_DIR "/APPT.ADB", &St) == 0;
 }
 
-// What ADB-FORMAT's section 9 expects of APPT.ADB.
+// What ADB-FORMAT's section 9 expects of APPT.ADB, and the count of due
+// days on each to-do.
 const char *const ApptIcs =
     "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//lxport//HP 100LX appointment book//EN\n"
     "BEGIN:VEVENT\nUID:hp100lx-APPT.ADB-0\nDTSTAMP:19930702T000000Z\nDTSTART:19930702T090000\n"
@@ -132,13 +133,13 @@ const char *const ApptIcs =
     "DESCRIPTION:See somebody about something\nTRIGGER:-PT10M\nEND:VALARM\nEND:VEVENT\n"
     "BEGIN:VTODO\nUID:hp100lx-APPT.ADB-3\nDTSTAMP:19930702T000000Z\nDTSTART;VALUE=DATE:19930705\n"
     "SUMMARY:Get Horse book\nPRIORITY:1\nSTATUS:NEEDS-ACTION\nX-HP100LX-CARRY-FORWARD:TRUE\n"
-    "END:VTODO\n"
+    "X-HP100LX-DUE-DAYS:0\nEND:VTODO\n"
     "BEGIN:VTODO\nUID:hp100lx-APPT.ADB-4\nDTSTAMP:19930702T000000Z\nDTSTART;VALUE=DATE:19930705\n"
     "DUE;VALUE=DATE:19930805\nSUMMARY:Upload Chord Magic\nPRIORITY:2\nSTATUS:NEEDS-ACTION\n"
-    "X-HP100LX-CARRY-FORWARD:TRUE\nEND:VTODO\n"
+    "X-HP100LX-CARRY-FORWARD:TRUE\nX-HP100LX-DUE-DAYS:32\nEND:VTODO\n"
     "BEGIN:VTODO\nUID:hp100lx-APPT.ADB-5\nDTSTAMP:19930702T000000Z\nDTSTART;VALUE=DATE:19930707\n"
     "SUMMARY:No carry over\nPRIORITY:1\nSTATUS:NEEDS-ACTION\nX-HP100LX-CARRY-FORWARD:FALSE\n"
-    "END:VTODO\nEND:VCALENDAR\n";
+    "X-HP100LX-DUE-DAYS:0\nEND:VTODO\nEND:VCALENDAR\n";
 
 class ApptFile : public ::testing::Test {
 protected:
@@ -160,7 +161,10 @@ TEST_F(ApptFile, CalendarHoldsEveryAppointmentAlarmNoteAndToDo)
     RunResult r = RunOnAppt({"--ics", "APPT.ADB"});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(Canonical(UnfoldIcs(r.Out)), CanonicalOfLf(ApptIcs));
+    std::string Want;
+    for (const char *p = ApptIcs; *p; p++)
+        Want += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
+    EXPECT_EQ(r.Out, Want);
 }
 
 TEST_F(ApptFile, CsvHasHeadingAndOneLinePerRecord)
@@ -169,21 +173,23 @@ TEST_F(ApptFile, CsvHasHeadingAndOneLinePerRecord)
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out,
-              "\"Kind\",\"Description\",\"Location\",\"Start Date\",\"Start Time\",\"End Date\","
-              "\"End Time\",\"Leadtime\",\"Alarm\",\"Priority\",\"Due Date\",\"Completed\","
-              "\"Completion Date\",\"Repeat\",\"Note\"\n"
-              "\"Appointment\",\"Hello there\",\"\",\"1993-07-02\",\"09:00\",\"1993-07-02\","
-              "\"10:00\",\"5\",\"T\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
-              "\"Appointment\",\"Call Dentist\",\"\",\"1993-07-02\",\"17:00\",\"1993-07-02\","
-              "\"18:00\",\"5\",\"T\",\"\",\"\",\"\",\"\",\"\",\"113 Jolly lane\"\n"
-              "\"Appointment\",\"See somebody about something\",\"Fredville\",\"1993-07-04\","
-              "\"16:15\",\"1993-07-04\",\"17:15\",\"10\",\"T\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
-              "\"ToDo\",\"Get Horse book\",\"\",\"1993-07-05\",\"\",\"\",\"\",\"\",\"\",\"1\","
-              "\"\",\"F\",\"\",\"\",\"\"\n"
-              "\"ToDo\",\"Upload Chord Magic\",\"\",\"1993-07-05\",\"\",\"\",\"\",\"\",\"\",\"2\","
-              "\"1993-08-05\",\"F\",\"\",\"\",\"\"\n"
-              "\"ToDo\",\"No carry over\",\"\",\"1993-07-07\",\"\",\"\",\"\",\"\",\"\",\"1\","
-              "\"\",\"F\",\"\",\"\",\"\"\n");
+              "\"Kind\",\"Description\",\"Category\",\"Location\",\"Start Date\",\"Start Time\","
+              "\"End Date\",\"End Time\",\"Leadtime\",\"Alarm\",\"Week View\",\"Month View\","
+              "\"Priority\",\"Due Date\",\"Completed\",\"Completion Date\",\"Carry Forward\","
+              "\"Repeat\",\"Note\"\n"
+              "\"Appointment\",\"Hello there\",\"\",\"\",\"1993-07-02\",\"09:00\",\"1993-07-02\","
+              "\"10:00\",\"5\",\"T\",\"T\",\"T\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
+              "\"Appointment\",\"Call Dentist\",\"\",\"\",\"1993-07-02\",\"17:00\",\"1993-07-02\","
+              "\"18:00\",\"5\",\"T\",\"T\",\"T\",\"\",\"\",\"\",\"\",\"\",\"\",\"113 Jolly lane\"\n"
+              "\"Appointment\",\"See somebody about something\",\"\",\"Fredville\",\"1993-07-04\","
+              "\"16:15\",\"1993-07-04\",\"17:15\",\"10\",\"T\",\"F\",\"F\",\"\",\"\",\"\",\"\",\"\","
+              "\"\",\"\"\n"
+              "\"ToDo\",\"Get Horse book\",\"\",\"\",\"1993-07-05\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+              "\"1\",\"\",\"F\",\"\",\"T\",\"\",\"\"\n"
+              "\"ToDo\",\"Upload Chord Magic\",\"\",\"\",\"1993-07-05\",\"\",\"\",\"\",\"\",\"\",\"\","
+              "\"\",\"2\",\"1993-08-05\",\"F\",\"\",\"T\",\"\",\"\"\n"
+              "\"ToDo\",\"No carry over\",\"\",\"\",\"1993-07-07\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+              "\"1\",\"\",\"F\",\"\",\"F\",\"\",\"\"\n");
 }
 
 // The 27 definitions as the generic report shows them: the user types
@@ -423,18 +429,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemIcs, ::testing::Values(
              One(CheckedOff(ToDoItem("Pay rent", AdbDay(1993, 7, 1), "A2", 3), AdbDay(1993, 7, 3))),
              "BEGIN:VTODO\n" + Head + "DTSTART;VALUE=DATE:19930701\nDUE;VALUE=DATE:19930703\n"
              "SUMMARY:Pay rent\nPRIORITY:2\nX-HP100LX-PRIORITY:A2\nSTATUS:COMPLETED\n"
-             "COMPLETED:19930703T120000Z\nX-HP100LX-CARRY-FORWARD:FALSE\nEND:VTODO\n", ""},
+             "COMPLETED:19930703T120000Z\nX-HP100LX-CARRY-FORWARD:FALSE\nX-HP100LX-DUE-DAYS:3\n"
+             "END:VTODO\n", ""},
     ItemCase{"CheckedOffWithoutDate", One([] {
                  ApptImage s = ToDoItem("Undated", Jul5, "Z", 0);
                  s.Flags |= FlDone | FlCarry;
                  return s;
              }()),
              "BEGIN:VTODO\n" + Head + "DTSTART;VALUE=DATE:19930705\nSUMMARY:Undated\n"
-             "X-HP100LX-PRIORITY:Z\nSTATUS:COMPLETED\nX-HP100LX-CARRY-FORWARD:TRUE\nEND:VTODO\n",
-             ""},
-    ItemCase{"DueOnStartDayHasDueOnly", One(ToDoItem("Call back", AdbDay(1993, 7, 6), "1", 1)),
-             "BEGIN:VTODO\n" + Head + "DUE;VALUE=DATE:19930706\nSUMMARY:Call back\nPRIORITY:1\n"
-             "STATUS:NEEDS-ACTION\nX-HP100LX-CARRY-FORWARD:FALSE\nEND:VTODO\n", ""},
+             "X-HP100LX-PRIORITY:Z\nSTATUS:COMPLETED\nX-HP100LX-CARRY-FORWARD:TRUE\n"
+             "X-HP100LX-DUE-DAYS:0\nEND:VTODO\n", ""},
     ItemCase{"DailyEveryThreeDays",
              One(Repeating(Nine(), RtDaily, MakeRepeatBlock(3, 0, 0, 0, Jul5, Aug31))),
              NineEvent("RRULE:FREQ=DAILY;INTERVAL=3;UNTIL=19930831T090000\n"), ""},
@@ -446,8 +450,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemIcs, ::testing::Values(
                   s.Note = 0;
                   return MakeApptRec(0, s);
               }()},
-             NineEvent("RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=19930831T090000\n"
-                       "EXDATE:19930721T090000\n"
+             NineEvent("RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;WKST=MO;UNTIL=19930831T090000\n"
+                       "EXDATE:19930721T090000\nX-HP100LX-EXDATE:19930721=01\n"
                        "DESCRIPTION:Agenda:\\nbudget\\, plans\\; \"misc\"\\n\\\\end\n"), ""},
     ItemCase{"MonthlyOnTheFifteenthWithoutEnd",
              One(Repeating(Nine(), RtMonthly, MakeRepeatBlock(1, 15, 0, 0, Jul5, NoEnd))),
@@ -464,13 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemIcs, ::testing::Values(
                                            {{AdbDay(1995, 7, 4), 0}}))),
              "BEGIN:VEVENT\n" + Head + "DTSTART;VALUE=DATE:19930704\nDTEND;VALUE=DATE:19930705\n"
              "RRULE:FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=4\nEXDATE;VALUE=DATE:19950704\n"
-             "SUMMARY:Fourth\n" + Views + "END:VEVENT\n", ""},
-    ItemCase{"RepeatingToDoDueOnStartKeepsDtstart",
-             One(Repeating(ToDoItem("Report", Jul5, "3", 1), RtWeekly,
-                           MakeRepeatBlock(1, 0x81, 0, 0, Jul5, Aug31))),
-             "BEGIN:VTODO\n" + Head + "DTSTART;VALUE=DATE:19930705\n"
-             "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=19930831\nSUMMARY:Report\nPRIORITY:3\n"
-             "STATUS:NEEDS-ACTION\nX-HP100LX-CARRY-FORWARD:FALSE\nEND:VTODO\n", ""},
+             "X-HP100LX-EXDATE:19950704=00\nSUMMARY:Fourth\n" + Views + "END:VEVENT\n", ""},
     ItemCase{"StubIsACompletedToDoOfItsOwn", One([] {
                  ApptImage s = CheckedOff(ToDoItem("Report", AdbDay(1993, 7, 12), "3", 0),
                                          AdbDay(1993, 7, 13));
@@ -484,22 +482,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemIcs, ::testing::Values(
              }()),
              "BEGIN:VTODO\n" + Head + "DTSTART;VALUE=DATE:19930712\nSUMMARY:Report\nPRIORITY:3\n"
              "STATUS:COMPLETED\nCOMPLETED:19930713T120000Z\nRELATED-TO:hp100lx-BOOK.ADB-3\n"
-             "X-HP100LX-CARRY-FORWARD:FALSE\nEND:VTODO\n", ""},
-    ItemCase{"CustomRepeatIsNamedNotGuessed",
-             One(Repeating(Nine(), RtCustom, MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, NoEnd,
-                                                              {{AdbDay(1993, 7, 16), 0}}))),
-             NineEvent("EXDATE:19930716T090000\n"),
-             "Warning: appointment record 0: custom repeat (days 0x91, weeks 0x05, months "
-             "0x0FFF) exported without its RRULE.\n"},
-    ItemCase{"WeeklyWithoutWeekdaysIsNamed",
-             One(Repeating(Nine(), RtWeekly, MakeRepeatBlock(1, 0x80, 0, 0, Jul5, NoEnd))),
-             NineEvent(""),
-             "Warning: appointment record 0: weekly repeat (days 0x80, weeks 0x00, months "
-             "0x0000) exported without its RRULE.\n"},
-    ItemCase{"UnknownRepeatTypeIsNamed",
-             One(Repeating(Nine(), 0x40, MakeRepeatBlock(1, 1, 0, 0, Jul5, NoEnd))),
-             NineEvent(""),
-             "Warning: appointment record 0: repeat type 0x40 exported without its RRULE.\n"},
+             "X-HP100LX-CARRY-FORWARD:FALSE\nX-HP100LX-DUE-DAYS:0\nEND:VTODO\n", ""},
     ItemCase{"Cp850LettersAndEscapes", One([] {
                  ApptImage s = Nine("Caf\x82 \x81" "ber Z\x81rich; \x9C 5");
                  s.Location = "Stra\xE1" "e 1, Gen\x8A" "ve";
@@ -516,8 +499,246 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemIcs, ::testing::Values(
                  s.Note = 7;
                  return s;
              }()),
-             NineEvent(""), ""}),
+             NineEvent(""), ""},
+    ItemCase{"SemicolonsPartCategories", One([] {
+                 ApptImage s = Nine();
+                 s.Category = "Work;;Home, garden;";
+                 return s;
+             }()),
+             NineEvent("CATEGORIES:Work,Home\\, garden\n"), ""},
+    ItemCase{"RangeEndUnsetIsNoEnd",
+             One(Repeating(Nine(), RtDaily, MakeRepeatBlock(1, 0, 0, 0, Jul5, {0xFF, 0xFF, 0xFF}))),
+             NineEvent("RRULE:FREQ=DAILY\n"), ""},
+    ItemCase{"UndatedOccurrenceIsSteppedOver",
+             One(Repeating(Nine(), RtDaily,
+                           MakeRepeatBlock(1, 0, 0, 0, Jul5, Aug31,
+                                           {{AdbDay(1993, 7, 6), 0}, {{0xFF, 0xFF, 0xFF}, 0},
+                                            {AdbDay(1993, 7, 8), 1}}))),
+             NineEvent("RRULE:FREQ=DAILY;UNTIL=19930831T090000\nEXDATE:19930706T090000\n"
+                       "EXDATE:19930708T090000\nX-HP100LX-EXDATE:19930706=00,19930708=01\n"),
+             "Warning: appointment record 0: deleted occurrence 2, dated FF FF FF, left out.\n"},
+    ItemCase{"EndBeforeStartOnOneDay", One(Appointment("Nine", Jul5, 540, 480, 5)),
+             "BEGIN:VEVENT\n" + Head + "DTSTART:19930705T090000\nX-HP100LX-END:08:00\n"
+             "SUMMARY:Nine\n" + Views + "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:Nine\n"
+             "TRIGGER:-PT5M\nEND:VALARM\nEND:VEVENT\n",
+             "Warning: appointment record 0: ends at 08:00, before it starts: kept in "
+             "X-HP100LX-END.\n"},
+    ItemCase{"EndBeforeStartOnALaterDayIsItsDtend", One([] {
+                 ApptImage s = Nine();
+                 s.W20 = 1;
+                 s.W22 = 480;
+                 return s;
+             }()),
+             "BEGIN:VEVENT\n" + Head + "DTSTART:19930705T090000\nDTEND:19930706T080000\n"
+             "SUMMARY:Nine\n" + Views + "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:Nine\n"
+             "TRIGGER:-PT5M\nEND:VALARM\nEND:VEVENT\n", ""}),
     [](const ::testing::TestParamInfo<ItemCase> &i) { return std::string(i.param.pName); });
+
+// Every to-do keeps its start day; DUE only when it is later.
+struct DueCase {
+    const char *pName;
+    uint16_t DueN;
+    bool Weekly;             // repeats every Monday until 1993-08-31
+    std::string Due;         // the DUE line, or none
+};
+
+void PrintTo(const DueCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class DueDays : public ::testing::TestWithParam<DueCase> {};
+
+TEST_P(DueDays, KeepTheStartAndTheStoredCount)
+{
+    const DueCase &c = GetParam();
+    ApptImage s = ToDoItem("Report", Jul5, "3", c.DueN);
+    if (c.Weekly)
+        s = Repeating(s, RtWeekly, MakeRepeatBlock(1, 0x81, 0, 0, Jul5, Aug31));
+    RunResult r = RunOnBook(BuildAdb(One(s)), "--ics");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(Canonical(UnfoldIcs(r.Out)),
+              CanonicalOfLf(CalendarHead + "BEGIN:VTODO\n" + Head + "DTSTART;VALUE=DATE:19930705\n" +
+                            c.Due + (c.Weekly ? "RRULE:FREQ=WEEKLY;BYDAY=MO;WKST=MO;UNTIL=19930831\n" : "") +
+                            "SUMMARY:Report\nPRIORITY:3\nSTATUS:NEEDS-ACTION\n"
+                            "X-HP100LX-CARRY-FORWARD:FALSE\nX-HP100LX-DUE-DAYS:" +
+                            std::to_string(c.DueN) + "\nEND:VTODO\nEND:VCALENDAR\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ToDos, DueDays, ::testing::Values(
+    DueCase{"NoDueDay", 0, false, ""},
+    DueCase{"DueOnTheStartDay", 1, false, ""},
+    DueCase{"DueTheNextDay", 2, false, "DUE;VALUE=DATE:19930706\n"},
+    DueCase{"DueAMonthLater", 32, false, "DUE;VALUE=DATE:19930805\n"},
+    DueCase{"RepeatingDueOnTheStartDay", 1, true, ""},
+    DueCase{"RepeatingDueTwoDaysLater", 3, true, "DUE;VALUE=DATE:19930707\n"}),
+    [](const ::testing::TestParamInfo<DueCase> &i) { return std::string(i.param.pName); });
+
+// A weekly rule starts its weeks where the book's settings say, in the
+// calendar and in the CSV's Repeat column alike.
+struct WeekStartCase {
+    const char *pName;
+    std::vector<Bytes> Info;  // the info structure, or none
+    const char *pWkst;
+};
+
+void PrintTo(const WeekStartCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class WeekStart : public ::testing::TestWithParam<WeekStartCase> {};
+
+TEST_P(WeekStart, GivesEveryWeeklyRuleItsWkst)
+{
+    std::vector<Bytes> Records = {MakeFieldDef(0, {FtString, 27, 0, 0, "Desc&ription"})};
+    Records.insert(Records.end(), GetParam().Info.begin(), GetParam().Info.end());
+    ApptImage Weekly =
+        Repeating(Nine(), RtWeekly, MakeRepeatBlock(2, 0xC1, 0, 0, Jul5, Aug31));
+    ApptImage Event = Repeating(AllDayEvent("Fair", Jul5, 0), RtWeekly,
+                                MakeRepeatBlock(1, 0x90, 0, 0, Jul5, NoEnd));
+    Records.push_back(MakeApptRec(0, Weekly));
+    Records.push_back(MakeApptRec(1, Event));
+    GdbOptions Opts;
+    Opts.FileType = '2';
+    Bytes Book = BuildGdb(Records, Opts);
+    std::string Wkst = std::string(";WKST=") + GetParam().pWkst;
+    RunResult r = RunOnBook(Book, "--ics");
+    EXPECT_EQ(r.Status, 0);
+    std::vector<std::string> Lines = UnfoldIcs(r.Out);
+    std::vector<std::string> Rules;
+    std::copy_if(Lines.begin(), Lines.end(), std::back_inserter(Rules),
+                 [](const std::string &Line) { return Line.compare(0, 6, "RRULE:") == 0; });
+    EXPECT_EQ(Rules, (std::vector<std::string>{
+                         "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU" + Wkst + ";UNTIL=19930831T090000",
+                         "RRULE:FREQ=WEEKLY;BYDAY=FR" + Wkst}));
+    RunResult Csv = RunOnBook(Book, "--csv");
+    EXPECT_EQ(Csv.Status, 0);
+    EXPECT_NE(Csv.Out.find("\"FREQ=WEEKLY;BYDAY=FR" + Wkst + "\""), std::string::npos) << Csv.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, WeekStart, ::testing::Values(
+    WeekStartCase{"Sunday", {MakeApptInfoRec(Jul5, 0x1FE4)}, "SU"},
+    WeekStartCase{"Monday", {MakeApptInfoRec(Jul5, 0x1FD4)}, "MO"},
+    WeekStartCase{"NeitherBit", {MakeApptInfoRec(Jul5, 0x1FC4)}, "MO"},
+    WeekStartCase{"NoInfoStructure", {}, "MO"},
+    WeekStartCase{"InfoCutBeforeSettings", {MakeRecord(14, 0, {0x5D, 6, 4, 0xE4})}, "MO"}),
+    [](const ::testing::TestParamInfo<WeekStartCase> &i) { return std::string(i.param.pName); });
+
+// A repeat without a rule keeps its type and block in X-HP100LX-REPEAT,
+// and the listed occurrences with their flags in X-HP100LX-EXDATE, which
+// every repeat with a list has; EXDATE stands only beside an RRULE.  The
+// warning names the item's kind.
+struct KeptRepeatCase {
+    const char *pName;
+    ApptImage Item;
+    std::vector<std::string> RepeatLines;
+    std::string Err;
+};
+
+void PrintTo(const KeptRepeatCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class KeptRepeat : public ::testing::TestWithParam<KeptRepeatCase> {};
+
+TEST_P(KeptRepeat, HoldsTheStoredBlock)
+{
+    RunResult r = RunOnBook(BuildAdb(One(GetParam().Item)), "--ics");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, GetParam().Err);
+    std::vector<std::string> Lines = UnfoldIcs(r.Out);
+    std::vector<std::string> Repeat;
+    for (const std::string &Line : Lines)
+        for (const char *pName : {"RRULE", "EXDATE", "X-HP100LX-REPEAT", "X-HP100LX-EXDATE"})
+            if (Line.compare(0, strlen(pName) + 1, std::string(pName) + ":") == 0
+                || Line.compare(0, strlen(pName) + 1, std::string(pName) + ";") == 0)
+                Repeat.push_back(Line);
+    EXPECT_EQ(Repeat, GetParam().RepeatLines);
+}
+
+const Bytes Jul16 = AdbDay(1993, 7, 16);
+const Bytes Jul19 = AdbDay(1993, 7, 19);
+const std::string CustomWarning =
+    " record 0: custom repeat (days 0x91, weeks 0x05, months 0x0FFF) kept in X-HP100LX-REPEAT, "
+    "without an RRULE.\n";
+
+INSTANTIATE_TEST_SUITE_P(Forms, KeptRepeat, ::testing::Values(
+    KeptRepeatCase{"CustomAppointment",
+                   Repeating(Nine(), RtCustom, MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, NoEnd,
+                                                                {{Jul16, 0}, {Jul19, 2}})),
+                   {"X-HP100LX-REPEAT:32,019105FF0F5D0604C70B1E025D060F005D061202",
+                    "X-HP100LX-EXDATE:19930716=00,19930719=02"},
+                   "Warning: appointment" + CustomWarning},
+    KeptRepeatCase{"CustomEventWithoutOccurrences",
+                   Repeating(AllDayEvent("Fair", Jul5, 0), RtCustom,
+                             MakeRepeatBlock(3, 0x91, 0x05, 0x0FFF, Jul5, Aug31)),
+                   {"X-HP100LX-REPEAT:32,039105FF0F5D06045D071E00"},
+                   "Warning: event" + CustomWarning},
+    KeptRepeatCase{"CustomToDo",
+                   Repeating(ToDoItem("Report", Jul5, "1", 0), RtCustom,
+                             MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, NoEnd, {{Jul19, 1}})),
+                   {"X-HP100LX-REPEAT:32,019105FF0F5D0604C70B1E015D061201",
+                    "X-HP100LX-EXDATE:19930719=01"},
+                   "Warning: to-do" + CustomWarning},
+    KeptRepeatCase{"UndatedOccurrenceStaysInTheBlockOnly",
+                   Repeating(Nine(), RtCustom, MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, NoEnd,
+                                                                {{{0xFF, 0xFF, 0xFF}, 0}, {Jul16, 0}})),
+                   {"X-HP100LX-REPEAT:32,019105FF0F5D0604C70B1E02FFFFFF005D060F00",
+                    "X-HP100LX-EXDATE:19930716=00"},
+                   "Warning: appointment record 0: deleted occurrence 1, dated FF FF FF, left out.\n"
+                   "Warning: appointment" + CustomWarning},
+    KeptRepeatCase{"WeeklyWithoutWeekdays",
+                   Repeating(Nine(), RtWeekly, MakeRepeatBlock(1, 0x80, 0, 0, Jul5, NoEnd)),
+                   {"X-HP100LX-REPEAT:4,01800000005D0604C70B1E00"},
+                   "Warning: appointment record 0: weekly repeat (days 0x80, weeks 0x00, months "
+                   "0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
+    KeptRepeatCase{"MonthlyByWeekdayWithoutWeeks",
+                   Repeating(Nine(), RtMonthly, MakeRepeatBlock(1, 0x84, 0, 0, Jul5, NoEnd,
+                                                                 {{Jul16, 0}})),
+                   {"X-HP100LX-REPEAT:8,01840000005D0604C70B1E015D060F00",
+                    "X-HP100LX-EXDATE:19930716=00"},
+                   "Warning: appointment record 0: monthly repeat (days 0x84, weeks 0x00, months "
+                   "0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
+    KeptRepeatCase{"UnknownRepeatType",
+                   Repeating(Nine(), 0x40, MakeRepeatBlock(1, 1, 0, 0, Jul5, NoEnd)),
+                   {"X-HP100LX-REPEAT:64,01010000005D0604C70B1E00"},
+                   "Warning: appointment record 0: repeat type 0x40 kept in X-HP100LX-REPEAT, "
+                   "without an RRULE.\n"},
+    KeptRepeatCase{"RuleKeepsItsOccurrencesBothWays",
+                   Repeating(Nine(), RtDaily, MakeRepeatBlock(2, 0, 0, 0, Jul5, Aug31,
+                                                              {{Jul19, 0x01}})),
+                   {"RRULE:FREQ=DAILY;INTERVAL=2;UNTIL=19930831T090000", "EXDATE:19930719T090000",
+                    "X-HP100LX-EXDATE:19930719=01"},
+                   ""}),
+    [](const ::testing::TestParamInfo<KeptRepeatCase> &i) { return std::string(i.param.pName); });
+
+// Data records whose Status is 1, in their header or in their lookup
+// entry, are no items; the numbers of the others stay.
+TEST(AdbItems, StatusOneRecordsAreLeftOut)
+{
+    Bytes Gone = MakeApptRec(0, Nine("Gone"));
+    Bytes Kept = MakeApptRec(1, Nine("Kept"));
+    for (bool InHeader : {true, false}) {
+        SCOPED_TRACE(InHeader ? "header" : "lookup entry");
+        Bytes Book = BuildAdb({InHeader ? Gone : MakeRecord(DataRec, 0, Bytes(Gone.begin() + 6,
+                                                                               Gone.end()), 1),
+                               Kept});
+        // Status 1 in the header only, or in the lookup entry only.
+        auto At = std::search(Book.begin(), Book.end(), Gone.begin() + 2, Gone.end());
+        ASSERT_NE(At, Book.end());
+        At[-1] = InHeader ? 1 : 2;
+        for (const char *pCommand : {"--ics", "--csv"}) {
+            RunResult r = RunOnBook(Book, pCommand);
+            EXPECT_EQ(r.Status, 0) << pCommand;
+            EXPECT_EQ(r.Err, "") << pCommand;
+            EXPECT_EQ(r.Out, RunOnBook(BuildAdb({Kept}), pCommand).Out) << pCommand;
+            EXPECT_NE(r.Out.find("Kept"), std::string::npos) << pCommand;
+        }
+    }
+}
 
 TEST(AdbIcs, LongTextsAreFoldedBetweenCharacters)
 {
@@ -562,27 +783,29 @@ TEST(AdbCsv, EveryKindGivesItsValues)
     size_t Lines = std::count(r.Out.begin(), r.Out.end(), '\n');
     EXPECT_EQ(Lines, 1u + 10u + 2u);   // heading, ten records, two line breaks in the note
     const std::string Expected[] = {
-        "\"Appointment\",\"Team, weekly\",\"\",\"1993-07-05\",\"09:00\",\"1993-07-05\",\"10:00\","
-        "\"5\",\"T\",\"\",\"\",\"\",\"\",\"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=19930831T090000"
-        " except 1993-07-21\",\"Agenda:\nbudget, plans; \"\"misc\"\"\n\\end\"\n",
-        "\"Appointment\",\"Trip\",\"\",\"1993-07-10\",\"08:00\",\"1993-07-12\",\"18:00\",\"30\","
-        "\"F\",\"\",\"\",\"\",\"\",\"\",\"\"\n",
-        "\"Event\",\"Fair\",\"\",\"1993-07-12\",\"\",\"1993-07-14\",\"\",\"\",\"\",\"\",\"\",\"\","
-        "\"\",\"\",\"\"\n",
-        "\"Event\",\"Independence Day\",\"\",\"1993-07-04\",\"\",\"1993-07-04\",\"\",\"\",\"\",\"\","
-        "\"\",\"\",\"\",\"FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=4 except 1995-07-04\",\"\"\n",
-        "\"ToDo\",\"Pay rent\",\"\",\"1993-07-01\",\"\",\"\",\"\",\"\",\"\",\"A2\",\"1993-07-03\","
-        "\"T\",\"1993-07-03\",\"\",\"\"\n",
-        "\"ToDo\",\"Call back\",\"\",\"1993-07-06\",\"\",\"\",\"\",\"\",\"\",\"1\",\"1993-07-06\","
-        "\"F\",\"\",\"\",\"\"\n",
-        "\"ToDo\",\"Water plants\",\"\",\"1993-07-15\",\"\",\"\",\"\",\"\",\"\",\"2\",\"\",\"F\","
-        "\"\",\"FREQ=MONTHLY;BYMONTHDAY=15;UNTIL=19940615\",\"\"\n",
-        "\"Appointment\",\"Caf\u00e9 \u00fcber Z\u00fcrich; \u00a3 5\",\"Stra\u00dfe 1, "
-        "Gen\u00e8ve\",\"1993-07-08\",\"12:00\",\"1993-07-08\",\"13:00\",\"0\",\"T\",\"\",\"\","
-        "\"\",\"\",\"\",\"\"\n",
-        "\"Appointment\",\"Custom\",\"\",\"1993-07-05\",\"14:00\",\"1993-07-05\",\"15:00\",\"5\","
-        "\"T\",\"\",\"\",\"\",\"\",\"custom repeat (days 0x91, weeks 0x05, months 0x0FFF)\","
-        "\"\"\n"};
+        "\"Appointment\",\"Team, weekly\",\"\",\"\",\"1993-07-05\",\"09:00\",\"1993-07-05\","
+        "\"10:00\",\"5\",\"T\",\"T\",\"T\",\"\",\"\",\"\",\"\",\"\","
+        "\"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;WKST=MO;UNTIL=19930831T090000 except 1993-07-21\","
+        "\"Agenda:\nbudget, plans; \"\"misc\"\"\n\\end\"\n",
+        "\"Appointment\",\"Trip\",\"\",\"\",\"1993-07-10\",\"08:00\",\"1993-07-12\",\"18:00\","
+        "\"30\",\"F\",\"F\",\"F\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n",
+        "\"Event\",\"Fair\",\"\",\"\",\"1993-07-12\",\"\",\"1993-07-14\",\"\",\"\",\"\",\"T\","
+        "\"T\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n",
+        "\"Event\",\"Independence Day\",\"\",\"\",\"1993-07-04\",\"\",\"1993-07-04\",\"\",\"\","
+        "\"\",\"T\",\"T\",\"\",\"\",\"\",\"\",\"\",\"FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=4 except "
+        "1995-07-04\",\"\"\n",
+        "\"ToDo\",\"Pay rent\",\"\",\"\",\"1993-07-01\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"A2\","
+        "\"1993-07-03\",\"T\",\"1993-07-03\",\"F\",\"\",\"\"\n",
+        "\"ToDo\",\"Call back\",\"\",\"\",\"1993-07-06\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"1\","
+        "\"1993-07-06\",\"F\",\"\",\"F\",\"\",\"\"\n",
+        "\"ToDo\",\"Water plants\",\"\",\"\",\"1993-07-15\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+        "\"2\",\"\",\"F\",\"\",\"T\",\"FREQ=MONTHLY;BYMONTHDAY=15;UNTIL=19940615\",\"\"\n",
+        "\"Appointment\",\"Caf\u00e9 \u00fcber Z\u00fcrich; \u00a3 5\",\"\",\"Stra\u00dfe 1, "
+        "Gen\u00e8ve\",\"1993-07-08\",\"12:00\",\"1993-07-08\",\"13:00\",\"0\",\"T\",\"T\",\"T\","
+        "\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n",
+        "\"Appointment\",\"Custom\",\"\",\"\",\"1993-07-05\",\"14:00\",\"1993-07-05\",\"15:00\","
+        "\"5\",\"T\",\"T\",\"T\",\"\",\"\",\"\",\"\",\"\",\"custom repeat (days 0x91, weeks 0x05, "
+        "months 0x0FFF) except 1993-07-16\",\"\"\n"};
     for (const std::string &Line : Expected)
         EXPECT_NE(r.Out.find(Line), std::string::npos) << Line;
 }
@@ -591,11 +814,12 @@ TEST(AdbCsv, Cp850EncodingKeepsTheStoredBytes)
 {
     ApptImage Letters = Nine("Caf\x82");
     Letters.Location = "Gen\x8A" "ve";
+    Letters.Category = "Work;Home";
     ScratchDir Dir;
     WriteFile(Dir / "BOOK.ADB", BuildAdb(One(Letters)));
     RunResult r = RunLxportProcess(Dir, {"--csv", "--encoding=cp850", "BOOK.ADB"});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_NE(r.Out.find("\n\"Appointment\",\"Caf\x82\",\"Gen\x8A" "ve\",\"1993-07-05\","),
+    EXPECT_NE(r.Out.find("\n\"Appointment\",\"Caf\x82\",\"Work;Home\",\"Gen\x8A" "ve\",\"1993-07-05\","),
               std::string::npos)
         << r.Out;
 }

@@ -159,6 +159,17 @@ void PrintTo(const RowCase &c, std::ostream *os)
     *os << c.pName;
 }
 
+// Values as one row through the writer.
+void WriteCsvRow(FILE *f, const std::vector<std::string> &Values, bool Utf8 = false)
+{
+    CsvWriter Csv;
+    Csv.pOut = f;
+    Csv.Utf8 = Utf8;
+    for (const std::string &Value : Values)
+        WriteCsvCell(&Csv, Value);
+    EndCsvRow(&Csv);
+}
+
 class CsvRow : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(CsvRow, IsWrittenQuoted)
@@ -186,8 +197,30 @@ TEST(CsvValue, TakesItsBytesByCount)
 {
     FilePtr f(tmpfile(), fclose);
     ASSERT_TRUE(f);
-    WriteCsvValue(f.get(), "ab\"cd", 3);
-    EXPECT_EQ(ReadBack(f.get()), "\"ab\"\"\"");
+    CsvWriter Csv;
+    Csv.pOut = f.get();
+    WriteCsvCell(&Csv, "ab\"cd", 3);
+    EndCsvRow(&Csv);
+    EXPECT_EQ(ReadBack(f.get()), "\"ab\"\"\"\n");
+}
+
+// A value far longer than the writer's pieces and hand-overs, with quotes,
+// CR LF and two-octet letters on either side of every boundary, comes out
+// as one value, converted to UTF-8.
+TEST(CsvValue, LongValueGoesOutWhole)
+{
+    std::string Value, Want = "\"x\",\"";
+    for (size_t i = 0; i < 300 * 1024; i++) {
+        size_t Cut = i % 16384;
+        char c = Cut == 0 ? '"' : Cut == 1 ? '\r' : Cut == 2 ? '\n' : Cut % 2 ? '\x81' : 'a';
+        Value.push_back(c);
+        Want += c == '"' ? "\"\"" : c == '\r' ? "\n" : c == '\n' ? "" : c == 'a' ? "a" : "\u00fc";
+    }
+    Want += "\"\n";
+    FilePtr f(tmpfile(), fclose);
+    ASSERT_TRUE(f);
+    WriteCsvRow(f.get(), {"x", Value}, true);
+    EXPECT_TRUE(ReadBack(f.get()) == Want);
 }
 
 TEST(HeadingName, DropsHotKeyMarks)

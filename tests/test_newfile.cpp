@@ -17,12 +17,6 @@
 
 #include "lxtest.h"
 
-#if defined(__has_feature)
-#define LXTEST_HAS_ASAN __has_feature(address_sanitizer)
-#else
-#define LXTEST_HAS_ASAN 0
-#endif
-
 namespace {
 
 const Bytes Source = NameDb({"Alpha"});
@@ -259,17 +253,11 @@ TEST(NewFile, ASignalWhileTheInputIsReadLeavesNoFile)
 }
 
 // The line is refused once more bytes are read than a record holds, so
-// the run never needs much more memory than it starts with.  The
-// sanitizers reserve terabytes of address space at the start, so that
-// build cannot run under a limit of the address space.
+// the run never needs much more memory than it starts with.
 TEST(NewFile, AHundredMegabyteLineIsRefusedWithinSixtyFourMegabytes)
 {
-#if defined(__SANITIZE_ADDRESS__) || LXTEST_HAS_ASAN
-    GTEST_SKIP() << "the sanitizer build cannot run under an address space limit";
-#endif
-    const char *pWrapper = getenv("LXTEST_WRAPPER");
-    if (pWrapper && *pWrapper)
-        GTEST_SKIP() << "an emulator cannot run under an address space limit";
+    if (const char *pWhy = WhyNoAddressLimit())
+        GTEST_SKIP() << pWhy;
     ScratchDir Dir;
     FillDir(Dir, "Bravo\n" + std::string(100 << 20, 'x') + "\nCharlie\n", true);
     RunExtras Extras;

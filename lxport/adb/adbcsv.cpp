@@ -1,33 +1,18 @@
 // adbcsv.cpp -- an appointment book as spreadsheet CSV: a heading row,
 // then one line per data record, in the forms of the CSV export: every
 // value in double quotes, dates yyyy-mm-dd, times hh:mm, T and F.
-#include <cerrno>
 #include <cstdio>
-#include <iterator>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "adb/adbexport.h"
 #include "adb/adbitem.h"
 #include "export/csvwrite.h"
-#include "gdb/fatal.h"
-#include "values/cp850.h"
 
-static const char *const Heading[] = {
-    "Kind", "Description", "Location", "Start Date", "Start Time", "End Date", "End Time",
-    "Leadtime", "Alarm", "Priority", "Due Date", "Completed", "Completion Date", "Repeat",
-    "Note"};
-
-// A text as stored, or in UTF-8 with Utf8Opt; the row writer turns its
-// line breaks into line ends.
-static std::string CsvText(const std::string &Text, bool Utf8Opt)
-{
-    if (!Utf8Opt)
-        return Text;
-    std::string Out;
-    AppendUtf8FromCp850(&Out, Text.data(), Text.size());
-    return Out;
-}
+const char *const AdbColumns[AdbColumnCnt] = {
+    "Kind", "Description", "Category", "Location", "Start Date", "Start Time", "End Date",
+    "End Time", "Leadtime", "Alarm", "Week View", "Month View", "Priority", "Due Date",
+    "Completed", "Completion Date", "Carry Forward", "Repeat", "Note"};
 
 static std::string CsvDate(const AdbDate &Date)
 {
@@ -47,9 +32,15 @@ static std::string CsvTime(int Minutes)
     return Buf;
 }
 
+// T or F where the kind has the flag, else empty.
+static const char *CsvFlag(bool Has, bool Flag)
+{
+    return !Has ? "" : Flag ? "T" : "F";
+}
+
 // The rule in iCalendar's form, or the stored form when its meaning is not
 // known, then the occurrences left out.
-static std::string CsvRepeat(const AdbItem &Item)
+static std::string CsvRepeat(const AdbItem &Item, const AdbSettings &Book)
 {
     if (!Item.Repeats)
         return "";
@@ -58,46 +49,62 @@ static std::string CsvRepeat(const AdbItem &Item)
     if (Item.IsStub)
         return "checked-off occurrence of record " + std::to_string(Item.Repeat.Spawner);
     std::string Rule, Form;
-    if (!FormatRepeatRule(Item, &Rule, &Form))
+    if (!FormatRepeatRule(Item, Book.SundayFirst, &Rule, &Form))
         Rule = Form;
     for (size_t i = 0; i < Item.Repeat.Exceptions.size(); i++)
         Rule += (i == 0 ? " except " : ", ") + CsvDate(Item.Repeat.Exceptions[i].Date);
     return Rule;
 }
 
-static std::vector<std::string> CsvRow(const AdbItem &Item, bool Utf8Opt)
+void GetAdbRow(const AdbItem &Item, const AdbSettings &Book, AdbRow *pRow)
 {
     bool Appt = Item.Kind == KindAppointment;
     bool ToDo = Item.Kind == KindToDo;
-    const char *pKind = Appt ? "Appointment" : ToDo ? "ToDo" : "Event";
-    const std::string Values[] = {
-        pKind,
-        CsvText(Item.Description, Utf8Opt),
-        CsvText(Item.Location, Utf8Opt),
-        CsvDate(Item.Start),
-        CsvTime(Item.StartTime),
-        CsvDate(Item.End),
-        CsvTime(Item.EndTime),
-        Appt ? std::to_string(Item.LeadTime) : "",
-        Appt ? (Item.Alarm ? "T" : "F") : "",
-        CsvText(Item.Priority, Utf8Opt),
-        CsvDate(Item.Due),
-        ToDo ? (Item.CheckedOff ? "T" : "F") : "",
-        CsvDate(Item.CheckedOn),
-        CsvRepeat(Item),
-        CsvText(Item.Note, Utf8Opt),
-    };
-    static_assert(std::size(Values) == std::size(Heading), "a value for every heading");
-    return std::vector<std::string>(std::begin(Values), std::end(Values));
+    AdbRow &Row = *pRow;
+    size_t k = 0;
+    Row[k++] = Appt ? "Appointment" : ToDo ? "ToDo" : "Event";
+    Row[k++] = Item.Description;
+    Row[k++] = Item.Category;
+    Row[k++] = Item.Location;
+    Row[k++] = CsvDate(Item.Start);
+    Row[k++] = CsvTime(Item.StartTime);
+    Row[k++] = CsvDate(Item.End);
+    Row[k++] = CsvTime(Item.EndTime);
+    Row[k++] = Appt ? std::to_string(Item.LeadTime) : "";
+    Row[k++] = CsvFlag(Appt, Item.Alarm);
+    Row[k++] = CsvFlag(!ToDo, Item.WeekView);
+    Row[k++] = CsvFlag(!ToDo, Item.MonthView);
+    Row[k++] = Item.Priority;
+    Row[k++] = CsvDate(Item.Due);
+    Row[k++] = CsvFlag(ToDo, Item.CheckedOff);
+    Row[k++] = CsvDate(Item.CheckedOn);
+    Row[k++] = CsvFlag(ToDo, Item.CarryForward);
+    Row[k++] = CsvRepeat(Item, Book);
+    Row[k++] = Item.Note;
 }
 
+// As the calendar: every item is checked first, then read again and
+// written as it is read.
 void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut)
 {
-    std::vector<AdbItem> Items = ReadAdbItems(pDb);
-    WriteCsvRow(pOut, std::vector<std::string>(std::begin(Heading), std::end(Heading)));
-    for (const AdbItem &Item : Items) {
-        WriteCsvRow(pOut, CsvRow(Item, Utf8Opt));
-        if (ferror(pOut))
-            FatalSys(AboutNone, errno, "error writing standard output");
+    CheckAdbItems(pDb);
+    AdbSettings Book = ReadAdbSettings(pDb);
+    CsvWriter Csv;
+    Csv.pOut = pOut;
+    Csv.Utf8 = Utf8Opt;
+    for (const char *pName : AdbColumns)
+        WriteCsvCell(&Csv, pName, strlen(pName));
+    EndCsvRow(&Csv);
+    int RecCnt = TypeEntryCnt(pDb, DataRec);
+    AdbItem Item;
+    AdbRow Row;
+    for (int n = 0; n < RecCnt; n++) {
+        if (!ReadAdbItem(pDb, n, &Item))
+            continue;
+        WarnUndatedExcepts(Item);
+        GetAdbRow(Item, Book, &Row);
+        for (const std::string &Value : Row)
+            WriteCsvCell(&Csv, Value);
+        EndCsvRow(&Csv);
     }
 }

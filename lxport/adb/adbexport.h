@@ -1,23 +1,27 @@
 // adbexport.h -- an appointment book written as one iCalendar object
 // (RFC 5545, UTF-8) or as spreadsheet CSV (RFC 4180).  The adb layer's
 // entry points, which run.cpp calls; the layer uses the gdb layer,
-// values/cp850.h and export/csvwrite.h, and nothing below it uses it.
+// values/cp850.h and export/, and nothing below it uses it.
 #ifndef ADBEXPORT_H
 #define ADBEXPORT_H
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "gdb/gdb.h"
 
 struct AdbItem;
+struct AdbSettings;
 
-// Writes the calendar of the book to pOut: a VEVENT or VTODO per data
-// record in number order.  UIDs are made of the last part of pFileName
-// and the record number.  A repeat whose meaning is not known is left
-// without its RRULE and named in a warning on standard error.  Every
-// record is decoded before anything is written, so a damaged record
-// leaves pOut as it was.
+// Writes the calendar of the book to pOut: a VEVENT or VTODO per item in
+// number order.  UIDs are made of the last part of pFileName and the
+// record number.  A repeat whose meaning is not known is left without its
+// RRULE, kept whole in X-HP100LX-REPEAT and named in a warning on
+// standard error.  Every record is decoded before anything is written, so
+// a damaged record leaves pOut as it was; then items are written one at a
+// time.
 void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut);
 
 // Writes a heading row and one line per data record to pOut, texts in
@@ -31,8 +35,17 @@ void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut);
 // %XX, so that the name needs no escaping and stays ASCII.
 std::string MakeUidBase(const char *pFileName);
 
+// The book's spreadsheet columns, and one item's values for them, texts
+// in stored bytes (code page 850), for any writer of rows.
+constexpr size_t AdbColumnCnt = 19;
+extern const char *const AdbColumns[AdbColumnCnt];
+using AdbRow = std::array<std::string, AdbColumnCnt>;
+void GetAdbRow(const AdbItem &Item, const AdbSettings &Book, AdbRow *pRow);
+
 // The repeat of Item as an RRULE value; false, with the form named in
-// *pForm, when its meaning is not known.  Item must repeat.
-bool FormatRepeatRule(const AdbItem &Item, std::string *pRule, std::string *pForm);
+// *pForm, when its meaning is not known.  A weekly rule's WKST is the
+// book's week start.  Item must repeat.
+bool FormatRepeatRule(const AdbItem &Item, bool SundayFirst, std::string *pRule,
+                      std::string *pForm);
 
 #endif

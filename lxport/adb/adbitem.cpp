@@ -2,8 +2,8 @@
 // and fetching its note.
 #include "adbitem.h"
 
+#include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "gdb/fatal.h"
 
@@ -98,6 +98,12 @@ static std::string GetItemText(const uint8_t *p, size_t Cnt, size_t Off, int Nbr
                        static_cast<const uint8_t *>(pZero) - (p + Off));
 }
 
+// FF FF FF: a date the application left unset.
+static bool IsUnsetDate(const uint8_t *p)
+{
+    return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
+}
+
 // A date the record must hold: no year or no such day is damage.
 static AdbDate GetItemDate(const uint8_t *p, int Nbr, const char *pWhat)
 {
@@ -143,18 +149,25 @@ static void GetRepeatBlock(const uint8_t *p, size_t Cnt, AdbItem *pItem)
     pRpt->Weeks = p[RptWeeksOff];
     pRpt->Months = GetLeWord(p + RptMonthsOff);
     pRpt->RangeStart = GetItemDate(p + RptStartOff, Nbr, "repeat range start");
-    pRpt->RangeEnd = GetItemDate(p + RptEndOff, Nbr, "repeat range end");
+    if (!IsUnsetDate(p + RptEndOff))
+        pRpt->RangeEnd = GetItemDate(p + RptEndOff, Nbr, "repeat range end");
     if (pItem->IsStub) {
         uint16_t Spawner = Cnt >= RptHeadSize + StubLinksSize ? GetLeWord(p + Cnt - 2) : NoRecord;
         pRpt->Spawner = Spawner == NoRecord ? -1 : Spawner;
+        pRpt->Stored.assign(p, p + RptHeadSize);
         return;
     }
     size_t ExceptCnt = p[RptExceptCntOff];
     if (ExceptCnt > (Cnt - RptHeadSize) / RptExceptSize)
         Fatal("Bad appointment record %d: %u deleted occurrences run past the record's end", Nbr,
               unsigned(ExceptCnt));
+    pRpt->Stored.assign(p, p + RptHeadSize + ExceptCnt * RptExceptSize);
     for (size_t i = 0; i < ExceptCnt; i++) {
         const uint8_t *pExcept = p + RptHeadSize + i * RptExceptSize;
+        if (IsUnsetDate(pExcept)) {
+            pRpt->UndatedExcepts.push_back(int(i) + 1);
+            continue;
+        }
         AdbException Except;
         Except.Date = GetItemDate(pExcept, Nbr, "deleted occurrence");
         Except.Flag = pExcept[3];
@@ -249,18 +262,73 @@ bool GetAdbNote(Gdb *pDb, int32_t NoteNbr, std::string *pText)
     return true;
 }
 
-std::vector<AdbItem> ReadAdbItems(Gdb *pDb)
+// The record of item Nbr, decoded without its note; false when the number
+// holds no item.
+static bool ReadItemRecord(Gdb *pDb, int Nbr, std::vector<uint8_t> *pRec, AdbItem *pItem)
 {
-    std::vector<AdbItem> Items;
+    int16_t n = static_cast<int16_t>(Nbr);
+    LookupEntry Entry = GetLookupEntry(pDb, TypeEntryIndex(pDb, DataRec, n));
+    if ((Entry.Flags & LuStatusOne) || !GetRecord(pDb, pRec, DataRec, n)
+        || (*pRec)[RecStatusOff] == 1)
+        return false;
+    *pItem = DecodeAdbItem(*pRec);
+    pItem->RecNbr = Nbr;
+    return true;
+}
+
+bool ReadAdbItem(Gdb *pDb, int Nbr, AdbItem *pItem)
+{
     std::vector<uint8_t> Rec;
+    if (!ReadItemRecord(pDb, Nbr, &Rec, pItem))
+        return false;
+    pItem->HasNote = GetAdbNote(pDb, pItem->NoteNbr, &pItem->Note);
+    return true;
+}
+
+// A note is fetched once, however many items name it.
+void CheckAdbItems(Gdb *pDb)
+{
+    std::vector<uint8_t> Rec;
+    std::vector<bool> NoteChecked(size_t(TypeEntryCnt(pDb, NoteRec)), false);
+    std::string Note;
+    AdbItem Item;
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     for (int n = 0; n < RecCnt; n++) {
-        if (!GetRecord(pDb, &Rec, DataRec, static_cast<int16_t>(n)))
+        if (!ReadItemRecord(pDb, n, &Rec, &Item))
             continue;
-        AdbItem Item = DecodeAdbItem(Rec);
-        Item.RecNbr = n;
-        Item.HasNote = GetAdbNote(pDb, Item.NoteNbr, &Item.Note);
-        AllocOrFatal("Out of memory", [&] { Items.push_back(std::move(Item)); });
+        size_t NoteNbr = size_t(Item.NoteNbr);
+        if (Item.NoteNbr < 0 || NoteNbr >= NoteChecked.size() || NoteChecked[NoteNbr])
+            continue;
+        GetAdbNote(pDb, Item.NoteNbr, &Note);
+        NoteChecked[NoteNbr] = true;
     }
-    return Items;
+}
+
+const char *GetKindName(AdbKind Kind)
+{
+    return Kind == KindToDo ? "to-do" : Kind == KindEvent ? "event" : "appointment";
+}
+
+void WarnUndatedExcepts(const AdbItem &Item)
+{
+    for (int Place : Item.Repeat.UndatedExcepts)
+        fprintf(stderr, "Warning: %s record %d: deleted occurrence %d, dated FF FF FF, left out.\n",
+                GetKindName(Item.Kind), int(Item.RecNbr), Place);
+}
+
+// An info structure of another type or cut short says nothing.
+AdbSettings ReadAdbSettings(Gdb *pDb)
+{
+    AdbSettings Book;
+    std::vector<uint8_t> Rec;
+    if (TypeEntryCnt(pDb, AdbInfoRec) == 0 || !GetRecord(pDb, &Rec, AdbInfoRec, 0, FetchAnyType)
+        || Rec[RecTypeOff] != AdbInfoRec)
+        return Book;
+    const uint8_t *p = Rec.data() + RecHdrSize;
+    size_t Cnt = Rec.size() - RecHdrSize;
+    if (Cnt >= InfoTodayOff + 3)
+        Book.Today = DecodeAdbDate(p + InfoTodayOff);
+    if (Cnt >= InfoSettingsOff + 2)
+        Book.SundayFirst = (GetLeWord(p + InfoSettingsOff) & SetSundayFirst) != 0;
+    return Book;
 }

@@ -1,8 +1,8 @@
 // adbitem.h -- one data record of an appointment book, decoded by the
 // application's fixed layout (the field definitions describe it only in
-// part), and the dates it holds.  Part of the adb layer, which sits beside
-// export: it uses the gdb layer, values/cp850.h and export/csvwrite.h;
-// only run.cpp uses it.
+// part), the dates it holds, and the book's settings.  Part of the adb
+// layer, which sits above export: it uses the gdb layer, values/cp850.h
+// and export/; only run.cpp uses it.
 #ifndef ADBITEM_H
 #define ADBITEM_H
 
@@ -19,7 +19,7 @@ constexpr uint8_t AdbFileType = '2';
 // Record type 14: #0 the book's info structure, #1 the single-occurrence table.
 constexpr int16_t AdbInfoRec = 14;
 constexpr size_t InfoTodayOff = 0;     // 3-byte date: the last day the file was open
-constexpr size_t InfoSettingsOff = 3;  // word: the bits below
+constexpr size_t InfoSettingsOff = 3;  // word of the settings bits below
 constexpr size_t InfoBeepOff = 5;
 constexpr size_t InfoCompositeOff = 7;
 constexpr size_t InfoFirstHourOff = 9;
@@ -31,15 +31,13 @@ constexpr size_t InfoSglDayCntOff = 19;    // entries of the single-occurrence t
 constexpr size_t InfoEventLinesOff = 21;
 constexpr size_t InfoSize = 23;
 static_assert(InfoEventLinesOff + 2 == InfoSize, "info structure layout");
-enum {
-    SetMondayStart = 0x0010,
-    SetSundayStart = 0x0020,
-    SetApptMonthView = 0x0080,
-    SetApptWeekView = 0x0100,
-    SetEventMonthView = 0x0200,
-    SetEventWeekView = 0x0400,
-    SetCarryForward = 0x0800   // new to-dos carry forward
-};
+constexpr uint16_t SetMondayFirst = 0x0010;   // the week starts on Monday
+constexpr uint16_t SetSundayFirst = 0x0020;   // the week starts on Sunday
+constexpr uint16_t SetApptMonthView = 0x0080; // new appointments show in month view
+constexpr uint16_t SetApptWeekView = 0x0100;
+constexpr uint16_t SetEventMonthView = 0x0200;
+constexpr uint16_t SetEventWeekView = 0x0400;
+constexpr uint16_t SetCarryForward = 0x0800;  // new to-dos carry forward
 // The single-occurrence table (#1): a date and the first record of that
 // day's chain per day, then an end entry of 1990-01-01 and -1.
 constexpr size_t SglEntrySize = 5;
@@ -129,9 +127,15 @@ struct AdbRepeat {
     uint8_t Weeks = 0;
     uint16_t Months = 0;
     AdbDate RangeStart;
-    AdbDate RangeEnd;
-    std::vector<AdbException> Exceptions;  // deleted or checked-off occurrences
+    AdbDate RangeEnd;        // no date: stored as FF FF FF, no end
+    // Deleted or checked-off occurrences, in the block's order; those
+    // dated FF FF FF are left out, and their places (from 1) listed.
+    std::vector<AdbException> Exceptions;
+    std::vector<int> UndatedExcepts;
     int32_t Spawner = -1;    // a stub's repeating to-do; -1: not a stub
+    // The block as stored, through its last listed occurrence (a stub's
+    // through byte 11, without its links).
+    std::vector<uint8_t> Stored;
 };
 
 struct AdbItem {
@@ -176,9 +180,32 @@ bool IsAppointmentBook(const Gdb *pDb);
 // The text of note NoteNbr as stored; false when no note has that number.
 bool GetAdbNote(Gdb *pDb, int32_t NoteNbr, std::string *pText);
 
-// Every data record of the book, in number order, each with its note.
-// Like every export, records are not filtered by their Status.
-std::vector<AdbItem> ReadAdbItems(Gdb *pDb);
+// The items of a book are data records 0 to TypeEntryCnt(pDb, DataRec) - 1,
+// read one at a time, so that a book whose items share one long note
+// takes the memory of one item and that note.
+//
+// Decodes data record Nbr into *pItem, with its note.  False when the
+// number holds no item: no record, or one whose Status is 1 (left by the
+// engine, as a deleted field definition is).
+bool ReadAdbItem(Gdb *pDb, int Nbr, AdbItem *pItem);
+
+// Decodes every item and fetches every note one names, so that an export
+// can end on a damaged record before it writes anything.
+void CheckAdbItems(Gdb *pDb);
+
+// "appointment", "event" or "to-do", for messages.
+const char *GetKindName(AdbKind Kind);
+
+// One warning on standard error for each deleted occurrence of Item that
+// was left out for its date FF FF FF.
+void WarnUndatedExcepts(const AdbItem &Item);
+
+// What the info structure (type 14 #0) says of the whole book.
+struct AdbSettings {
+    AdbDate Today;           // no date: no info structure, or none stored
+    bool SundayFirst = false;   // the week starts on Sunday, else Monday
+};
+AdbSettings ReadAdbSettings(Gdb *pDb);
 
 // The date stored in 3 bytes (year - 1900, month 0-11, day 0-30); a year
 // byte of 0xFF, or bytes that name no day of the calendar, give no date.

@@ -63,7 +63,7 @@ static bool AppendMonthDays(std::string *pRule, const AdbRepeat &Rpt)
 static void AppendUntil(std::string *pRule, const AdbItem &Item)
 {
     const AdbDate &End = Item.Repeat.RangeEnd;
-    if (DaysBetween(End, EndOfTime) >= 0)
+    if (!IsDate(End) || DaysBetween(End, EndOfTime) >= 0)
         return;
     char Buf[32];
     if (Item.StartTime >= 0)
@@ -95,7 +95,8 @@ static const RepeatForm Forms[] = {
     {RptCustom, "custom", nullptr},
 };
 
-bool FormatRepeatRule(const AdbItem &Item, std::string *pRule, std::string *pForm)
+bool FormatRepeatRule(const AdbItem &Item, bool SundayFirst, std::string *pRule,
+                      std::string *pForm)
 {
     const AdbRepeat &Rpt = Item.Repeat;
     const RepeatForm *pKnown = nullptr;
@@ -120,8 +121,10 @@ bool FormatRepeatRule(const AdbItem &Item, std::string *pRule, std::string *pFor
     bool Known = true;
     if (Item.RepeatType == RptWeekly) {
         Known = (Rpt.Days & RptWeekdayMask) != 0;
-        if (Known)
+        if (Known) {
             AppendByDay(&Rule, Rpt.Days & RptWeekdayMask, 0);
+            Rule += SundayFirst ? ";WKST=SU" : ";WKST=MO";
+        }
     } else if (Item.RepeatType == RptMonthly) {
         Known = AppendMonthDays(&Rule, Rpt);
     } else if (Item.RepeatType == RptYearly) {

@@ -1,8 +1,41 @@
-// csvwrite.cpp -- rows of spreadsheet CSV.
+// csvwrite.cpp -- rows of spreadsheet CSV, value by value.
 #include "export/csvwrite.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "gdb/fatal.h"
+#include "values/cp850.h"
+
+static const size_t PieceSize = 16 * 1024;   // bytes converted at a time
+static const size_t HandOverSize = 64 * 1024;
+
+static void HandOver(CsvWriter *pCsv)
+{
+    if (fwrite(pCsv->Buf.data(), 1, pCsv->Buf.size(), pCsv->pOut) != pCsv->Buf.size())
+        FatalSys(AboutNone, errno, "error writing standard output");
+    pCsv->Buf.clear();
+}
+
+// The quotes, commas and line ends around the values are ASCII, which
+// UTF-8 keeps: they are appended as they are.  Appends the n stored bytes
+// at p, a piece at a time, so that the buffer
+// stays near its hand-over size however long the run is.
+static void AppendRun(CsvWriter *pCsv, const char *p, size_t n)
+{
+    while (n > 0) {
+        size_t Cnt = std::min(n, PieceSize);
+        if (pCsv->Utf8)
+            AppendUtf8FromCp850(&pCsv->Buf, p, Cnt);
+        else
+            pCsv->Buf.append(p, Cnt);
+        if (pCsv->Buf.size() >= HandOverSize)
+            HandOver(pCsv);
+        p += Cnt;
+        n -= Cnt;
+    }
+}
 
 // The first byte c in [p, pEnd), or pEnd.
 static const char *FindByte(const char *p, const char *pEnd, char c)
@@ -11,28 +44,30 @@ static const char *FindByte(const char *p, const char *pEnd, char c)
     return pFound ? static_cast<const char *>(pFound) : pEnd;
 }
 
-// Runs of plain bytes are appended whole.  Where the next double quote, CR
-// and LF are is kept, and looked for again only once the value is taken
-// past it, so that memchr looks at each byte once for each of the three.
-void AppendCsvValue(std::string *pRow, const char *p, size_t n)
+// Runs of plain bytes go out whole.  Where the next double quote, CR and
+// LF are is kept, and looked for again only once the value is taken past
+// it, so that memchr looks at each byte once for each of the three.
+void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n)
 {
     const char *pEnd = p + n;
     const char *pQuote = FindByte(p, pEnd, '"');
     const char *pCr = FindByte(p, pEnd, '\r');
     const char *pLf = FindByte(p, pEnd, '\n');
-    pRow->push_back('"');
+    if (pCsv->CellCnt++ > 0)
+        pCsv->Buf.push_back(',');
+    pCsv->Buf.push_back('"');
     for (;;) {
         const char *pAt = std::min({pQuote, pCr, pLf});
-        pRow->append(p, static_cast<size_t>(pAt - p));
+        AppendRun(pCsv, p, static_cast<size_t>(pAt - p));
         if (pAt == pEnd)
             break;
         p = pAt + 1;
         if (pAt == pQuote) {
-            pRow->append("\"\"");
+            pCsv->Buf.append("\"\"");
             pQuote = FindByte(p, pEnd, '"');
             continue;
         }
-        pRow->push_back('\n');
+        pCsv->Buf.push_back('\n');
         if (*pAt == '\r' && p < pEnd && *p == '\n')
             p++;   // CR LF is one line break
         if (pCr < p)
@@ -40,24 +75,17 @@ void AppendCsvValue(std::string *pRow, const char *p, size_t n)
         if (pLf < p)
             pLf = FindByte(p, pEnd, '\n');
     }
-    pRow->push_back('"');
+    pCsv->Buf.push_back('"');
 }
 
-void WriteCsvValue(FILE *pOut, const char *p, size_t n)
+void WriteCsvCell(CsvWriter *pCsv, const std::string &Value)
 {
-    std::string Value;
-    AppendCsvValue(&Value, p, n);
-    fwrite(Value.data(), 1, Value.size(), pOut);
+    WriteCsvCell(pCsv, Value.data(), Value.size());
 }
 
-void WriteCsvRow(FILE *pOut, const std::vector<std::string> &Values)
+void EndCsvRow(CsvWriter *pCsv)
 {
-    std::string Row;
-    for (size_t i = 0; i < Values.size(); i++) {
-        if (i > 0)
-            Row.push_back(',');
-        AppendCsvValue(&Row, Values[i].data(), Values[i].size());
-    }
-    Row.push_back('\n');
-    fwrite(Row.data(), 1, Row.size(), pOut);
+    pCsv->Buf.push_back('\n');
+    pCsv->CellCnt = 0;
+    HandOver(pCsv);
 }

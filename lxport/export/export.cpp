@@ -1,5 +1,6 @@
-// export.cpp -- every data record as one comma-delimited line on standard
-// output; with option N each record's note follows as "N " lines.
+// export.cpp -- every data record as one comma-delimited line; with option
+// N each record's note follows as "N " lines.  And every data record as a
+// row of spreadsheet CSV.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,18 +12,20 @@
 #include "values/cp850.h"
 #include "values/values.h"
 
-void OutputData(Gdb *pDb, bool NotesOpt, bool Utf8Opt)
+void CheckOutput(FILE *pOut)
 {
-    int RecCnt = TypeEntryCnt(pDb, DataRec);
-    std::vector<uint8_t> Dat;
-    for (int i = 0; i < RecCnt; i++) {
-        if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
-            continue;
-        ShowDataFields(pDb, Dat, NotesOpt, Utf8Opt);
-        if (ferror(stdout))
-            FatalSys(AboutNone, errno, "error writing standard output");
-    }
+    if (ferror(pOut))
+        FatalSys(AboutNone, errno, "error writing standard output");
 }
+
+// The comma-delimited export's stream and buffers, which OutputData owns.
+struct CdfOut {
+    FILE *pOut;
+    bool Utf8;
+    std::string Line;
+    std::string Utf8Buf;
+    std::vector<uint8_t> Note;
+};
 
 // The first byte c in [p, pEnd), or pEnd.
 static const uint8_t *FindByte(const uint8_t *p, const uint8_t *pEnd, uint8_t c)
@@ -31,25 +34,24 @@ static const uint8_t *FindByte(const uint8_t *p, const uint8_t *pEnd, uint8_t c)
     return pFound ? static_cast<const uint8_t *>(pFound) : pEnd;
 }
 
-// Writes the n stored bytes at p, in UTF-8 with Utf8Opt.
-static void WriteText(const uint8_t *p, size_t n, bool Utf8Opt)
+// Writes the n stored bytes at p, in UTF-8 with Utf8.
+static void WriteText(CdfOut *pCdf, const uint8_t *p, size_t n)
 {
-    if (!Utf8Opt) {
-        fwrite(p, 1, n, stdout);
+    if (!pCdf->Utf8) {
+        fwrite(p, 1, n, pCdf->pOut);
         return;
     }
-    static std::string Utf8;
-    Utf8.clear();
-    AppendUtf8FromCp850(&Utf8, reinterpret_cast<const char *>(p), n);
-    fwrite(Utf8.data(), 1, Utf8.size(), stdout);
+    pCdf->Utf8Buf.clear();
+    AppendUtf8FromCp850(&pCdf->Utf8Buf, reinterpret_cast<const char *>(p), n);
+    fwrite(pCdf->Utf8Buf.data(), 1, pCdf->Utf8Buf.size(), pCdf->pOut);
 }
 
 // Writes the bytes of [p, pEnd) but its carriage returns, a run at a time.
-static void ShowWithoutCr(const uint8_t *p, const uint8_t *pEnd, bool Utf8Opt)
+static void ShowWithoutCr(CdfOut *pCdf, const uint8_t *p, const uint8_t *pEnd)
 {
     for (;;) {
         const uint8_t *pCr = FindByte(p, pEnd, '\r');
-        WriteText(p, static_cast<size_t>(pCr - p), Utf8Opt);
+        WriteText(pCdf, p, static_cast<size_t>(pCr - p));
         if (pCr == pEnd)
             return;
         p = pCr + 1;
@@ -59,37 +61,36 @@ static void ShowWithoutCr(const uint8_t *p, const uint8_t *pEnd, bool Utf8Opt)
 // Writes the note's text, each of its lines behind "N ".  A note number
 // that names no record lists nothing; one that leads to a record of
 // another type is fatal.
-static void ShowNote(Gdb *pDb, int16_t NoteNum, bool Utf8Opt)
+static void ShowNote(Gdb *pDb, int16_t NoteNum, CdfOut *pCdf)
 {
-    std::vector<uint8_t> Note;
-    if (!GetNote(pDb, NoteNum, &Note))
+    if (!GetNote(pDb, NoteNum, &pCdf->Note))
         return;
-    fputs("N ", stdout);
-    const uint8_t *p = Note.data() + RecHdrSize;
-    const uint8_t *pEnd = Note.data() + Note.size();
+    fputs("N ", pCdf->pOut);
+    const uint8_t *p = pCdf->Note.data() + RecHdrSize;
+    const uint8_t *pEnd = pCdf->Note.data() + pCdf->Note.size();
     for (;;) {
         const uint8_t *pLf = FindByte(p, pEnd, '\n');
-        ShowWithoutCr(p, pLf, Utf8Opt);
+        ShowWithoutCr(pCdf, p, pLf);
         if (pLf == pEnd)
             break;
-        fputs("\nN ", stdout);
+        fputs("\nN ", pCdf->pOut);
         p = pLf + 1;
     }
-    putchar('\n');
+    putc('\n', pCdf->pOut);
 }
 
 // The line goes out whole; what was made of it goes out before a fatal
 // error ends the run.
-static void WriteLine(const std::string &Line, bool Utf8Opt)
+static void WriteLine(CdfOut *pCdf)
 {
-    WriteText(reinterpret_cast<const uint8_t *>(Line.data()), Line.size(), Utf8Opt);
+    WriteText(pCdf, reinterpret_cast<const uint8_t *>(pCdf->Line.data()), pCdf->Line.size());
 }
 
 // The comma-delimited row: values in column order, each between double
 // quotes unless it is a marker.
-void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bool Utf8Opt)
+static void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, CdfOut *pCdf)
 {
-    static std::string Line;
+    std::string &Line = pCdf->Line;
     Line.clear();
     int16_t NoteNum = -1;
     const uint8_t *pFixed = Dat.data() + RecHdrSize;
@@ -105,7 +106,7 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
             int16_t Num;
             if (GetNoteNumber(Bytes, &Num)) {
                 if (NoteNum != -1) {
-                    WriteLine(Line, Utf8Opt);
+                    WriteLine(pCdf);
                     Fatal("record contains more that one note");
                 }
                 NoteNum = Num;
@@ -119,57 +120,92 @@ void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool NotesOpt, bo
             Line.push_back('"');
     }
     Line.push_back('\n');
-    WriteLine(Line, Utf8Opt);
+    WriteLine(pCdf);
     if (NotesOpt && NoteNum != -1)
-        ShowNote(pDb, NoteNum, Utf8Opt);
+        ShowNote(pDb, NoteNum, pCdf);
 }
 
-// Appends the text of the field's value in the CSV form to *pValue, in
-// stored bytes; a note field's is the text of its note, read into *pNote.
-static void AppendCsvText(Gdb *pDb, const FieldBytes &Bytes, const FieldDef *pFld,
-                          std::vector<uint8_t> *pNote, std::string *pValue)
+void OutputData(Gdb *pDb, bool NotesOpt, bool Utf8Opt, FILE *pOut)
 {
-    int16_t NoteNum;
-    if (pFld->FieldType != FtNote)
-        AppendValueText(Bytes, pFld, CsvForm, pValue);
-    else if (GetNoteNumber(Bytes, &NoteNum) && GetNote(pDb, NoteNum, pNote))
-        pValue->append(reinterpret_cast<const char *>(pNote->data()) + RecHdrSize,
-                       pNote->size() - RecHdrSize);
-}
-
-// Each row is made in stored bytes and goes out whole, in UTF-8 with
-// Utf8Opt: the quotes, commas and line ends around the values are ASCII,
-// which the conversion leaves as they are.
-void OutputCsv(Gdb *pDb, bool Utf8Opt)
-{
-    std::string Row, Value;
-    for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
-        Value = GetColumnName(pDb, pDb->DataFlds[k]);
-        if (k > 0)
-            Row.push_back(',');
-        AppendCsvValue(&Row, Value.data(), Value.size());
-    }
-    Row.push_back('\n');
-    WriteLine(Row, Utf8Opt);
+    CdfOut Cdf = {pOut, Utf8Opt, {}, {}, {}};
     int RecCnt = TypeEntryCnt(pDb, DataRec);
-    std::vector<uint8_t> Dat, Note;
+    std::vector<uint8_t> Dat;
     for (int i = 0; i < RecCnt; i++) {
         if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
             continue;
-        Row.clear();
-        const uint8_t *pFixed = Dat.data() + RecHdrSize;
-        size_t FixedCnt = Dat.size() - RecHdrSize;
+        ShowDataFields(pDb, Dat, NotesOpt, &Cdf);
+        CheckOutput(pOut);
+    }
+}
+
+// The note that note field k names, fetched unless it is the one in hand.
+// False when the field holds no note number or no note has it.
+static bool FetchCellNote(Gdb *pDb, const FieldBytes &Bytes, RecordCells *pCells)
+{
+    int16_t NoteNum;
+    if (!GetNoteNumber(Bytes, &NoteNum))
+        return false;
+    if (NoteNum != pCells->NoteNum) {
+        pCells->NoteNum = -1;
+        pCells->HasNote = GetNote(pDb, NoteNum, &pCells->Note);
+        pCells->NoteNum = NoteNum;
+    }
+    return pCells->HasNote;
+}
+
+static FieldBytes LocateCell(const RecordCells &Cells, const FieldDef *pFld)
+{
+    return LocateField(Cells.Dat.data() + RecHdrSize, Cells.Dat.size() - RecHdrSize, pFld);
+}
+
+bool ReadRecordCells(Gdb *pDb, int16_t Nbr, RecordCells *pCells)
+{
+    if (!GetRecord(pDb, &pCells->Dat, DataRec, Nbr))
+        return false;
+    for (const FieldDef *pFld : pDb->DataFlds)
+        if (pFld->FieldType == FtNote)
+            FetchCellNote(pDb, LocateCell(*pCells, pFld), pCells);
+    return true;
+}
+
+void GetCellText(Gdb *pDb, size_t k, RecordCells *pCells, const char **pp, size_t *pCnt)
+{
+    const FieldDef *pFld = pDb->DataFlds[k];
+    FieldBytes Bytes = LocateCell(*pCells, pFld);
+    pCells->Text.clear();
+    *pp = pCells->Text.data();
+    *pCnt = 0;
+    if (pFld->FieldType != FtNote) {
+        AppendValueText(Bytes, pFld, CsvForm, &pCells->Text);
+        *pp = pCells->Text.data();
+        *pCnt = pCells->Text.size();
+    } else if (FetchCellNote(pDb, Bytes, pCells)) {
+        *pp = reinterpret_cast<const char *>(pCells->Note.data()) + RecHdrSize;
+        *pCnt = pCells->Note.size() - RecHdrSize;
+    }
+}
+
+// Each value goes out as it is made: a row whose note fields all name one
+// long note takes the memory of that note, not of the row.
+void OutputCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut)
+{
+    CsvWriter Csv;
+    Csv.pOut = pOut;
+    Csv.Utf8 = Utf8Opt;
+    for (const FieldDef *pFld : pDb->DataFlds)
+        WriteCsvCell(&Csv, GetColumnName(pDb, pFld));
+    EndCsvRow(&Csv);
+    int RecCnt = TypeEntryCnt(pDb, DataRec);
+    RecordCells Cells;
+    for (int i = 0; i < RecCnt; i++) {
+        if (!ReadRecordCells(pDb, static_cast<int16_t>(i), &Cells))
+            continue;
         for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
-            const FieldDef *pFld = pDb->DataFlds[k];
-            Value.clear();
-            AppendCsvText(pDb, LocateField(pFixed, FixedCnt, pFld), pFld, &Note, &Value);
-            if (k > 0)
-                Row.push_back(',');
-            AppendCsvValue(&Row, Value.data(), Value.size());
+            const char *p;
+            size_t Cnt;
+            GetCellText(pDb, k, &Cells, &p, &Cnt);
+            WriteCsvCell(&Csv, p, Cnt);
         }
-        Row.push_back('\n');
-        WriteLine(Row, Utf8Opt);
-        if (ferror(stdout))
-            FatalSys(AboutNone, errno, "error writing standard output");
+        EndCsvRow(&Csv);
     }
 }

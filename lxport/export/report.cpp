@@ -5,52 +5,52 @@
 
 #include "export.h"
 
-
-static void ShowFieldLine(int DataFldNum, const FieldDef *pFld)
+static void ShowFieldLine(int DataFldNum, const FieldDef *pFld, FILE *pOut)
 {
     int Type = pFld->FieldType;
     const char *pTypeName = Type >= 0 && Type < FldTypeCnt ? FldTypes[Type] : "?unknown?";
-    printf("%3d %-20s %s %3d", DataFldNum, GetFieldName(pFld).c_str(), pTypeName, pFld->DataOffset);
+    fprintf(pOut, "%3d %-20s %s %3d", DataFldNum, GetFieldName(pFld).c_str(), pTypeName,
+            pFld->DataOffset);
     switch (Type) {
     case FtByteBool: case FtWordBool:
-        printf(" Mask=0x%04x ", unsigned(uint16_t(pFld->Reserved)));
+        fprintf(pOut, " Mask=0x%04x ", unsigned(uint16_t(pFld->Reserved)));
         break;
     case FtCategory:
-        printf(" CatRec=%-5d", pFld->Reserved);
+        fprintf(pOut, " CatRec=%-5d", pFld->Reserved);
         break;
     case FtRadio:
-        printf(" Value=%-5d", pFld->Reserved);
+        fprintf(pOut, " Value=%-5d", pFld->Reserved);
         break;
     default:
-        printf("             ");
+        fprintf(pOut, "             ");
         break;
     }
     if (pFld->Flags & FlagReserved)
-        printf(" Reserved");
+        fprintf(pOut, " Reserved");
     if (pFld->Flags & FlagRelative)
-        printf(" Relative");
+        fprintf(pOut, " Relative");
     if (pFld->Flags & FlagNullTitle)
-        printf(" NullTitle");
-    printf("\n");
+        fprintf(pOut, " NullTitle");
+    fprintf(pOut, "\n");
 }
 
 // A run of radio fields shares one number; the number moves on at the
 // first later field that is neither a radio field nor a group.
-void ShowFieldDefs(const Gdb *pDb)
+void ShowFieldDefs(const Gdb *pDb, FILE *pOut)
 {
     int LastType = -1;
     int DataFldNum = 1;
-    printf("Fld Name                 Type      Off Reserved     Flags\n");
+    fprintf(pOut, "Fld Name                 Type      Off Reserved     Flags\n");
     for (const FieldDef &Fld : pDb->Fld) {
         if (LastType == FtRadio && Fld.FieldType != FtRadio && Fld.FieldType != FtGroup) {
             DataFldNum++;
-            printf("\n");
+            fprintf(pOut, "\n");
         }
         if (Fld.Flags & FlagNoData) {
             if (Fld.FieldType == FtGroup)
-                printf("\n    %-20s group\n", GetFieldName(&Fld).c_str());
+                fprintf(pOut, "\n    %-20s group\n", GetFieldName(&Fld).c_str());
         } else {
-            ShowFieldLine(DataFldNum, &Fld);
+            ShowFieldLine(DataFldNum, &Fld, pOut);
             if (Fld.FieldType != FtRadio)
                 DataFldNum++;
         }
@@ -61,19 +61,19 @@ void ShowFieldDefs(const Gdb *pDb)
 // Prints the names of category record 0, a list of names separated by
 // ';'.  A list without its zero byte ends with the record; a record of
 // another type in its place lists nothing.
-void ShowCategories(Gdb *pDb)
+void ShowCategories(Gdb *pDb, FILE *pOut)
 {
     std::vector<uint8_t> Rec;
     if (!GetRecord(pDb, &Rec, CategoryRec, 0, FetchAnyType)
         || static_cast<int8_t>(Rec[RecTypeOff]) != CategoryRec)
         return;
-    printf("\nCategories:\n");
+    fprintf(pOut, "\nCategories:\n");
     std::string Name;
     for (size_t i = RecHdrSize; i <= Rec.size(); i++) {
         char c = i < Rec.size() ? static_cast<char>(Rec[i]) : 0;
         if (c == ';' || c == 0) {
             if (!Name.empty())
-                printf("  %s\n", Name.c_str());
+                fprintf(pOut, "  %s\n", Name.c_str());
             Name.clear();
             if (c == 0)
                 break;
