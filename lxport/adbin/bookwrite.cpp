@@ -277,7 +277,7 @@ static BookDefaults GetBookDefaults(const std::vector<uint8_t> &InfoRec)
     Defaults.EventMonthView = (Settings & SetEventMonthView) != 0;
     Defaults.EventWeekView = (Settings & SetEventWeekView) != 0;
     Defaults.CarryForward = (Settings & SetCarryForward) != 0;
-    Defaults.WeekStartsSunday = (Settings & SetSundayStart) != 0;
+    Defaults.WeekStartsSunday = (Settings & SetSundayFirst) != 0;
     Defaults.LeadTime = GetLeWord(p + InfoLeadTimeOff);
     Defaults.Today = DecodeAdbDate(p + InfoTodayOff);
     return Defaults;
@@ -334,7 +334,7 @@ static void CheckNewBookOpens(const NewDbFile *pNew)
 {
     try {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
-        ReadAdbItems(pDb.get());
+        CheckAdbItems(pDb.get());
     } catch (const FatalExit &Exit) {
         FatalAbout(AboutOutput, "new appointment book would not open: %s", Exit.Msg.c_str());
     }
