@@ -417,7 +417,6 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
         Import.ReplaceOpt = Opts.ReplaceOpt != 0;
         Import.StrictOpt = Opts.StrictOpt != 0;
         Import.pZone = Opts.pZone;
-        Import.pInName = Opts.pInName;
         ImportIcs(pDb, Opts.pDbName, In.get(), Opts.pOutName, Import);
         return;
     }

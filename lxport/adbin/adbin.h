@@ -16,7 +16,6 @@ struct IcsImportOpts {
     bool ReplaceOpt = false;   // the calendar's items replace the book's own
     bool StrictOpt = false;    // what a book cannot hold refuses the import
     const char *pZone = nullptr;   // wall clock of zoned times; null: the host's
-    const char *pInName = "";      // the calendar, as named, for warnings
 };
 
 // True when this lxport reads iCalendar (it was built with libical).

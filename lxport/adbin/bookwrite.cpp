@@ -349,7 +349,7 @@ static std::string ReadCalendar(FILE *pIn)
     while ((Got = fread(Buf, 1, sizeof Buf, pIn)) > 0)
         AllocOrFatal("Out of memory reading the calendar", [&] { Text.append(Buf, Got); });
     if (ferror(pIn))
-        FatalSys(AboutInput, errno, "Read failed");
+        FatalSys(AboutInput, errno, "Error reading import file");
     return Text;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <memory>
 
@@ -36,8 +37,7 @@ void ReportDropped(const IcsImportOpts &Opts, const std::string &Uid, const std:
     if (Opts.StrictOpt)
         FatalAbout(AboutInput, "item %s: %s cannot be kept in an appointment book (--strict)",
                    Uid.c_str(), What.c_str());
-    fprintf(stderr, "lxport: %s: warning: item %s: %s left out\n", Opts.pInName, Uid.c_str(),
-            What.c_str());
+    fprintf(stderr, "Warning: item %s: %s left out.\n", Uid.c_str(), What.c_str());
 }
 
 // The text of a property of the item as code page 850.
@@ -255,10 +255,14 @@ static bool ReadAppointment(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *
     const BookDefaults &Defaults = *Ctx.pDefaults;
     WallTime From = GetWallTime(Ctx, Start);
     pItem->Start = From.Date;
+    // libical gives a DTEND of its own to an item without DTEND and
+    // DURATION: its start.
     icaltimetype End = icalcomponent_get_dtend(Ctx.pComp);
     CheckZone(Ctx, icalcomponent_get_first_property(Ctx.pComp, ICAL_DTEND_PROPERTY), End);
     int32_t DayCnt = 0;
-    bool HasEnd = !icaltime_is_null_time(End);
+    bool HasEnd = !icaltime_is_null_time(End)
+                  && (icalcomponent_get_first_property(Ctx.pComp, ICAL_DTEND_PROPERTY)
+                      || icalcomponent_get_first_property(Ctx.pComp, ICAL_DURATION_PROPERTY));
     WallTime To;
     if (HasEnd) {
         To = GetWallTime(Ctx, End);
@@ -443,11 +447,27 @@ static void ReadCalendarItems(icalcomponent *pCal, const BookDefaults &Defaults,
     }
 }
 
+// libical takes a calendar cut short in its last line as whole: the
+// last line must end the calendar.
+static bool EndsCalendar(const std::string &Text)
+{
+    size_t End = Text.find_last_not_of(" \t\r\n");
+    static const char Last[] = "END:VCALENDAR";
+    size_t Len = sizeof Last - 1;
+    if (End == std::string::npos || End + 1 < Len)
+        return false;
+    size_t From = End + 1 - Len;
+    return strncasecmp(Text.c_str() + From, Last, Len) == 0
+           && (From == 0 || Text[From - 1] == '\n');
+}
+
 std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &Defaults,
                                    const IcsImportOpts &Opts)
 {
     if (Text.find('\0') != std::string::npos)
         FatalAbout(AboutInput, "not an iCalendar calendar: it holds a NUL byte");
+    if (!EndsCalendar(Text))
+        FatalAbout(AboutInput, "not an iCalendar calendar, or one cut short: no whole VCALENDAR");
     icalerror_set_errors_are_fatal(0);
     IcalHandle Root(icalparser_parse_string(Text.c_str()), icalcomponent_free);
     icalerror_clear_errno();
