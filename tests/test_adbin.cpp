@@ -489,7 +489,15 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              "value)\n", "", 1},
     ItemCase{"StrictRefusesWhatABookCannotHold", Hourly, {"--strict"}, ApptImage(), Strict, "", 1},
     ItemCase{"EventWithoutStart", Ev("SUMMARY:When\n"), {}, ApptImage(),
-             "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1}),
+             "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1},
+    ItemCase{"LineLibicalCannotRead",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Wake\nBEGIN:VALARM\nACTION:DISPLAY\n"
+                "TRIGGER:-P300S\nEND:VALARM\n"),
+             {}, Appt("Wake", Mar(5), 540, 540),
+             "Warning: item x: what libical cannot read (Can't parse as DURATION value in TRIGGER "
+             "property. Removing entire property: -P300S) left out.\n"
+             "Warning: item x: VALARM (its TRIGGER is no lead time of 0 to 1439 minutes before "
+             "the start) left out.\n"}),
     [](const ::testing::TestParamInfo<ItemCase> &i) { return std::string(i.param.pName); });
 
 // Without --timezone, zoned and UTC times become the host's wall clock.
@@ -558,9 +566,9 @@ TEST_F(IcsImport, DamagedCalendarsAreRefused)
                   CutShort);
     ExpectRefused(CalHead + std::string("SUMMARY:a\0b\r\n", 13) + CalTail,
                   "lxport: cal.ics: not an iCalendar calendar: it holds a NUL byte\n");
-    ExpectRefused(Calendar(Ev("DTSTART:tomorrow\nSUMMARY:x\n")),
-                  "lxport: cal.ics: item x: damaged: Can't parse as DATE-TIME value in DTSTART "
-                  "property. Removing entire property: tomorrow\n");
+    ExpectRefused(Calendar("FOO\n" + Ev("DTSTART:20240305T090000\n")),
+                  "lxport: cal.ics: damaged calendar: Got a data line, but could not find a "
+                  "property name or component begin tag: FOO\n");
 }
 
 // A calendar of more items than a book's lookup table can hold is refused

@@ -370,11 +370,33 @@ static bool AreBookDates(const AdbItem &Item)
     return true;
 }
 
+// What libical could not read it leaves out, marked by X-LIC-ERROR: of an
+// item, it is named as left out; of the calendar itself or of another
+// component, such as a time zone, it ends the run.
+static void ReportParseErrors(icalcomponent *pComp, const IcsItemCtx *pCtx)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(pComp, ICAL_XLICERROR_PROPERTY)) {
+        const char *pText = icalproperty_get_xlicerror(p);
+        std::string Text = pText ? pText : "";
+        if (!pCtx)
+            FatalAbout(AboutInput, "damaged calendar: %s", Text.c_str());
+        ReportDropped(*pCtx->pOpts, pCtx->Uid, "what libical cannot read (" + Text + ")");
+    }
+    for (icalcomponent *pSub = icalcomponent_get_first_component(pComp, ICAL_ANY_COMPONENT); pSub;
+         pSub = icalcomponent_get_next_component(pComp, ICAL_ANY_COMPONENT)) {
+        icalcomponent_kind Kind = icalcomponent_isa(pSub);
+        if (pCtx || (Kind != ICAL_VEVENT_COMPONENT && Kind != ICAL_VTODO_COMPONENT))
+            ReportParseErrors(pSub, pCtx);
+    }
+}
+
 // One VEVENT or VTODO; false when the item is left out whole.
 static bool ReadItem(const IcsItemCtx &Ctx, BookItem *pBook)
 {
     icalcomponent *pComp = Ctx.pComp;
     bool IsToDo = icalcomponent_isa(pComp) == ICAL_VTODO_COMPONENT;
+    ReportParseErrors(pComp, &Ctx);
     if (icalcomponent_get_first_property(pComp, ICAL_RECURRENCEID_PROPERTY)) {
         ReportDropped(*Ctx.pOpts, Ctx.Uid, "the whole item (it changes one occurrence of a repeat)");
         return false;
@@ -397,31 +419,12 @@ static bool ReadItem(const IcsItemCtx &Ctx, BookItem *pBook)
     return true;
 }
 
-// The first error libical marked in the tree, with the item it lies in.
-static void CheckParseErrors(icalcomponent *pComp, const std::string &Uid)
-{
-    std::string Here = Uid;
-    const char *pUid = icalcomponent_get_uid(pComp);
-    if (pUid && (icalcomponent_isa(pComp) == ICAL_VEVENT_COMPONENT
-                 || icalcomponent_isa(pComp) == ICAL_VTODO_COMPONENT))
-        Here = pUid;
-    icalproperty *pErr = icalcomponent_get_first_property(pComp, ICAL_XLICERROR_PROPERTY);
-    if (pErr) {
-        const char *pText = icalproperty_get_xlicerror(pErr);
-        if (Here.empty())
-            FatalAbout(AboutInput, "damaged calendar: %s", pText ? pText : "");
-        FatalAbout(AboutInput, "item %s: damaged: %s", Here.c_str(), pText ? pText : "");
-    }
-    for (icalcomponent *pSub = icalcomponent_get_first_component(pComp, ICAL_ANY_COMPONENT); pSub;
-         pSub = icalcomponent_get_next_component(pComp, ICAL_ANY_COMPONENT))
-        CheckParseErrors(pSub, Here);
-}
-
 using IcalHandle = std::unique_ptr<icalcomponent, void (*)(icalcomponent *)>;
 
+// *pPlace counts the components read, for those without a UID.
 static void ReadCalendarItems(icalcomponent *pCal, const BookDefaults &Defaults,
                               const IcsImportOpts &Opts, icaltimezone *pZone,
-                              std::vector<BookItem> *pItems)
+                              std::vector<BookItem> *pItems, size_t *pPlace)
 {
     for (icalcomponent *pComp = icalcomponent_get_first_component(pCal, ICAL_ANY_COMPONENT); pComp;
          pComp = icalcomponent_get_next_component(pCal, ICAL_ANY_COMPONENT)) {
@@ -431,10 +434,11 @@ static void ReadCalendarItems(icalcomponent *pCal, const BookDefaults &Defaults,
         Ctx.pDefaults = &Defaults;
         Ctx.pOpts = &Opts;
         Ctx.pZone = pZone;
-        const char *pUid = icalcomponent_get_uid(pComp);
-        Ctx.Uid = pUid ? pUid : "#" + std::to_string(pItems->size() + 1) + " (without UID)";
         if (Kind == ICAL_VTIMEZONE_COMPONENT)
             continue;
+        const char *pUid = icalcomponent_get_uid(pComp);
+        ++*pPlace;
+        Ctx.Uid = pUid ? pUid : "#" + std::to_string(*pPlace) + " (without UID)";
         if (Kind != ICAL_VEVENT_COMPONENT && Kind != ICAL_VTODO_COMPONENT) {
             ReportDropped(Opts, Ctx.Uid,
                           std::string("the whole ") + icalcomponent_kind_to_string(Kind));
@@ -473,17 +477,18 @@ std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &
     icalerror_clear_errno();
     if (!Root)
         FatalAbout(AboutInput, "not an iCalendar calendar, or one cut short: no whole VCALENDAR");
-    CheckParseErrors(Root.get(), "");
+    ReportParseErrors(Root.get(), nullptr);
     icaltimezone *pZone = Opts.pZone ? icaltimezone_get_builtin_timezone(Opts.pZone) : nullptr;
     std::vector<BookItem> Items;
+    size_t Place = 0;
     icalcomponent_kind Kind = icalcomponent_isa(Root.get());
     if (Kind == ICAL_VCALENDAR_COMPONENT) {
-        ReadCalendarItems(Root.get(), Defaults, Opts, pZone, &Items);
+        ReadCalendarItems(Root.get(), Defaults, Opts, pZone, &Items, &Place);
     } else if (Kind == ICAL_XROOT_COMPONENT) {
         for (icalcomponent *pCal = icalcomponent_get_first_component(Root.get(),
                                                                      ICAL_VCALENDAR_COMPONENT);
              pCal; pCal = icalcomponent_get_next_component(Root.get(), ICAL_VCALENDAR_COMPONENT))
-            ReadCalendarItems(pCal, Defaults, Opts, pZone, &Items);
+            ReadCalendarItems(pCal, Defaults, Opts, pZone, &Items, &Place);
     } else {
         FatalAbout(AboutInput, "not an iCalendar calendar: it begins with %s, not VCALENDAR",
                    icalcomponent_kind_to_string(Kind));
