@@ -69,23 +69,32 @@ static void LimitText(const IcsItemCtx &Ctx, const char *pProp, size_t Max, std:
     pText->resize(Max);
 }
 
-const char *GetXProp(icalcomponent *pComp, const char *pName)
+// libical keeps an X- property's value as written; a writer that takes
+// it for TEXT escapes its commas and semicolons, which are undone here.
+bool GetXProp(icalcomponent *pComp, const char *pName, std::string *pValue)
 {
     for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_X_PROPERTY); p;
          p = icalcomponent_get_next_property(pComp, ICAL_X_PROPERTY)) {
         const char *pXName = icalproperty_get_x_name(p);
-        if (pXName && strcasecmp(pXName, pName) == 0) {
-            const char *pValue = icalproperty_get_x(p);
-            return pValue ? pValue : "";
+        if (!pXName || strcasecmp(pXName, pName) != 0)
+            continue;
+        const char *pRaw = icalproperty_get_x(p);
+        pValue->clear();
+        for (const char *q = pRaw ? pRaw : ""; *q; q++) {
+            if (*q == '\\' && (q[1] == ',' || q[1] == ';' || q[1] == '\\'))
+                q++;
+            *pValue += *q;
         }
+        return true;
     }
-    return nullptr;
+    return false;
 }
 
 // An X-HP100LX-* flag: TRUE or FALSE; otherwise Default, and said so.
 static bool GetXBool(const IcsItemCtx &Ctx, const char *pName, bool Default)
 {
-    const char *pValue = GetXProp(Ctx.pComp, pName);
+    std::string ValueText;
+    const char *pValue = GetXProp(Ctx.pComp, pName, &ValueText) ? ValueText.c_str() : nullptr;
     if (!pValue)
         return Default;
     if (strcasecmp(pValue, "TRUE") == 0)
@@ -99,7 +108,8 @@ static bool GetXBool(const IcsItemCtx &Ctx, const char *pName, bool Default)
 // An X-HP100LX-* number from 0 to Max; -1 when absent or not such a number.
 static long GetXNumber(const IcsItemCtx &Ctx, const char *pName, long Max)
 {
-    const char *pValue = GetXProp(Ctx.pComp, pName);
+    std::string ValueText;
+    const char *pValue = GetXProp(Ctx.pComp, pName, &ValueText) ? ValueText.c_str() : nullptr;
     if (!pValue)
         return -1;
     char *pEnd;
@@ -284,7 +294,8 @@ static bool ReadAppointment(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *
             pItem->EndTime = To.Minutes;
         else if (HasEnd)
             DayCnt = -1;
-        const char *pEnd = GetXProp(Ctx.pComp, "X-HP100LX-END");
+        std::string EndText;
+    const char *pEnd = GetXProp(Ctx.pComp, "X-HP100LX-END", &EndText) ? EndText.c_str() : nullptr;
         unsigned Hour, Minute;
         char Rest;
         if (pEnd && !HasEnd) {
@@ -311,7 +322,8 @@ static bool ReadAppointment(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *
 // text itself.
 static void ReadPriority(const IcsItemCtx &Ctx, AdbItem *pItem)
 {
-    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-PRIORITY");
+    std::string RawText;
+    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-PRIORITY", &RawText) ? RawText.c_str() : nullptr;
     if (pRaw) {
         pItem->Priority = GetCp850(Ctx, "X-HP100LX-PRIORITY", pRaw);
         LimitText(Ctx, "X-HP100LX-PRIORITY", 2, &pItem->Priority);

@@ -251,7 +251,8 @@ static AdbDate GetRangeEnd(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule
 
 static void ReadExceptions(const IcsItemCtx &Ctx, std::vector<AdbException> *pList)
 {
-    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-EXDATE");
+    std::string RawText;
+    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-EXDATE", &RawText) ? RawText.c_str() : nullptr;
     if (pRaw) {
         if (ReadRawExceptions(pRaw, pList))
             return;
@@ -269,7 +270,8 @@ static void ReadExceptions(const IcsItemCtx &Ctx, std::vector<AdbException> *pLi
 void ReadRepeat(const IcsItemCtx &Ctx, icaltimetype Start, BookItem *pBook)
 {
     AdbItem *pItem = &pBook->Item;
-    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-REPEAT");
+    std::string RawText;
+    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-REPEAT", &RawText) ? RawText.c_str() : nullptr;
     if (pRaw) {
         if (ReadRawRepeat(pRaw, pBook))
             return;

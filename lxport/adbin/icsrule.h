@@ -26,8 +26,9 @@ struct WallTime {
 
 WallTime GetWallTime(const IcsItemCtx &Ctx, icaltimetype t);
 
-// The value of the item's X- property pName (any case), or null.
-const char *GetXProp(icalcomponent *pComp, const char *pName);
+// The value of the item's X- property pName (any case), in *pValue;
+// false when it has none.
+bool GetXProp(icalcomponent *pComp, const char *pName, std::string *pValue);
 
 // The item's repeat: X-HP100LX-REPEAT's block whole, else its RRULE,
 // EXDATEs (or X-HP100LX-EXDATE's entries) and range.  Start is its
