@@ -18,17 +18,17 @@ all: configure
 # The tests are built when GoogleTest is there; make test asks for them,
 # so that a machine without it says so instead of testing nothing.
 configure:
-	@.ci/install-tools build
+	@.ci/install-tools build || echo "libical-dev not installed: lxport is built without reading calendars"
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR) >/dev/null
 
 test:
-	@.ci/install-tools build
+	@.ci/install-tools build || echo "libical-dev not installed: lxport is built without reading calendars"
 	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
 	$(MAKE) all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	@.ci/install-tools build
+	@.ci/install-tools build || echo "libical-dev not installed: lxport is built without reading calendars"
 	@cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON \
 		-DBUILD_TESTING=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
