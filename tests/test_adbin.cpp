@@ -583,8 +583,9 @@ TEST_F(IcsImport, ItemsPastTheBooksEntryLimitAreRefused)
                                   "room for more items (8191 lookup entries at most)\n");
 }
 
-// What the command line may not ask of a calendar's import.
-TEST(IcsImportCommand, UsageErrors)
+// What the command line may not ask of a calendar's import; a zone is
+// known only to an lxport that reads calendars.
+TEST_F(IcsImport, UsageErrors)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> Cases = {
         {{"--strict", "BOOK.ADB"},

@@ -22,6 +22,20 @@ static const size_t MaxNote = 32767;
 static const int MaxLeadTime = 1439;
 static const int FirstYear = 1900, LastYear = 2154;
 
+// libical gives null for a text it does not have.
+static const char *NonNull(const char *pText)
+{
+    return pText ? pText : "";
+}
+
+// The name of a component's kind; libical knows none for a component of
+// a name of its own.
+static const char *GetComponentName(icalcomponent *pComp)
+{
+    const char *pName = icalcomponent_kind_to_string(icalcomponent_isa(pComp));
+    return pName ? pName : "component of another name";
+}
+
 bool CanReadIcs()
 {
     return true;
@@ -162,7 +176,7 @@ static void CheckZone(const IcsItemCtx &Ctx, icalproperty *pProp, icaltimetype t
     icalparameter *pTzid = icalproperty_get_first_parameter(pProp, ICAL_TZID_PARAMETER);
     if (pTzid)
         ReportDropped(*Ctx.pOpts, Ctx.Uid,
-                      std::string("time zone \"") + icalparameter_get_tzid(pTzid)
+                      std::string("time zone \"") + NonNull(icalparameter_get_tzid(pTzid))
                           + "\", which names no known zone,");
 }
 
@@ -453,7 +467,7 @@ static void ReadCalendarItems(icalcomponent *pCal, const BookDefaults &Defaults,
         Ctx.Uid = pUid ? pUid : "#" + std::to_string(*pPlace) + " (without UID)";
         if (Kind != ICAL_VEVENT_COMPONENT && Kind != ICAL_VTODO_COMPONENT) {
             ReportDropped(Opts, Ctx.Uid,
-                          std::string("the whole ") + icalcomponent_kind_to_string(Kind));
+                          std::string("the whole ") + GetComponentName(pComp));
             continue;
         }
         BookItem Book;
@@ -503,7 +517,7 @@ std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &
             ReadCalendarItems(pCal, Defaults, Opts, pZone, &Items, &Place);
     } else {
         FatalAbout(AboutInput, "not an iCalendar calendar: it begins with %s, not VCALENDAR",
-                   icalcomponent_kind_to_string(Kind));
+                   GetComponentName(Root.get()));
     }
     return Items;
 }
