@@ -106,11 +106,29 @@ void Chain(ApptImage *pAppt, uint16_t Prev, uint16_t Next)
     pAppt->Next = Next;
 }
 
+// A stub: a checked-off occurrence of a repeating to-do, whose block is
+// the spawner's head with no occurrences, then its links.
+ApptImage Stub(const std::string &Text, const Bytes &Start, const Bytes &CheckedOn,
+               const Bytes &SpawnerHead, uint16_t Prev, uint16_t Next, uint16_t Spawner)
+{
+    ApptImage Stub = ToDoItem(Text, Start, "2", 0);
+    SetCheckOff(&Stub, CheckedOn);
+    Stub.Flags |= FlStub;
+    Stub.RepeatType = RtWeekly;
+    Stub.RepeatBlock = SpawnerHead;
+    for (uint16_t w : {Prev, Next, Spawner}) {
+        Stub.RepeatBlock.push_back(uint8_t(w));
+        Stub.RepeatBlock.push_back(uint8_t(w >> 8));
+    }
+    return Stub;
+}
+
 // A book of every kind of item, repeat form, deleted and checked-off
 // occurrence, note and alarm, with its chains and tables as the
-// application keeps them: the multi-occurrence items 0, 2, 4, 5, 6, 9, 10
-// and 11 in one chain; the day chains of 1993-07-03 (7), 1993-07-06
-// (event 3, appointment 1, to-do 8) and 1993-07-08 (12, 13).
+// application keeps them: the multi-occurrence items 0, 2, 4, 5, 6, 9,
+// 10, 11 and 14 in one chain; the day chains of 1993-07-03 (7),
+// 1993-07-05 (stub 15), 1993-07-06 (event 3, appointment 1, to-do 8),
+// 1993-07-08 (12, 13) and 1993-07-12 (stub 16).
 Bytes EveryFormBook()
 {
     Bytes Jul5 = AdbDay(1993, 7, 5), Jul6 = AdbDay(1993, 7, 6), Jul1 = AdbDay(1993, 7, 1);
@@ -163,21 +181,34 @@ Bytes EveryFormBook()
     Custom.RepeatType = RtCustom;
     Custom.RepeatBlock = MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, AdbDay(1993, 12, 31),
                                          {{AdbDay(1993, 8, 2), 0x00}});
-    Chain(&Custom, 10, 0xFFFF);
+    Chain(&Custom, 10, 14);
     ApptImage Late = Appointment("Late shift", AdbDay(1993, 7, 8), 20 * 60, 19 * 60, 5);
     Chain(&Late, 0xFFFF, 13);
     ApptImage Cafe = ToDoItem("Caf\x82 Z\x81rich", AdbDay(1993, 7, 8), "1", 0);
     Chain(&Cafe, 12, 0xFFFF);
+    // Every Monday; the occurrence of 1993-07-12 was checked off ahead.
+    Bytes Sep27 = AdbDay(1993, 9, 27), Jul12 = AdbDay(1993, 7, 12);
+    ApptImage Water = ToDoItem("Water plants", Jul5, "2", 0);
+    Water.Flags |= FlCarry;
+    Water.RepeatType = RtWeekly;
+    Water.RepeatBlock = MakeRepeatBlock(1, 0x80 | 0x01, 0, 0, Jul5, Sep27, {{Jul12, 0x02}});
+    Water.W22 = 16;                 // the last of its stubs
+    Chain(&Water, 11, 0xFFFF);
+    Bytes Head = MakeRepeatBlock(1, 0x80 | 0x01, 0, 0, Jul5, Sep27);
+    ApptImage Done5 = Stub("Water plants", Jul5, Jul5, Head, 0xFFFF, 16, 14);
+    ApptImage Done12 = Stub("Water plants", Jul12, Jul12, Head, 15, 0xFFFF, 14);
     return BuildAdbWithInfo(
-        InfoRec(ApptSettings, 0, 3),
+        InfoRec(ApptSettings, 0, 5),
         {MakeNoteRec(0, "Agenda:\r\nbudget; plans, \"misc\"\r\n\\end"), MakeNoteRec(1, "Chapter 3"),
          MakeApptRec(0, Standup), MakeApptRec(1, Lunch), MakeApptRec(2, Conference),
          MakeApptRec(3, Holiday), MakeApptRec(4, Fair), MakeApptRec(5, Birthday),
          MakeApptRec(6, Rent), MakeApptRec(7, CallBack), MakeApptRec(8, Read),
          MakeApptRec(9, Jog), MakeApptRec(10, Review), MakeApptRec(11, Custom),
-         MakeApptRec(12, Late), MakeApptRec(13, Cafe),
-         SglTable({{AdbDay(1993, 7, 3), 7}, {Jul6, 3}, {AdbDay(1993, 7, 8), 12}}),
-         ViewptTable(14)});
+         MakeApptRec(12, Late), MakeApptRec(13, Cafe), MakeApptRec(14, Water),
+         MakeApptRec(15, Done5), MakeApptRec(16, Done12),
+         SglTable({{AdbDay(1993, 7, 3), 7}, {Jul5, 15}, {Jul6, 3}, {AdbDay(1993, 7, 8), 12},
+                   {Jul12, 16}}),
+         ViewptTable(17)});
 }
 
 // Every record but the header, which the new file writes afresh.
@@ -442,6 +473,12 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              {"--timezone=UTC"}, Done(ToDo("Taxes", Mar(1), "", 0), Mar(2)), ""},
     ItemCase{"ToDoDueOnly", "BEGIN:VTODO\nUID:t\nDUE;VALUE=DATE:20240310\nSUMMARY:Taxes\nEND:VTODO\n",
              {}, ToDo("Taxes", Mar(10), "", 1), ""},
+    ItemCase{"RelatedToNoRepeat",
+             "BEGIN:VTODO\nUID:t\nDTSTART;VALUE=DATE:20240301\nSUMMARY:Taxes\n"
+             "STATUS:COMPLETED\nRELATED-TO:nobody\nEND:VTODO\n",
+             {}, [] { ApptImage t = ToDo("Taxes", Mar(1), "", 0); t.Flags = FlToDo | FlDone | FlCarry;
+                      return t; }(),
+             "Warning: item t: RELATED-TO (no repeating to-do of that UID) left out.\n"},
     ItemCase{"WeeklyCount",
              Ev("DTSTART:20240305T090000\nSUMMARY:Gym\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH;COUNT=4\n"),
              {}, WithRepeat(Appt("Gym", Mar(5), 540, 540), RtWeekly,

@@ -19,6 +19,13 @@ struct BookItem {
     AdbItem Item;
     bool HasRawRepeat = false;
     std::vector<uint8_t> RawRepeat;
+    std::string RelatedTo;   // a to-do's RELATED-TO: the UID of its repeating to-do
+    // A checked-off occurrence of a repeating to-do (Item.IsStub): the
+    // spawner's item and record number and its neighbours among that
+    // spawner's stubs.  For a spawner, FirstStub is its last stub.
+    int SpawnerIdx = -1;
+    uint16_t SpawnerNbr = 0xFFFF, PrevStub = 0xFFFF, NextStub = 0xFFFF;
+    uint16_t FirstStub = 0xFFFF;
 };
 
 // The book's settings an item takes when the calendar does not say

@@ -56,18 +56,73 @@ static std::vector<uint8_t> EncodeRepeat(const AdbRepeat &Rpt)
     return Block;
 }
 
+// The item's repeat block as the record holds it; none when it does not
+// repeat.
+static std::vector<uint8_t> GetRepeatBlock(const BookItem &Book)
+{
+    if (Book.HasRawRepeat)
+        return Book.RawRepeat;
+    if (Book.Item.Repeats)
+        return EncodeRepeat(Book.Item.Repeat);
+    return {};
+}
+
+// A stub's block: its spawner's up to the count of deleted occurrences,
+// a count of 0, and the links to the stubs before and after it and to
+// its spawner.
+static std::vector<uint8_t> MakeStubBlock(const BookItem &Spawner, const BookItem &Stub)
+{
+    std::vector<uint8_t> Block = GetRepeatBlock(Spawner);
+    Block.resize(RptHeadSize + StubLinksSize);
+    Block[RptExceptCntOff] = 0;
+    PutLeWord(Block.data() + RptHeadSize, Stub.PrevStub);
+    PutLeWord(Block.data() + RptHeadSize + 2, Stub.NextStub);
+    PutLeWord(Block.data() + RptHeadSize + 4, Stub.SpawnerNbr);
+    return Block;
+}
+
+// Gives each stub its links and its spawner's repeat, and each spawner
+// its last stub, once every item has its record number (FirstNbr on).
+static void LinkStubs(std::vector<BookItem> *pItems, int32_t FirstNbr)
+{
+    std::vector<int> Last(pItems->size(), -1);
+    for (size_t i = 0; i < pItems->size(); i++) {
+        BookItem &Stub = (*pItems)[i];
+        if (Stub.SpawnerIdx < 0)
+            continue;
+        BookItem &Spawner = (*pItems)[size_t(Stub.SpawnerIdx)];
+        int Prev = Last[size_t(Stub.SpawnerIdx)];
+        Stub.SpawnerNbr = static_cast<uint16_t>(FirstNbr + Stub.SpawnerIdx);
+        if (Prev >= 0) {
+            Stub.PrevStub = static_cast<uint16_t>(FirstNbr + Prev);
+            (*pItems)[size_t(Prev)].NextStub = static_cast<uint16_t>(FirstNbr + int32_t(i));
+        }
+        Spawner.FirstStub = static_cast<uint16_t>(FirstNbr + int32_t(i));
+        Last[size_t(Stub.SpawnerIdx)] = int(i);
+    }
+    for (BookItem &Stub : *pItems)
+        if (Stub.SpawnerIdx >= 0) {
+            const BookItem &Spawner = (*pItems)[size_t(Stub.SpawnerIdx)];
+            Stub.Item.RepeatType = Spawner.Item.RepeatType;
+            Stub.Item.Repeats = true;
+            Stub.HasRawRepeat = true;
+            Stub.RawRepeat = MakeStubBlock(Spawner, Stub);
+        }
+}
+
 // Bytes 18 to 25 of a to-do.  pBase, the same item's record in the book
 // when there is one, gives what the calendar does not carry: the
 // leftovers behind an unchecked to-do's empty check-off date, and the
 // unused last byte.
-static void PutToDoPart(const AdbItem &Item, const uint8_t *pBase, uint8_t *p)
+static void PutToDoPart(const BookItem &Book, const uint8_t *pBase, uint8_t *p)
 {
+    const AdbItem &Item = Book.Item;
     for (size_t i = 0; i < 2; i++)
         p[ItemPriorityOff + i] = i < Item.Priority.size() ? uint8_t(Item.Priority[i]) : 0;
     PutLeWord(p + ItemDueOff, Item.DueN);
     memcpy(p + ItemCheckOffOff, pBase ? pBase + ItemCheckOffOff : ToDoRest, sizeof ToDoRest);
-    if (Item.Repeats)
-        PutLeWord(p + ItemCheckOffOff, NoRecord);   // the first stub: none
+    if (Item.Repeats && !Item.IsStub)
+        PutLeWord(p + ItemCheckOffOff, Book.FirstStub);
     else if (Item.CheckedOff && IsDate(Item.CheckedOn))
         PutAdbDate(p + ItemCheckOffOff, Item.CheckedOn);
     else
@@ -93,7 +148,8 @@ static uint8_t GetItemFlags(const AdbItem &Item)
 {
     if (Item.Kind == KindToDo)
         return static_cast<uint8_t>(ItemToDo | (Item.CheckedOff ? ItemCheckedOff : 0)
-                                    | (Item.CarryForward ? ItemCarryForward : 0));
+                                    | (Item.CarryForward ? ItemCarryForward : 0)
+                                    | (Item.IsStub ? ItemStub : 0));
     uint8_t Flags = Item.Kind == KindEvent ? ItemEvent : ItemAppointment;
     if (Item.Kind == KindAppointment && Item.Alarm)
         Flags |= ItemAlarm;
@@ -119,12 +175,8 @@ static std::vector<uint8_t> EncodeItem(const BookItem &Book, int16_t Number, uin
     size_t CategoryAt = AddText(Item.Category);
     size_t LocationAt = AddText(Item.Location);
     size_t RepeatAt = Rec.size() - RecHdrSize;
-    if (Book.HasRawRepeat)
-        Rec.insert(Rec.end(), Book.RawRepeat.begin(), Book.RawRepeat.end());
-    else if (Item.Repeats) {
-        std::vector<uint8_t> Block = EncodeRepeat(Item.Repeat);
-        Rec.insert(Rec.end(), Block.begin(), Block.end());
-    }
+    std::vector<uint8_t> Block = GetRepeatBlock(Book);
+    Rec.insert(Rec.end(), Block.begin(), Block.end());
     size_t ItemSize = Rec.size() - RecHdrSize;
     if (ItemSize > MaxItemSize)
         FatalAbout(AboutInput, "item %s: %zu bytes, too long for an appointment record",
@@ -142,7 +194,7 @@ static std::vector<uint8_t> EncodeItem(const BookItem &Book, int16_t Number, uin
     p[ItemFlagsOff] = GetItemFlags(Item);
     PutAdbDate(p + ItemStartDateOff, Item.Start);
     if (Item.Kind == KindToDo)
-        PutToDoPart(Item, pBase, p);
+        PutToDoPart(Book, pBase, p);
     else
         PutAppointmentPart(Item, pBase, p);
     p[ItemRepeatTypeOff] = Item.RepeatType;
@@ -151,12 +203,13 @@ static std::vector<uint8_t> EncodeItem(const BookItem &Book, int16_t Number, uin
 
 static std::vector<uint8_t> MakeRec(int16_t Type, int16_t Number, const std::vector<uint8_t> &Body)
 {
-    std::vector<uint8_t> Rec(RecHdrSize);
+    std::vector<uint8_t> Rec(RecHdrSize + Body.size());
     Rec[RecTypeOff] = static_cast<uint8_t>(Type);
     Rec[RecStatusOff] = NewRecStatus;
-    PutLeWord(Rec.data() + RecLengthOff, static_cast<uint16_t>(RecHdrSize + Body.size()));
+    PutLeWord(Rec.data() + RecLengthOff, static_cast<uint16_t>(Rec.size()));
     PutLeWord(Rec.data() + RecNumberOff, static_cast<uint16_t>(Number));
-    Rec.insert(Rec.end(), Body.begin(), Body.end());
+    if (!Body.empty())
+        memcpy(Rec.data() + RecHdrSize, Body.data(), Body.size());
     return Rec;
 }
 
@@ -411,6 +464,7 @@ void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
         Entries += EntriesGained(&Out, CategoryRec, GetLeWord(CatRec.data() + RecNumberOff));
     std::vector<std::vector<uint8_t>> Notes;
     std::string UidBase = MakeUidBase(pDbName);
+    LinkStubs(&Items, DataNbr);
     for (BookItem &Book : Items) {
         CountItemEntries(&Entries, Book, DataNbr);
         uint16_t NoteWord = NoRecord;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <strings.h>
 #include <ctime>
 #include <memory>
@@ -387,6 +388,20 @@ static bool ReadToDo(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
     return true;
 }
 
+// A checked-off to-do related to a repeating one is one of its
+// occurrences; any other relation the book cannot hold.
+static void ReadRelation(const IcsItemCtx &Ctx, BookItem *pBook)
+{
+    icalproperty *pRel = icalcomponent_get_first_property(Ctx.pComp, ICAL_RELATEDTO_PROPERTY);
+    if (!pRel)
+        return;
+    if (pBook->Item.Kind == KindToDo && pBook->Item.CheckedOff && !pBook->Item.Repeats
+        && !icalcomponent_get_next_property(Ctx.pComp, ICAL_RELATEDTO_PROPERTY))
+        pBook->RelatedTo = NonNull(icalproperty_get_relatedto(pRel));
+    else
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, "RELATED-TO");
+}
+
 static bool AreBookDates(const AdbItem &Item)
 {
     if (!IsBookYear(Item.Start) || (IsDate(Item.End) && !IsBookYear(Item.End)))
@@ -442,7 +457,31 @@ static bool ReadItem(const IcsItemCtx &Ctx, BookItem *pBook)
     }
     ReadTexts(Ctx, pItem);
     ReadRepeat(Ctx, Start, pBook);
+    ReadRelation(Ctx, pBook);
     return true;
+}
+
+// Each to-do related to a repeating to-do of the calendar becomes one of
+// its checked-off occurrences; a relation to anything else is named.
+static void FindSpawners(std::vector<BookItem> *pItems, const IcsImportOpts &Opts)
+{
+    std::map<std::string, size_t> Repeating;
+    for (size_t i = 0; i < pItems->size(); i++) {
+        const BookItem &Book = (*pItems)[i];
+        if (Book.Item.Kind == KindToDo && Book.Item.Repeats)
+            Repeating.emplace(Book.Uid, i);
+    }
+    for (BookItem &Book : *pItems) {
+        if (Book.RelatedTo.empty())
+            continue;
+        auto Found = Repeating.find(Book.RelatedTo);
+        if (Found == Repeating.end()) {
+            ReportDropped(Opts, Book.Uid, "RELATED-TO (no repeating to-do of that UID)");
+            continue;
+        }
+        Book.SpawnerIdx = int(Found->second);
+        Book.Item.IsStub = true;
+    }
 }
 
 using IcalHandle = std::unique_ptr<icalcomponent, void (*)(icalcomponent *)>;
@@ -519,5 +558,6 @@ std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &
         FatalAbout(AboutInput, "not an iCalendar calendar: it begins with %s, not VCALENDAR",
                    GetComponentName(Root.get()));
     }
+    FindSpawners(&Items, Opts);
     return Items;
 }
