@@ -15,6 +15,7 @@
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
 #include "import/import.h"
+#include "memreserve.h"
 #include "run.h"
 
 static const char Version[] = "0.95";
@@ -101,12 +102,12 @@ static void ScanOptions(char *pArg, LxportOpts *pOpts, int16_t *pNoOptLetters)
     }
 }
 
-// The Unix form applies when an argument starts with a dash and goes on;
-// a lone "-" is a name.
+// The Unix form applies when an argument starts with a dash, a lone "-"
+// too: the old form has no name for standard input.
 static bool IsUnixForm(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)
-        if (argv[i][0] == '-' && argv[i][1] != 0)
+        if (argv[i][0] == '-')
             return true;
     return false;
 }
@@ -220,7 +221,6 @@ static int CheckIcsOptions(const LxportOpts &Opts)
 // command line.
 static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
 {
-    pOpts->UnixOpt = 1;
     const char *pNames[3];
     int NameCnt = 0;
     bool OptsEnd = false;
@@ -327,11 +327,11 @@ static FILE *OpenOrDie(const char *Name, const char *Mode, int About)
     return f;
 }
 
-// The import's input: a file, or standard input for "-" in the Unix form
-// (the old form has no such name: "-" is a file there).
-static FILE *OpenInput(const char *Name, bool UnixOpt)
+// The import's input: a file, or standard input for "-", which only the
+// Unix form reads.
+static FILE *OpenInput(const char *Name)
 {
-    if (UnixOpt && strcmp(Name, "-") == 0)
+    if (strcmp(Name, "-") == 0)
         return stdin;
     return OpenOrDie(Name, "rb", AboutInput);
 }
@@ -411,7 +411,7 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
         if (!CanReadIcs())
             FatalAbout(AboutNone, "this lxport was built without libical: it cannot read "
                                   "iCalendar");
-        FileHandle In(OpenInput(Opts.pInName, true), CloseStream);
+        FileHandle In(OpenInput(Opts.pInName), CloseStream);
         CheckOutputName(pDb->f, In.get(), Opts.pOutName);
         IcsImportOpts Import;
         Import.ReplaceOpt = Opts.ReplaceOpt != 0;
@@ -451,17 +451,23 @@ static void RunSteps(const LxportOpts &Opts)
         ShowCategories(pDb.get(), stdout);
     }
     FileHandle InCDF(nullptr, CloseStream);
+    NewDbFile New;
+    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(nullptr, DiscardNewDb);
     if (Opts.ImportOpt) {
         // Read as bytes: the line reader takes CR LF and Ctrl-Z itself.
-        InCDF.reset(OpenInput(Opts.pInName, Opts.UnixOpt != 0));
+        InCDF.reset(OpenInput(Opts.pInName));
         CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
+        // Created before the export runs, so that a failure to create it
+        // comes before any exported line.
+        Pending.reset(&New);
+        CreateNewDb(&New, Opts.pOutName);
     }
     if (Opts.ExportOpt && Opts.CsvOpt)
         OutputCsv(pDb.get(), Opts.Utf8Opt > 0, stdout);
     else if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt != 0, Opts.Utf8Opt > 0, stdout);
     if (Opts.ImportOpt)
-        ImportData(pDb.get(), InCDF.get(), Opts.pOutName, GetImportOpts(Opts));
+        ImportData(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts));
 }
 
 // The old form: "Fatal error: " and the message.  The Unix form: the
@@ -478,34 +484,53 @@ static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
     const char *pName = Exit.About == AboutDb ? Opts.pDbName
                         : Exit.About == AboutInput ? Opts.pInName
                         : Exit.About == AboutOutput ? Opts.pOutName : nullptr;
-    std::string Text = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg;
+    // Nothing is allocated here: memory may have run out.
+    const char *pText = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg.c_str();
     if (pName && Exit.Line)
-        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, Exit.Line, Text.c_str());
+        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, Exit.Line, pText);
     else if (pName)
-        fprintf(stderr, "lxport: %s: %s\n", pName, Text.c_str());
+        fprintf(stderr, "lxport: %s: %s\n", pName, pText);
     else if (Exit.SysErr)
-        fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), Text.c_str());
+        fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), pText);
     else
-        fprintf(stderr, "lxport: %s\n", Text.c_str());
+        fprintf(stderr, "lxport: %s\n", pText);
+}
+
+static void ReportOutOfMemory(const LxportOpts &Opts)
+{
+    FatalExit Exit;
+    Exit.About = AboutNone;
+    Exit.Msg = "Out of memory";
+    ReportFatal(Opts, Exit);
+}
+
+// Reads the command line into *pOpts and runs it; returns the status.
+static int RunCommandLine(int argc, char **argv, LxportOpts *pOpts)
+{
+    try {
+        int Status = pOpts->UnixOpt ? ReadUnixCommandLine(argc, argv, pOpts)
+                                    : ReadOldCommandLine(argc, argv, pOpts);
+        if (Status < 0)
+            RunSteps(*pOpts);
+        CheckStdout();
+        return Status < 0 ? 0 : Status;
+    } catch (const FatalExit &Exit) {
+        ReportFatal(*pOpts, Exit);
+    } catch (const std::bad_alloc &) {
+        ReportOutOfMemory(*pOpts);
+    }
+    return pOpts->UnixOpt ? 1 : 255;
 }
 
 int RunLxport(int argc, char **argv)
 {
     LxportOpts Opts;
-    try {
-        int Status = IsUnixForm(argc, argv) ? ReadUnixCommandLine(argc, argv, &Opts)
-                                            : ReadOldCommandLine(argc, argv, &Opts);
-        if (Status < 0)
-            RunSteps(Opts);
-        CheckStdout();
-        return Status < 0 ? 0 : Status;
-    } catch (const FatalExit &Exit) {
-        ReportFatal(Opts, Exit);
-    } catch (const std::bad_alloc &) {
-        FatalExit Exit;
-        Exit.About = AboutNone;
-        Exit.Msg = "Out of memory";
-        ReportFatal(Opts, Exit);
+    Opts.UnixOpt = IsUnixForm(argc, argv);
+    if (!HoldMemoryReserve()) {
+        ReportOutOfMemory(Opts);
+        return Opts.UnixOpt ? 1 : 255;
     }
-    return Opts.UnixOpt ? 1 : 255;
+    int Status = RunCommandLine(argc, argv, &Opts);
+    FreeMemoryReserve();
+    return Status;
 }

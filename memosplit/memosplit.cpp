@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "dostext.h"
+#include "memreserve.h"
 
 static const char Version[] = "1.2";
 static const size_t PieceMax = 1 << 16;     // the most of a line read at once
@@ -98,6 +99,13 @@ static int Fail(const SplitJob &Job, const char *pOldFmt, const std::string &Nam
     return 1;
 }
 
+// The memory set aside for the end of the run is given back first.
+static int FailOutOfMemory(const SplitJob &Job)
+{
+    FreeMemoryReserve();
+    return Fail(Job, "\n\aOut of memory!\n\n", "", "out of memory");
+}
+
 static int FailCreate(const SplitJob &Job, const std::string &Name, const char *pReason)
 {
     return Fail(Job, "\n\aError creating file %s!\n\n", Name, pReason);
@@ -126,16 +134,23 @@ static bool IsFile(const std::string &Name, const struct stat &St)
 }
 
 // Creates the file Name for writing into *pFile; the input and the list
-// file are refused, as creating them would empty them.  Returns 0, or 1
-// after a failure it has reported.
+// file are refused, as creating them would empty them, and so is a file
+// that is no regular file, which is not even opened: a FIFO would wait
+// for a reader for ever.  Returns 0, or 1 after a failure it has reported.
 static int CreateOut(SplitRun *pRun, const std::string &Name, FilePtr *pFile)
 {
     if (IsFile(Name, pRun->InSt))
         return FailCreate(*pRun->pJob, Name, "would overwrite the input");
     if (pRun->pList && IsFile(Name, pRun->ListSt))
         return FailCreate(*pRun->pJob, Name, "would overwrite the list file");
+    struct stat St;
+    if (stat(Name.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode))
+        return FailCreate(*pRun->pJob, Name, "not a regular file");
     pFile->reset(fopen(Name.c_str(), "w"));
-    return *pFile ? 0 : FailCreate(*pRun->pJob, Name, strerror(errno));
+    if (*pFile)
+        return 0;
+    return errno == ENOMEM ? FailOutOfMemory(*pRun->pJob)
+                           : FailCreate(*pRun->pJob, Name, strerror(errno));
 }
 
 static int WriteOut(SplitRun *pRun, FILE *f, std::string_view Text, const std::string &Name)
@@ -282,6 +297,8 @@ static int SplitNotes(const SplitJob &Job)
         ShowProcessing(Job);
         if (IsFolder)
             return FailRead(Job, EISDIR);
+        if (OpenErr == ENOMEM)
+            return FailOutOfMemory(Job);
         return Fail(Job, "\n\aError opening input file!\n\n", Job.pInName, strerror(OpenErr));
     }
     struct stat DirSt;
@@ -414,39 +431,46 @@ static int ReadUnixArgs(int argc, char **argv, SplitJob *pJob)
     return -1;
 }
 
-// Reads the command line and runs what it asks for; returns the status.
-static int RunCommandLine(int argc, char **argv)
+// Reads the command line into *pJob and runs what it asks for; returns
+// the status.  The old form reads its arguments without allocating: its
+// banner comes before anything else it may say, a lack of memory too.
+static int RunCommandLine(int argc, char **argv, SplitJob *pJob)
 {
-    SplitJob Job = {};
-    if (IsUnixForm(argc, argv)) {
-        Job.UnixOpt = true;
-        int Status = ReadUnixArgs(argc, argv, &Job);
+    bool Reserved = HoldMemoryReserve();
+    if (pJob->UnixOpt) {
+        if (!Reserved)
+            return FailOutOfMemory(*pJob);
+        int Status = ReadUnixArgs(argc, argv, pJob);
         if (Status >= 0)
             return Status;
     } else if (argc != 3) {
         ShowUsage();
         return 1;
     } else {
-        Job.pInName = argv[1];
-        Job.pListName = argv[2];
+        pJob->pInName = argv[1];
+        pJob->pListName = argv[2];
     }
-    if (!Job.QuietOpt) {
+    if (!pJob->QuietOpt) {
         ShowBanner();
-        printf("*** Input CDF file: %s\n", Job.pInName);
-        printf("*** Output MDF file: %s\n", Job.pListName);
+        printf("*** Input CDF file: %s\n", pJob->pInName);
+        printf("*** Output MDF file: %s\n", pJob->pListName);
         fputs("*** Output of notes in NOTE[no].NTF", stdout);
     }
-    try {
-        return SplitNotes(Job);
-    } catch (const std::bad_alloc &) {
-        return Fail(Job, "\n\aOut of memory!\n\n", "", strerror(ENOMEM));
-    }
+    return Reserved ? SplitNotes(*pJob) : FailOutOfMemory(*pJob);
 }
 
 int RunMemosplit(int argc, char **argv)
 {
     FillClosedStdFds();
-    int Status = RunCommandLine(argc, argv);
+    SplitJob Job = {};
+    Job.UnixOpt = IsUnixForm(argc, argv);
+    int Status;
+    try {
+        Status = RunCommandLine(argc, argv, &Job);
+    } catch (const std::bad_alloc &) {
+        Status = FailOutOfMemory(Job);
+    }
+    FreeMemoryReserve();
     // Everything the run reports went to standard output; when that fails
     // there is only standard error left to say so.
     if (fflush(stdout) != 0 || ferror(stdout)) {

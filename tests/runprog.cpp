@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,8 +46,10 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
 // In the child: the limits and the signal actions that Extras asks for.
 static void SetChildLimits(const RunExtras &Extras)
 {
-    for (int Sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ})
+    for (int Sig = 1; Sig < NSIG; Sig++)
         signal(Sig, SIG_DFL);
+    struct rlimit NoCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &NoCore);
     sigset_t None;
     sigemptyset(&None);
     sigprocmask(SIG_SETMASK, &None, nullptr);
@@ -82,6 +85,10 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
         if (!Dir.empty() && chdir(Dir.c_str()) != 0)
             _exit(126);
         SetChildLimits(Extras);
+        if (Extras.User >= 0
+            && (setgroups(0, nullptr) != 0 || setgid(gid_t(Extras.User)) != 0
+                || setuid(uid_t(Extras.User)) != 0))
+            _exit(126);
         std::vector<char *> Argv;
         const char *pWrapper = getenv("LXTEST_WRAPPER");
         if (pWrapper && *pWrapper)
@@ -103,6 +110,38 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
     close(OutFd);
     close(ErrFd);
     return r;
+}
+
+void KillUnlessEnded(int Pid, int Ms)
+{
+    for (int Waited = 0; Waited < Ms; Waited += 10) {
+        siginfo_t Info;
+        Info.si_pid = 0;
+        if (waitid(P_PID, id_t(Pid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 && Info.si_pid != 0)
+            return;
+        usleep(10000);
+    }
+    kill(Pid, SIGKILL);
+}
+
+#if defined(__has_feature)
+#define RUNPROG_HAS_ASAN __has_feature(address_sanitizer)
+#else
+#define RUNPROG_HAS_ASAN 0
+#endif
+
+bool CanLimitAddressSpace(std::string *pWhy)
+{
+#if defined(__SANITIZE_ADDRESS__) || RUNPROG_HAS_ASAN
+    *pWhy = "the sanitizer build cannot run under an address space limit";
+    return false;
+#endif
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    if (pWrapper && *pWrapper) {
+        *pWhy = "an emulator cannot run under an address space limit";
+        return false;
+    }
+    return true;
 }
 
 ScratchDir::ScratchDir()

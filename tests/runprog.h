@@ -22,18 +22,30 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
                      const std::string &OutPath = "", const std::string &InPath = "");
 
 // What a run may add: limits the child sets on itself before the program
-// starts, and a step the test takes while the program runs, given its
-// process id.  The child starts with the default action for every signal
-// a test sends, whatever the test's own parent ignores.
+// starts, the user it runs as, and a step the test takes while the
+// program runs, given its process id.  The child starts with the default
+// action for every signal, whatever the test's own parent ignores, and
+// dumps no core.
 struct RunExtras {
     size_t AddressSpace = 0;       // RLIMIT_AS in bytes; 0: no limit
     size_t FileSize = 0;           // RLIMIT_FSIZE in bytes; 0: no limit
     bool IgnoreFileSizeSignal = true;    // SIGXFSZ ignored: a write fails
+    long User = -1;                // the user and group id to run as (root may); -1: ours
     std::string InPath;            // standard input; empty: /dev/null
     std::function<void(int Pid)> During;
 };
 RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,
                      const std::string &OutPath, const RunExtras &Extras);
+
+// A step for RunExtras::During: ends the program by SIGKILL unless it has
+// ended within about Ms milliseconds, so that a test of a program that
+// would wait for ever fails instead.
+void KillUnlessEnded(int Pid, int Ms);
+
+// True when a program can run under a limit of its address space; else
+// false with the reason in *pWhy.  The sanitizers reserve terabytes of
+// address space at the start, and an emulator more than any such limit.
+bool CanLimitAddressSpace(std::string *pWhy);
 
 // A fresh folder under the system's temporary folder, removed with its
 // content when the value goes.

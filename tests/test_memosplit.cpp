@@ -16,8 +16,8 @@
 
 using namespace std::string_literals;
 
-// Name to content of every entry in a folder; a folder or a symbolic link
-// shows as a tag, so that the test never reads through it.
+// Name to content of every entry in a folder; a folder, a symbolic link or
+// a FIFO shows as a tag, so that the test never reads through it.
 using FileMap = std::map<std::string, std::string>;
 
 // What a folder holds, also its folders' content as "folder/name".
@@ -32,6 +32,8 @@ static void ReadFolder(const std::string &Path, const std::string &Prefix, FileM
             ReadFolder(Entry, Prefix + Name + "/", pFiles);
         } else if (S_ISLNK(St.st_mode)) {
             (*pFiles)[Prefix + Name] = "<link>";
+        } else if (S_ISFIFO(St.st_mode)) {
+            (*pFiles)[Prefix + Name] = "<fifo>";
         } else {
             (*pFiles)[Prefix + Name] = ReadFile(Entry);
         }
@@ -382,31 +384,133 @@ TEST(MemoSplit, NoteFileCannotBeCreated)
              {{"list.mdf", "note1.ntf\n"}, {"note1.ntf", "\"a\"\nx\n"}, {"note2.ntf", "<folder>"}});
 }
 
+// A file size limit stands for a full disk: with SIGXFSZ ignored, a write
+// past it fails.
+static RunResult RunSplitFileSize(const ScratchDir &Dir, const std::vector<std::string> &Args,
+                                  size_t FileSize)
+{
+    std::vector<std::string> Argv = {MEMOSPLIT_BIN};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    RunExtras Extras;
+    Extras.FileSize = FileSize;
+    return RunProgram(Argv, Dir.Path, "", Extras);
+}
+
+// The note file's stream writes it out when the next data line closes it.
+TEST(MemoSplit, NoteFileCannotBeWritten)
+{
+    ScratchDir Dir;
+    const std::string Listing = "D \"a\"\nN " + std::string(2000, 'x') + "\nD \"b\"\n";
+    WriteFile(Dir / "in.txt", Listing);
+    RunResult r = RunSplitFileSize(Dir, {"in.txt", "list.mdf"}, 1000);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, ShowStart("in.txt", "list.mdf") + "1 \n\aError creating file note1.ntf!\n\n");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadDir(Dir), (FileMap{{"in.txt", Listing},
+                                     {"list.mdf", ""},
+                                     {"note1.ntf", "\"a\"\n" + std::string(996, 'x')}}));
+}
+
+// The list's stream writes the names out on closing; the limit is above
+// what standard output and the note files take.
+TEST(MemoSplit, ListFileCannotBeWritten)
+{
+    std::string Listing;
+    std::vector<std::string> Notes;
+    for (int i = 1; i <= 100; i++) {
+        Listing += "D " + std::to_string(i) + "\n";
+        Notes.push_back(std::to_string(i) + "\n");
+    }
+    const size_t Limit = 600;
+    FileMap Want = ExpectNotes(Notes, "list.mdf");
+    Want["list.mdf"].resize(Limit);
+    Want["in.txt"] = Listing;
+    for (bool UnixOpt : {false, true}) {
+        SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
+        ScratchDir Dir;
+        WriteFile(Dir / "in.txt", Listing);
+        std::vector<std::string> Args = {"in.txt", "list.mdf"};
+        if (UnixOpt)
+            Args.insert(Args.begin(), "-q");
+        RunResult r = RunSplitFileSize(Dir, Args, Limit);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, UnixOpt ? ""
+                                 : ShowStart("in.txt", "list.mdf") + ShowNumbers(100)
+                                       + "\n\aError creating file list.mdf!\n\n");
+        EXPECT_EQ(r.Err, UnixOpt ? "memosplit: list.mdf: File too large\n" : "");
+        EXPECT_EQ(ReadDir(Dir), Want);
+    }
+}
+
+// A FIFO or a device where a note file or the list file is to go is
+// refused before it is opened: opening a FIFO to write to it would wait
+// for a reader for ever, so after a few seconds the test ends the run.
+struct NotRegularCase {
+    const char *Name;
+    const char *Planted;          // the name the FIFO or the link to a device takes
+    bool Fifo;                    // else a symbolic link to /dev/null
+    bool UnixOpt;
+    std::string Out;
+    std::string Err;
+    FileMap Want;                 // besides the listing and the planted name
+};
+
+static void PrintTo(const NotRegularCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+static const NotRegularCase NotRegularCases[] = {
+    {"FifoAsNoteOld", "note2.ntf", true, false,
+     ShowStart("in.txt", "list.mdf") + "1 2 \n\aError creating file note2.ntf!\n\n", "",
+     {{"list.mdf", "note1.ntf\n"}, {"note1.ntf", "\"a\"\nx\n"}}},
+    {"FifoAsNoteUnix", "note2.ntf", true, true, "", "memosplit: note2.ntf: not a regular file\n",
+     {{"list.mdf", "note1.ntf\n"}, {"note1.ntf", "\"a\"\nx\n"}}},
+    {"FifoAsListOld", "list.mdf", true, false,
+     ShowHeader("in.txt", "list.mdf") + "\n\aError creating file list.mdf!\n\n", "", {}},
+    {"DeviceAsListUnix", "list.mdf", false, true, "", "memosplit: list.mdf: not a regular file\n",
+     {}},
+    {"DeviceAsNoteOld", "note1.ntf", false, false,
+     ShowStart("in.txt", "list.mdf") + "1 \n\aError creating file note1.ntf!\n\n", "",
+     {{"list.mdf", ""}}},
+};
+
+class NotRegularTable : public testing::TestWithParam<NotRegularCase> {};
+
+TEST_P(NotRegularTable, IsRefusedUnopened)
+{
+    const NotRegularCase &Case = GetParam();
+    ScratchDir Dir;
+    const std::string Listing = "D \"a\"\nN x\nD \"b\"\nN y\n";
+    WriteFile(Dir / "in.txt", Listing);
+    if (Case.Fifo)
+        ASSERT_EQ(mkfifo((Dir / Case.Planted).c_str(), 0644), 0);
+    else
+        ASSERT_EQ(symlink("/dev/null", (Dir / Case.Planted).c_str()), 0);
+    std::vector<std::string> Argv = {MEMOSPLIT_BIN, "in.txt", "list.mdf"};
+    if (Case.UnixOpt)
+        Argv.insert(Argv.begin() + 1, "-q");
+    RunExtras Extras;
+    Extras.During = [](int Pid) { KillUnlessEnded(Pid, 5000); };
+    RunResult r = RunProgram(Argv, Dir.Path, "", Extras);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, Case.Out);
+    EXPECT_EQ(r.Err, Case.Err);
+    FileMap Want = Case.Want;
+    Want["in.txt"] = Listing;
+    Want[Case.Planted] = Case.Fifo ? "<fifo>" : "<link>";
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, NotRegularTable, testing::ValuesIn(NotRegularCases),
+                         [](const testing::TestParamInfo<NotRegularCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
 // /dev/full takes every open and refuses every write.
 static bool HaveDevFull()
 {
     return access("/dev/full", W_OK) == 0;
-}
-
-TEST(MemoSplit, NoteFileCannotBeWritten)
-{
-    if (!HaveDevFull())
-        GTEST_SKIP() << "no /dev/full";
-    ScratchDir Dir;
-    ASSERT_EQ(symlink("/dev/full", (Dir / "note1.ntf").c_str()), 0);
-    CheckRun(Dir, "D \"a\"\nN x\nD \"b\"\n", "list.mdf", 1,
-             ShowStart("in.txt", "list.mdf") + "1 \n\aError creating file note1.ntf!\n\n",
-             {{"list.mdf", ""}, {"note1.ntf", "<link>"}});
-}
-
-TEST(MemoSplit, ListFileCannotBeWritten)
-{
-    if (!HaveDevFull())
-        GTEST_SKIP() << "no /dev/full";
-    ScratchDir Dir;
-    CheckRun(Dir, "D \"a\"\nD \"b\"\n", "/dev/full", 1,
-             ShowStart("in.txt", "/dev/full") + "1 2 \n\aError creating file /dev/full!\n\n",
-             {{"note1.ntf", "\"a\"\n"}, {"note2.ntf", "\"b\"\n"}});
 }
 
 TEST(MemoSplit, StandardOutputCannotBeWritten)
@@ -795,12 +899,6 @@ TEST(MemoSplit, UnixFailureAfterProgress)
         r = RunSplit(Dir, {"-q", "/proc/self/mem", "list.mdf"});
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, "memosplit: /proc/self/mem: Input/output error\n");
-    }
-    if (access("/dev/full", W_OK) == 0) {
-        WriteFile(Dir / "in.txt", TwoNotes);
-        r = RunSplit(Dir, {"-q", "in.txt", "/dev/full"});
-        EXPECT_EQ(r.Status, 1);
-        EXPECT_EQ(r.Err, "memosplit: /dev/full: No space left on device\n");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,6 +99,98 @@ TEST(NewFile, ReplacesAnOutputKeepingItsModeOrGetsTheUsualMode)
     }
 }
 
+// The new file is another file: the setuid, setgid and sticky bits of the
+// old one would give the new content rights no one granted it.  A file
+// that no one may write is replaced all the same by a user whom access()
+// lets write it, as root.
+TEST(NewFile, ReplacingKeepsOnlyTheReadWriteAndExecuteBits)
+{
+    const struct {
+        mode_t Old;
+        mode_t New;
+    } Cases[] = {{04755, 0755}, {02775, 0775}, {06711, 0711}, {01644, 0644}, {0444, 0444}};
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(std::to_string(c.Old));
+        ScratchDir Dir;
+        FillDir(Dir, Lines, true);
+        ASSERT_EQ(chmod((Dir / "out.gdb").c_str(), c.Old), 0);
+        if (ModeOf(Dir / "out.gdb") != c.Old)
+            continue;  // the system took some bits off already
+        if (access((Dir / "out.gdb").c_str(), W_OK) != 0)
+            continue;  // not root: the other test has it
+        RunResult r = RunProgram(ImportArgs, Dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(ReadBytes(Dir / "out.gdb"), Imported());
+        EXPECT_EQ(ModeOf(Dir / "out.gdb"), c.New);
+    }
+}
+
+// A name of 255 bytes, the most a name may have here, is no harder to
+// create or replace than a short one.
+TEST(NewFile, ALongestNameIsCreatedAndReplaced)
+{
+    ScratchDir Dir;
+    FillDir(Dir, Lines, false);
+    const std::string Name(255, 'n');
+    for (int Run = 0; Run < 2; Run++) {
+        SCOPED_TRACE(Run ? "replaced" : "created");
+        RunResult r = RunProgram({LXPORT_BIN, "src.gdb", "in.cdf", Name}, Dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"in.cdf", Name, "src.gdb"}));
+        EXPECT_EQ(ReadBytes(Dir / Name), Imported());
+    }
+}
+
+// Another user than root: any id will do, the kernel needs no name for
+// it.  Only root may give files to it and run as it.
+bool FindOtherUser(long *pUser, std::string *pWhy)
+{
+    if (geteuid() != 0) {
+        *pWhy = "only root can run a program as another user";
+        return false;
+    }
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    if (pWrapper && *pWrapper) {
+        *pWhy = "an emulator cannot be started as another user";
+        return false;
+    }
+    *pUser = 61234;
+    return true;
+}
+
+// An output that this user may not write is refused as opening it for
+// writing would be, though the folder lets the user replace it.
+TEST(NewFile, AnOutputThisUserMayNotWriteIsRefused)
+{
+    long Other;
+    std::string Why;
+    if (!FindOtherUser(&Other, &Why))
+        GTEST_SKIP() << Why;
+    for (bool UnixOpt : {false, true}) {
+        SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
+        ScratchDir Dir;
+        FillDir(Dir, Lines, true);
+        ASSERT_EQ(chmod(Dir.Path.c_str(), 0777), 0);
+        ASSERT_EQ(chmod((Dir / "out.gdb").c_str(), 0444), 0);
+        ASSERT_EQ(chown((Dir / "out.gdb").c_str(), uid_t(Other), gid_t(Other)), 0);
+        std::vector<std::string> Args = ImportArgs;
+        if (UnixOpt)
+            Args.insert(Args.begin() + 1, "--");
+        RunExtras Extras;
+        Extras.User = Other;
+        RunResult r = RunProgram(Args, Dir.Path, "", Extras);
+        EXPECT_EQ(r.Status, UnixOpt ? 1 : 255);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, UnixOpt ? "lxport: out.gdb: Permission denied\n"
+                                 : FatalText("Open file failed for out.gdb"));
+        EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"in.cdf", "out.gdb", "src.gdb"}));
+        EXPECT_EQ(ReadBytes(Dir / "out.gdb"), OldOutput);
+        EXPECT_EQ(ModeOf(Dir / "out.gdb"), mode_t(0444));
+    }
+}
+
 TEST(NewFile, AFailureOnAnyLineLeavesNoFileAndTheOldOutputAsItWas)
 {
     struct {
@@ -126,25 +219,144 @@ TEST(NewFile, AFailureOnAnyLineLeavesNoFileAndTheOldOutputAsItWas)
 // bytes, and the temporary file lived in that file's folder.
 TEST(NewFile, AnOutputThroughASymbolicLinkReplacesTheFileItPointsTo)
 {
-    for (bool TargetExists : {true, false}) {
-        SCOPED_TRACE(TargetExists ? "existing target" : "missing target");
+    ScratchDir Dir;
+    FillDir(Dir, Lines, false);
+    ASSERT_EQ(mkdir((Dir / "sub").c_str(), 0755), 0);
+    WriteFile(Dir / "sub/target.gdb", OldOutput);
+    ASSERT_EQ(chmod((Dir / "sub/target.gdb").c_str(), OldMode), 0);
+    ASSERT_EQ(symlink("sub/target.gdb", (Dir / "out.gdb").c_str()), 0);
+    RunResult r = RunProgram(ImportArgs, Dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    char Target[64] = {};
+    EXPECT_GT(readlink((Dir / "out.gdb").c_str(), Target, sizeof Target - 1), 0);
+    EXPECT_STREQ(Target, "sub/target.gdb");
+    EXPECT_EQ(ReadBytes(Dir / "sub/target.gdb"), Imported());
+    EXPECT_EQ(ModeOf(Dir / "sub/target.gdb"), OldMode);
+    EXPECT_EQ(ListDir(Dir / "sub"), (std::vector<std::string>{"target.gdb"}));
+}
+
+// A link to nothing would create a file wherever it points: refused, and
+// before the export runs.
+TEST(NewFile, ADanglingSymbolicLinkIsRefused)
+{
+    for (bool UnixOpt : {false, true}) {
+        SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
         ScratchDir Dir;
         FillDir(Dir, Lines, false);
         ASSERT_EQ(mkdir((Dir / "sub").c_str(), 0755), 0);
-        if (TargetExists) {
-            WriteFile(Dir / "sub/target.gdb", OldOutput);
-            ASSERT_EQ(chmod((Dir / "sub/target.gdb").c_str(), OldMode), 0);
+        ASSERT_EQ(symlink("sub/nothing.gdb", (Dir / "out.gdb").c_str()), 0);
+        RunResult r = RunProgram(UnixOpt ? std::vector<std::string>{LXPORT_BIN, "-x", "src.gdb",
+                                                                     "in.cdf", "out.gdb"}
+                                         : std::vector<std::string>{LXPORT_BIN, "src.gdb/x",
+                                                                     "in.cdf", "out.gdb"},
+                                 Dir.Path);
+        const std::string Msg = "output file out.gdb is a dangling symbolic link";
+        EXPECT_EQ(r.Status, UnixOpt ? 1 : 255);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, UnixOpt ? "lxport: out.gdb: " + Msg + "\n" : FatalText(Msg));
+        EXPECT_EQ(ListDir(Dir / "sub"), std::vector<std::string>{});
+        EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"in.cdf", "out.gdb", "src.gdb",
+                                                                "sub"}));
+    }
+}
+
+// In a sticky folder that others may write, anyone may plant a link: the
+// import follows one as the kernel would (fs.protected_symlinks), only
+// when it belongs to the user who runs it or to the folder's owner.  The
+// test runs as root; the other user owns the link, or the folder too.
+struct PlantedCase {
+    const char *Name;
+    mode_t FolderMode;
+    bool OtherOwnsFolder;
+    bool OtherOwnsLink;
+    bool Followed;
+};
+
+void PrintTo(const PlantedCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+const PlantedCase PlantedCases[] = {
+    {"OthersLinkInSharedFolder", 01777, false, true, false},
+    {"OthersLinkInSharedFolderOfTheirs", 01777, true, true, true},
+    {"OwnLinkInSharedFolder", 01777, false, false, true},
+    {"OthersLinkInStickyFolderOthersMayNotWrite", 01775, false, true, true},
+    {"OthersLinkInFolderWithoutSticky", 0777, false, true, true},
+};
+
+class PlantedLink : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedLink, IsFollowedOnlyAsTheKernelWould)
+{
+    const PlantedCase &Case = GetParam();
+    long Other;
+    std::string Why;
+    if (!FindOtherUser(&Other, &Why))
+        GTEST_SKIP() << Why;
+    for (bool UnixOpt : {false, true}) {
+        SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
+        ScratchDir Dir;
+        ASSERT_EQ(mkdir((Dir / "secret").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((Dir / "pub").c_str(), 0755), 0);
+        ASSERT_EQ(chmod((Dir / "pub").c_str(), Case.FolderMode), 0);
+        if (Case.OtherOwnsFolder) {
+            ASSERT_EQ(chown((Dir / "pub").c_str(), uid_t(Other), gid_t(Other)), 0);
         }
-        ASSERT_EQ(symlink("sub/target.gdb", (Dir / "out.gdb").c_str()), 0);
-        RunResult r = RunProgram(ImportArgs, Dir.Path);
-        EXPECT_EQ(r.Status, 0);
-        EXPECT_EQ(r.Err, "");
-        char Target[64] = {};
-        EXPECT_GT(readlink((Dir / "out.gdb").c_str(), Target, sizeof Target - 1), 0);
-        EXPECT_STREQ(Target, "sub/target.gdb");
-        EXPECT_EQ(ReadBytes(Dir / "sub/target.gdb"), Imported());
-        EXPECT_EQ(ModeOf(Dir / "sub/target.gdb"), TargetExists ? OldMode : NewFileMode());
-        EXPECT_EQ(ListDir(Dir / "sub"), (std::vector<std::string>{"target.gdb"}));
+        WriteFile(Dir / "secret/src.gdb", Source);
+        WriteFile(Dir / "secret/n.cdf", Lines);
+        WriteFile(Dir / "secret/victim.conf", OldOutput);
+        ASSERT_EQ(symlink("../secret/victim.conf", (Dir / "pub/report.gdb").c_str()), 0);
+        if (Case.OtherOwnsLink) {
+            ASSERT_EQ(lchown((Dir / "pub/report.gdb").c_str(), uid_t(Other), gid_t(Other)), 0);
+        }
+        std::vector<std::string> Args = {LXPORT_BIN, "secret/src.gdb", "secret/n.cdf",
+                                         "pub/report.gdb"};
+        if (UnixOpt)
+            Args.insert(Args.begin() + 1, "-x");
+        RunResult r = RunProgram(Args, Dir.Path);
+        const std::string Msg = "output file pub/report.gdb is a symbolic link in a shared folder";
+        std::vector<std::string> Secret = {"n.cdf", "src.gdb", "victim.conf"};
+        EXPECT_EQ(ListDir(Dir / "secret"), Secret);
+        EXPECT_EQ(ListDir(Dir / "pub"), std::vector<std::string>{"report.gdb"});
+        if (Case.Followed) {
+            EXPECT_EQ(r.Status, 0);
+            EXPECT_EQ(r.Err, "");
+            EXPECT_EQ(ReadBytes(Dir / "secret/victim.conf"), Imported());
+        } else {
+            EXPECT_EQ(r.Status, UnixOpt ? 1 : 255);
+            EXPECT_EQ(r.Out, "");
+            EXPECT_EQ(r.Err, UnixOpt ? "lxport: pub/report.gdb: " + Msg + "\n" : FatalText(Msg));
+            EXPECT_EQ(ReadBytes(Dir / "secret/victim.conf"), OldOutput);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NewFile, PlantedLink, testing::ValuesIn(PlantedCases),
+                         [](const testing::TestParamInfo<PlantedCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+// The new file is created before the export runs: a failure to create it
+// comes before any exported line.
+TEST(NewFile, AnOutputThatCannotBeCreatedFailsBeforeTheExport)
+{
+    for (bool UnixOpt : {false, true}) {
+        SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
+        ScratchDir Dir;
+        FillDir(Dir, Lines, false);
+        ASSERT_EQ(mkdir((Dir / "outdir").c_str(), 0755), 0);
+        RunResult r = RunProgram(UnixOpt ? std::vector<std::string>{LXPORT_BIN, "-x", "src.gdb",
+                                                                     "in.cdf", "outdir"}
+                                         : std::vector<std::string>{LXPORT_BIN, "src.gdb/x",
+                                                                     "in.cdf", "outdir"},
+                                 Dir.Path);
+        EXPECT_EQ(r.Status, UnixOpt ? 1 : 255);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, UnixOpt ? "lxport: outdir: Is a directory\n"
+                                 : FatalText("Open file failed for outdir"));
+        EXPECT_EQ(ListDir(Dir / "outdir"), std::vector<std::string>{});
     }
 }
 
@@ -156,17 +368,7 @@ TEST(NewFile, AnOutputThatIsNoRegularFileIsRefused)
     FillDir(Dir, Lines, false);
     ASSERT_EQ(mkfifo((Dir / "out.gdb").c_str(), 0644), 0);
     RunExtras Extras;
-    Extras.During = [](int Pid) {
-        siginfo_t Info;
-        for (int Wait = 0; Wait < 500; Wait++) {
-            Info.si_pid = 0;
-            if (waitid(P_PID, id_t(Pid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0
-                && Info.si_pid != 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(Pid, SIGKILL);
-    };
+    Extras.During = [](int Pid) { KillUnlessEnded(Pid, 5000); };
     RunResult r = RunProgram(ImportArgs, Dir.Path, "", Extras);
     EXPECT_EQ(r.Status, 255);
     EXPECT_EQ(r.Err, FatalText("output file out.gdb is not a regular file"));
@@ -216,10 +418,20 @@ std::vector<std::string> HiddenNames(const std::string &Dir)
 }
 
 // The input is a named pipe that the test feeds: once the temporary file
-// is there the run is reading its input, and the signal comes.
+// is there the run is reading its input, and the signal comes: each
+// signal whose default action ends the process, but for the faults, whose
+// actions the sanitizer build takes for its own.  An emulator keeps the
+// last real-time signal for itself, and says in a line of its own that a
+// signal ended the program.
 TEST(NewFile, ASignalWhileTheInputIsReadLeavesNoFile)
 {
-    for (int Sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    bool Emulated = pWrapper && *pWrapper;
+    for (int Sig : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                    SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+                    SIGRTMIN, SIGRTMAX}) {
+        if (Emulated && Sig == SIGRTMAX)
+            continue;
         for (bool WithOld : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(Sig)) + (WithOld ? ", existing output" : ""));
             ScratchDir Dir;
@@ -246,18 +458,23 @@ TEST(NewFile, ASignalWhileTheInputIsReadLeavesNoFile)
             RunResult r = RunProgram(ImportArgs, Dir.Path, "", Extras);
             EXPECT_TRUE(SawTemp);
             EXPECT_EQ(r.Status, 128 + Sig);
-            EXPECT_EQ(r.Err, "");
+            if (!Emulated || r.Err.rfind("qemu: uncaught target signal ", 0) != 0) {
+                EXPECT_EQ(r.Err, "");
+            }
             ExpectUntouched(Dir, WithOld);
         }
     }
 }
 
 // The line is refused once more bytes are read than a record holds, so
-// the run never needs much more memory than it starts with.
+// the run never needs much more memory than it starts with.  The
+// sanitizers reserve terabytes of address space at the start, so that
+// build cannot run under a limit of the address space.
 TEST(NewFile, AHundredMegabyteLineIsRefusedWithinSixtyFourMegabytes)
 {
-    if (const char *pWhy = WhyNoAddressLimit())
-        GTEST_SKIP() << pWhy;
+    std::string Why;
+    if (!CanLimitAddressSpace(&Why))
+        GTEST_SKIP() << Why;
     ScratchDir Dir;
     FillDir(Dir, "Bravo\n" + std::string(100 << 20, 'x') + "\nCharlie\n", true);
     RunExtras Extras;

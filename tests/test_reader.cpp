@@ -204,7 +204,8 @@ TEST(DamagedFile, EveryByteChangedEndsCleanly)
         for (uint8_t b : {uint8_t(0x00), uint8_t(0xFF), uint8_t(Sample[i] ^ 0x80)}) {
             WriteFile(Dir / "bad.gdb", WithByte(Sample, i, b));
             RunResult r = RunLxportProcess(Dir, {"bad.gdb/s/n"});
-            ASSERT_TRUE(EndedCleanly(r)) << "byte " << i << " = " << int(b) << ": " << r.Err;
+            ASSERT_TRUE(EndedCleanly(r)) << "byte " << i << " = " << int(b) << ": " << r.Status << " "
+                                         << r.Err;
         }
     }
 }

@@ -91,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Options, UnixForm, ::testing::Values(
     UnixCase{"DatabaseFromStandardInput", {"-x", "-"}, 2, "",
              UsageError("the database must be a file, not standard input")},
     UnixCase{"OutputToStandardOutput", {"-x", "data.gdb", "in.cdf", "-"}, 2, "",
+             UsageError("the new database must be a file, not standard output")},
+    UnixCase{"LoneDashAsDatabase", {"-", "in.cdf", "out.gdb"}, 2, "",
+             UsageError("the database must be a file, not standard input")},
+    UnixCase{"LoneDashAsOutput", {"data.gdb", "in.cdf", "-"}, 2, "",
              UsageError("the new database must be a file, not standard output")}),
     [](const ::testing::TestParamInfo<UnixCase> &i) { return std::string(i.param.pName); });
 
@@ -149,6 +153,11 @@ TEST(UnixForm, ImportWritesWhatTheOldFormWrites)
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(ReadBytes(Dir / "stdin.gdb"), Old);
+    // A lone "-" is enough for the Unix form.
+    r = RunLxportProcess(Dir, {Dir / "data.gdb", "-", Dir / "dash.gdb"}, "", Dir / "in.cdf");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadBytes(Dir / "dash.gdb"), Old);
 }
 
 // An import message names the file it concerns: the input for a line that

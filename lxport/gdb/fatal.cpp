@@ -5,10 +5,21 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "memreserve.h"
+
 // Formats the message into a FatalExit.  A message may quote a text of
-// any length from the input.
+// any length from the input.  The run is ending: the memory set aside for
+// that is given back first.  A system call that found no memory ends the
+// run as any allocation that fails does.
 static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
 {
+    FreeMemoryReserve();
+    if (SysErr == ENOMEM) {
+        FatalExit Exit;
+        Exit.About = AboutNone;
+        Exit.Msg = "Out of memory";
+        return Exit;
+    }
     va_list Again;
     va_copy(Again, Args);
     int Len = vsnprintf(nullptr, 0, Fmt, Args);

@@ -77,14 +77,16 @@ struct NewDbFile {
     FILE *f = nullptr;
     const char *pOutName = nullptr;  // as given, for messages
     std::string FinalPath;           // the output, its symbolic links followed
-    std::string TempPath;            // ".<name>.XXXXXX" beside FinalPath
+    std::string TempPath;            // ".lxport.XXXXXX" beside FinalPath
     bool Replaces = false;           // a file of that name exists
-    unsigned OldMode = 0;            // and has these permission bits
+    unsigned OldMode = 0;            // and has these permission bits (rwx only)
 };
 
-// Creates the temporary file for OutName, with the permission bits of the
-// file it will replace, and removes it again when a signal ends the run.
-// An output that exists and is not a regular file is refused.
+// Creates the temporary file for OutName, with the read, write and
+// execute bits of the file it will replace, and removes it again when a
+// signal ends the run.  An output that exists and is not a regular file,
+// or that this user may not write, is refused, and so are a dangling link
+// and a link that the kernel would not follow for this user.
 void CreateNewDb(NewDbFile *pNew, const char *OutName);
 // Flushes the file, closes it and renames it to the output.
 void CommitNewDb(NewDbFile *pNew);
@@ -104,8 +106,9 @@ void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr);
 // to the lookup table, but those of the types whose bit (1 << type) is
 // set in LeaveOutTypes; the category record is held back in *pCatRec.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes);
-// Writes the complete new database and gives it the name OutName; on any
-// failure a file of that name is left as it was.
-void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts);
+// Writes the complete new database into *pNew, which CreateNewDb made,
+// and gives it the output's name; on any failure a file of that name is
+// left as it was, and the caller discards *pNew.
+void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts);
 
 #endif

@@ -13,32 +13,55 @@
 #include "gdb/fatal.h"
 #include "import.h"
 
-// The signals that end a run before its file is complete.  SIGXFSZ comes
-// on a write past the file size limit, unless it is ignored; SIGPIPE on a
-// warning written to a pipe that was closed.
-static const int EndSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM, SIGXFSZ};
-static const size_t EndSignalCnt = sizeof EndSignals / sizeof EndSignals[0];
+// True for a signal whose default action ends the process: these end a
+// run before its file is complete.  SIGXFSZ comes on a write past the
+// file size limit, unless it is ignored; SIGPIPE on a warning written to
+// a pipe that was closed; the real-time signals end the process as well.
+// SIGKILL is never seen.
+static bool EndsRun(int Sig)
+{
+    switch (Sig) {
+    case SIGHUP: case SIGINT: case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT:
+    case SIGBUS: case SIGFPE: case SIGUSR1: case SIGSEGV: case SIGUSR2: case SIGPIPE:
+    case SIGALRM: case SIGTERM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF:
+    case SIGIO: case SIGSYS:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+        return true;
+    }
+    return Sig >= SIGRTMIN && Sig <= SIGRTMAX;
+}
 
 // What the handler needs: it may only read static memory and call
 // async-signal-safe functions.  PendingPath is the temporary file while
-// it exists, empty otherwise; OldActions are the actions found at the
-// start, put back once the file is done with.
+// it exists, empty otherwise; Caught tells the signals whose handler is
+// ours.
 static char PendingPath[PATH_MAX];
-static struct sigaction OldActions[EndSignalCnt];
-static bool Caught[EndSignalCnt];
+static bool Caught[NSIG];
 
 static const int MaxLinkHops = 40;
 
-// Removes the temporary file, then puts back the signal's earlier action
-// (the default, unless the program had one of its own) and raises the
-// signal again, so the run ends as the signal would have ended it.
+static void SetDefaultAction(int Sig)
+{
+    struct sigaction Action;
+    memset(&Action, 0, sizeof Action);
+    Action.sa_handler = SIG_DFL;
+    sigemptyset(&Action.sa_mask);
+    sigaction(Sig, &Action, nullptr);
+}
+
+// Removes the temporary file, then puts back the signal's default action
+// and raises the signal again, so the run ends as the signal would have
+// ended it, a fault too (its core shows this handler above the fault).
 static void RemovePendingOnSignal(int Sig)
 {
     if (PendingPath[0])
         unlink(PendingPath);
-    for (size_t i = 0; i < EndSignalCnt; i++)
-        if (EndSignals[i] == Sig)
-            sigaction(Sig, &OldActions[i], nullptr);
+    SetDefaultAction(Sig);
     raise(Sig);
 }
 
@@ -46,12 +69,15 @@ static void BlockEndSignals(sigset_t *pOld)
 {
     sigset_t Set;
     sigemptyset(&Set);
-    for (int Sig : EndSignals)
-        sigaddset(&Set, Sig);
+    for (int Sig = 1; Sig < NSIG; Sig++)
+        if (EndsRun(Sig))
+            sigaddset(&Set, Sig);
     sigprocmask(SIG_BLOCK, &Set, pOld);
 }
 
-// A signal the program ignores (a hangup under nohup) stays ignored.
+// Only a signal with its default action is caught: one the program
+// ignores (a hangup under nohup) stays ignored, and one that has a
+// handler of its own (a sanitizer's, a profiler's) keeps it.
 static void CatchEndSignals()
 {
     struct sigaction Action;
@@ -59,20 +85,19 @@ static void CatchEndSignals()
     Action.sa_handler = RemovePendingOnSignal;
     sigemptyset(&Action.sa_mask);
     Action.sa_flags = SA_NODEFER;
-    for (size_t i = 0; i < EndSignalCnt; i++) {
-        Caught[i] = false;
-        if (sigaction(EndSignals[i], nullptr, &OldActions[i]) != 0
-            || OldActions[i].sa_handler == SIG_IGN)
-            continue;
-        Caught[i] = sigaction(EndSignals[i], &Action, nullptr) == 0;
+    for (int Sig = 1; Sig < NSIG; Sig++) {
+        struct sigaction Old;
+        Caught[Sig] = EndsRun(Sig) && sigaction(Sig, nullptr, &Old) == 0
+                      && !(Old.sa_flags & SA_SIGINFO) && Old.sa_handler == SIG_DFL
+                      && sigaction(Sig, &Action, nullptr) == 0;
     }
 }
 
 static void ReleaseEndSignals()
 {
-    for (size_t i = 0; i < EndSignalCnt; i++)
-        if (Caught[i])
-            sigaction(EndSignals[i], &OldActions[i], nullptr);
+    for (int Sig = 1; Sig < NSIG; Sig++)
+        if (Caught[Sig])
+            SetDefaultAction(Sig);
     memset(Caught, 0, sizeof Caught);
 }
 
@@ -83,18 +108,40 @@ static std::string FolderOf(const std::string &Path)
     return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
 }
 
+// A link in a sticky folder that others may write is followed only when
+// it belongs to this user or to the folder's owner, as the kernel follows
+// one (fs.protected_symlinks): anyone may plant a link there.
+static void CheckLinkOwner(const std::string &Path, const struct stat &Link, const char *OutName)
+{
+    std::string Folder = FolderOf(Path);
+    struct stat Dir;
+    if (stat(Folder.empty() ? "." : Folder.c_str(), &Dir) != 0)
+        FatalSys(AboutOutput, errno, "Open file failed for %s", OutName);
+    bool Shared = (Dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    if (Shared && Link.st_uid != geteuid() && Link.st_uid != Dir.st_uid)
+        FatalAbout(AboutOutput, "output file %s is a symbolic link in a shared folder", OutName);
+}
+
 // The file OutName stands for: each symbolic link is followed, a relative
 // target taken from the folder of its link, so that the new file replaces
-// the file the link points to and the link stays.
+// the file the link points to and the link stays.  A link that points to
+// nothing is refused rather than followed to create a file where it
+// points.
 static std::string FollowLinks(const char *OutName)
 {
     std::string Path = OutName;
     for (int Hop = 0;; Hop++) {
         struct stat Link;
-        if (lstat(Path.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
+        if (lstat(Path.c_str(), &Link) != 0) {
+            if (Hop > 0 && errno == ENOENT)
+                FatalAbout(AboutOutput, "output file %s is a dangling symbolic link", OutName);
+            return Path;
+        }
+        if (!S_ISLNK(Link.st_mode))
             return Path;
         if (Hop == MaxLinkHops)
             FatalSys(AboutOutput, ELOOP, "Open file failed for %s", OutName);
+        CheckLinkOwner(Path, Link, OutName);
         char Target[PATH_MAX];
         ssize_t Len = readlink(Path.c_str(), Target, sizeof Target);
         if (Len < 0 || size_t(Len) >= sizeof Target)
@@ -127,12 +174,15 @@ void CreateNewDb(NewDbFile *pNew, const char *OutName)
             FatalSys(AboutOutput, EISDIR, "Open file failed for %s", OutName);
         if (!S_ISREG(Old.st_mode))
             FatalAbout(AboutOutput, "output file %s is not a regular file", OutName);
+        // Opening it for writing would be refused.
+        if (access(pNew->FinalPath.c_str(), W_OK) != 0)
+            FatalSys(AboutOutput, errno, "Open file failed for %s", OutName);
         pNew->Replaces = true;
-        pNew->OldMode = Old.st_mode & 07777;
+        pNew->OldMode = Old.st_mode & 0777;
     }
-    size_t Slash = pNew->FinalPath.rfind('/');
-    std::string Base = pNew->FinalPath.substr(Slash == std::string::npos ? 0 : Slash + 1);
-    std::string Templ = FolderOf(pNew->FinalPath) + "." + Base + ".XXXXXX";
+    // A name of fixed length, whatever the output's: any name the file
+    // system takes can be replaced.
+    std::string Templ = FolderOf(pNew->FinalPath) + ".lxport.XXXXXX";
     if (Templ.size() >= sizeof PendingPath)
         FatalSys(AboutOutput, ENAMETOOLONG, "Open file failed for %s", OutName);
     // No signal may come between the file's creation and its handler.

@@ -141,13 +141,10 @@ static void CheckNewDbOpens(const NewDbFile *pNew)
     }
 }
 
-void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Opts)
+void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
 {
-    NewDbFile New;
-    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&New, DiscardNewDb);
-    CreateNewDb(&New, OutName);
     GdbOut Out;
-    Out.f = New.f;
+    Out.f = pNew->f;
     std::vector<uint8_t> CatRec;
     uint16_t InpRecNum = 1;
     // The input's records and notes take the place of the source's.
@@ -206,6 +203,6 @@ void ImportData(Gdb *pDb, FILE *InCDF, const char *OutName, const ImportOpts &Op
         FatalSys(AboutOutput, errno, "Seek failed");
     if (fwrite(NewHdr, DbHeaderSize, 1, Out.f) != 1 || fflush(Out.f) != 0)
         FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
-    CheckNewDbOpens(&New);
-    CommitNewDb(&New);
+    CheckNewDbOpens(pNew);
+    CommitNewDb(pNew);
 }
