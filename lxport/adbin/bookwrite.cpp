@@ -431,15 +431,73 @@ static uint16_t CountNewEntries(const Gdb *pDb, bool ReplaceOpt, int32_t DataCnt
     return static_cast<uint16_t>(Cnt < 0 ? 0 : Cnt > 0xFFFF ? 0xFFFF : Cnt);
 }
 
+// What the new book holds once every record is made: its data records in
+// number order, its new notes, and the numbers after the last of each.
+struct NewBook {
+    std::vector<BookRec> Recs;
+    std::vector<std::vector<uint8_t>> Notes;
+    int32_t DataNbr = 0;
+    int32_t NoteNbr = 0;
+};
+
+// Makes a data record and note of each item, numbered after the book's
+// own (none of them with ReplaceOpt), and counts their lookup entries
+// against the limit before anything is written.  Entries holds those of
+// the records copied and to come.
+static void MakeItemRecords(Gdb *pDb, const char *pDbName, const std::vector<BookRec> &Own,
+                            std::vector<BookItem> *pItems, bool ReplaceOpt, int32_t Entries,
+                            NewBook *pBook)
+{
+    if (!ReplaceOpt)
+        pBook->Recs = Own;
+    pBook->DataNbr = ReplaceOpt ? 0 : TypeEntryCnt(pDb, DataRec);
+    pBook->NoteNbr = ReplaceOpt ? 0 : TypeEntryCnt(pDb, NoteRec);
+    std::string UidBase = MakeUidBase(pDbName);
+    LinkStubs(pItems, pBook->DataNbr);
+    for (BookItem &Item : *pItems) {
+        CountItemEntries(&Entries, Item, pBook->DataNbr);
+        uint16_t NoteWord = NoRecord;
+        if (Item.Item.HasNote) {
+            std::vector<uint8_t> Body(Item.Item.Note.begin(), Item.Item.Note.end());
+            pBook->Notes.push_back(MakeRec(NoteRec, static_cast<int16_t>(pBook->NoteNbr), Body));
+            NoteWord = static_cast<uint16_t>(pBook->NoteNbr++);
+        }
+        BookRec Rec;
+        Rec.Rec = EncodeItem(Item, static_cast<int16_t>(pBook->DataNbr), NoteWord,
+                             FindBaseRecord(Own, UidBase, Item));
+        Rec.Item = Item.Item;
+        Rec.Item.Number = static_cast<int16_t>(pBook->DataNbr++);
+        pBook->Recs.push_back(std::move(Rec));
+    }
+}
+
+// The header, written last over the provisional one: the count of lookup
+// entries, and no viewpoint hash, since the viewpoint table is new.
+static void WriteNewHeader(Gdb *pDb, bool ReplaceOpt, const NewBook &Book, FILE *f)
+{
+    uint8_t NewHdr[DbHeaderSize];
+    MakeNewHeader(pDb, NewHdr);
+    PutLeWord(NewHdr + HdrNumRecordsOff,
+              CountNewEntries(pDb, ReplaceOpt, Book.DataNbr, Book.NoteNbr));
+    PutLeWord(NewHdr + HdrViewptHashOff, 0);
+    if (fflush(f) != 0)
+        FatalSys(AboutOutput, errno, "Write of new database record failed");
+    if (fseek(f, FileIdSize, SEEK_SET) != 0)
+        FatalSys(AboutOutput, errno, "Seek failed");
+    if (fwrite(NewHdr, DbHeaderSize, 1, f) != 1 || fflush(f) != 0)
+        FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
+}
+
 void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
                const IcsImportOpts &Opts)
 {
     std::vector<uint8_t> InfoRec = GetInfoRec(pDb);
     std::vector<BookRec> Own = ReadOwnRecords(pDb);
-    std::string Text = ReadCalendar(pIn);
-    std::vector<BookItem> Items = ReadIcsItems(Text, GetBookDefaults(InfoRec), Opts);
-    Text = std::string();
-
+    std::vector<BookItem> Items;
+    {
+        std::string Text = ReadCalendar(pIn);
+        Items = ReadIcsItems(Text, GetBookDefaults(InfoRec), Opts);
+    }
     NewDbFile New;
     std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&New, DiscardNewDb);
     CreateNewDb(&New, OutName);
@@ -450,61 +508,29 @@ void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
     if (Opts.ReplaceOpt)
         LeaveOut |= 1u << NoteRec;
     CopyGDB(pDb, &Out, &CatRec, LeaveOut);
-
-    // Every record is made, linked and counted before one is written.
-    std::vector<BookRec> Recs;
-    if (!Opts.ReplaceOpt)
-        Recs = Own;
-    int32_t DataNbr = Opts.ReplaceOpt ? 0 : TypeEntryCnt(pDb, DataRec);
-    int32_t NoteNbr = Opts.ReplaceOpt ? 0 : TypeEntryCnt(pDb, NoteRec);
     // The table's own entry and what the copy holds, the data records
     // kept, the three tables and the category record.
-    int32_t Entries = Out.EntryCnt + EntriesGained(&Out, DataRec, DataNbr - 1) + 3;
+    int32_t OwnCnt = Opts.ReplaceOpt ? 0 : TypeEntryCnt(pDb, DataRec);
+    int32_t Entries = Out.EntryCnt + 3 + EntriesGained(&Out, DataRec, OwnCnt - 1);
     if (!CatRec.empty())
         Entries += EntriesGained(&Out, CategoryRec, GetLeWord(CatRec.data() + RecNumberOff));
-    std::vector<std::vector<uint8_t>> Notes;
-    std::string UidBase = MakeUidBase(pDbName);
-    LinkStubs(&Items, DataNbr);
-    for (BookItem &Book : Items) {
-        CountItemEntries(&Entries, Book, DataNbr);
-        uint16_t NoteWord = NoRecord;
-        if (Book.Item.HasNote) {
-            std::vector<uint8_t> Body(Book.Item.Note.begin(), Book.Item.Note.end());
-            Notes.push_back(MakeRec(NoteRec, static_cast<int16_t>(NoteNbr), Body));
-            NoteWord = static_cast<uint16_t>(NoteNbr++);
-        }
-        BookRec Rec;
-        Rec.Rec = EncodeItem(Book, static_cast<int16_t>(DataNbr), NoteWord,
-                             FindBaseRecord(Own, UidBase, Book));
-        Rec.Item = Book.Item;
-        Rec.Item.Number = static_cast<int16_t>(DataNbr++);
-        Recs.push_back(std::move(Rec));
-    }
-    BookTables Tables = LinkChains(&Recs);
+    NewBook Book;
+    MakeItemRecords(pDb, pDbName, Own, &Items, Opts.ReplaceOpt, Entries, &Book);
+    BookTables Tables = LinkChains(&Book.Recs);
     uint8_t *pInfo = InfoRec.data() + RecHdrSize;
     PutLeWord(pInfo + InfoFirstRptOff, Tables.FirstRptRecNo);
     PutLeWord(pInfo + InfoSglDayCntOff, Tables.SglDayCnt);
 
-    for (const std::vector<uint8_t> &Note : Notes)
+    for (const std::vector<uint8_t> &Note : Book.Notes)
         WriteRec(&Out, Note);
-    for (const BookRec &Rec : Recs)
+    for (const BookRec &Rec : Book.Recs)
         WriteRec(&Out, Rec.Rec);
     WriteRec(&Out, InfoRec);
     WriteRec(&Out, MakeRec(AdbInfoRec, 1, Tables.SglTable));
     WriteRec(&Out, MakeRec(AdbViewptTableRec, 0, Tables.ViewptTable));
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
-
-    uint8_t NewHdr[DbHeaderSize];
-    MakeNewHeader(pDb, NewHdr);
-    PutLeWord(NewHdr + HdrNumRecordsOff, CountNewEntries(pDb, Opts.ReplaceOpt, DataNbr, NoteNbr));
-    PutLeWord(NewHdr + HdrViewptHashOff, 0);
-    if (fflush(Out.f) != 0)
-        FatalSys(AboutOutput, errno, "Write of new database record failed");
-    if (fseek(Out.f, FileIdSize, SEEK_SET) != 0)
-        FatalSys(AboutOutput, errno, "Seek failed");
-    if (fwrite(NewHdr, DbHeaderSize, 1, Out.f) != 1 || fflush(Out.f) != 0)
-        FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
+    WriteNewHeader(pDb, Opts.ReplaceOpt, Book, Out.f);
     CheckNewBookOpens(&New);
     CommitNewDb(&New);
 }

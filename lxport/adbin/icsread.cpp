@@ -65,7 +65,8 @@ static std::string GetCp850(const IcsItemCtx &Ctx, const char *pProp, const char
     if (Cp850FromUtf8(Utf8, &Text, &BadOff, &BadChar))
         return Text;
     if (BadChar == NotUtf8Char)
-        FatalAbout(AboutInput, "item %s: %s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
+        FatalAbout(AboutInput,
+                   "item %s: %s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
                    Ctx.Uid.c_str(), pProp, unsigned(uint8_t(Utf8[BadOff])), BadOff + 1);
     uint8_t Lead = static_cast<uint8_t>(Utf8[BadOff]);
     size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
@@ -338,7 +339,8 @@ static bool ReadAppointment(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *
 static void ReadPriority(const IcsItemCtx &Ctx, AdbItem *pItem)
 {
     std::string RawText;
-    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-PRIORITY", &RawText) ? RawText.c_str() : nullptr;
+    const char *pRaw =
+        GetXProp(Ctx.pComp, "X-HP100LX-PRIORITY", &RawText) ? RawText.c_str() : nullptr;
     if (pRaw) {
         pItem->Priority = GetCp850(Ctx, "X-HP100LX-PRIORITY", pRaw);
         LimitText(Ctx, "X-HP100LX-PRIORITY", 2, &pItem->Priority);

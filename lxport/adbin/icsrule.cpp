@@ -252,7 +252,8 @@ static AdbDate GetRangeEnd(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule
 static void ReadExceptions(const IcsItemCtx &Ctx, std::vector<AdbException> *pList)
 {
     std::string RawText;
-    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-EXDATE", &RawText) ? RawText.c_str() : nullptr;
+    const char *pRaw =
+        GetXProp(Ctx.pComp, "X-HP100LX-EXDATE", &RawText) ? RawText.c_str() : nullptr;
     if (pRaw) {
         if (ReadRawExceptions(pRaw, pList))
             return;
@@ -271,7 +272,8 @@ void ReadRepeat(const IcsItemCtx &Ctx, icaltimetype Start, BookItem *pBook)
 {
     AdbItem *pItem = &pBook->Item;
     std::string RawText;
-    const char *pRaw = GetXProp(Ctx.pComp, "X-HP100LX-REPEAT", &RawText) ? RawText.c_str() : nullptr;
+    const char *pRaw =
+        GetXProp(Ctx.pComp, "X-HP100LX-REPEAT", &RawText) ? RawText.c_str() : nullptr;
     if (pRaw) {
         if (ReadRawRepeat(pRaw, pBook))
             return;
