@@ -301,6 +301,10 @@ void ReadRepeat(const IcsItemCtx &Ctx, icaltimetype Start, BookItem *pBook)
     // A floating start expands as it is; a zoned one in its zone.
     Rpt.RangeStart = pItem->Start;
     Rpt.RangeEnd = GetRangeEnd(Ctx, Rule, Start);
+    // A range that ends before the first year a book holds holds its
+    // first day alone.
+    if (Rpt.RangeEnd.Year < 1900)
+        Rpt.RangeEnd = pItem->Start;
     ReadExceptions(Ctx, &Rpt.Exceptions);
     if (Rpt.Exceptions.size() > MaxExceptions) {
         ReportDropped(*Ctx.pOpts, Ctx.Uid,
