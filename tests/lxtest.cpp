@@ -58,3 +58,34 @@ const char *WhyNoAddressLimit()
         return "an emulator cannot run under an address space limit";
     return nullptr;
 }
+
+Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords)
+{
+    GdbOptions Opts;
+    Opts.WithLookup = false;
+    Opts.NumRecords = NumRecords;
+    Opts.ViewptHash = 0;
+    return BuildGdb(Records, Opts);
+}
+
+std::vector<Bytes> Join(std::vector<Bytes> First, const std::vector<Bytes> &Then)
+{
+    First.insert(First.end(), Then.begin(), Then.end());
+    return First;
+}
+
+std::vector<Bytes> TwoNoteFields()
+{
+    return {MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+            MakeFieldDef(1, {FtNote, 2, 0, 0, "Note"}),
+            MakeFieldDef(2, {FtNote, 4, 0, 0, "Extra"})};
+}
+
+Bytes NotedRec(int16_t Number, const std::string &Name, uint16_t Note1, uint16_t Note2)
+{
+    DataImage Data = NewData(7);
+    PutText(&Data, 0, Name);
+    PutWord(&Data, 2, Note1);
+    PutWord(&Data, 4, Note2);
+    return MakeDataRec(Number, Data);
+}

@@ -35,4 +35,15 @@ const char *WhyNoAddressLimit();
 // records' names, with or without a lookup table.
 Bytes NameDb(const std::vector<std::string> &Names, bool WithLookup = true);
 
+// The file an import writes: Records after the header, no lookup table,
+// NumRecords as given and ViewptHash 0.
+Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords);
+
+std::vector<Bytes> Join(std::vector<Bytes> First, const std::vector<Bytes> &Then);
+
+// Two note fields: a Relative string "Name" at 0, notes "Note" at 2 and
+// "Extra" at 4; FixedSize 7.  NotedRec is a data record of them.
+std::vector<Bytes> TwoNoteFields();
+Bytes NotedRec(int16_t Number, const std::string &Name, uint16_t Note1, uint16_t Note2);
+
 #endif

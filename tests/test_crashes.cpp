@@ -37,7 +37,11 @@ const CrashCase Cases[] = {
     // The source's type-first table counts fewer data records than none:
     // the new records were numbered below zero, which no scan accepts.
     {"gdb/data-numbers-below-zero.gdb", ImportInto, 255,
-     FatalText("new database too large for lookup table")},
+     FatalText("new database too large for lookup table in record 1")},
+    // A text field's slot on the first of two note fields: the import
+    // wrote a record of two notes, which the new file's export refused.
+    {"gdb/note-slot-overlapped.gdb", ImportInto, 255,
+     FatalText("field \"S\" overlaps the note field \"N1\" in record 1")},
 #ifdef LXPORT_ICAL
     // A component of a name libical does not know: its kind has no name.
     {"import/calendar-component-of-another-name.ics", CalendarInto, 0,

@@ -139,16 +139,6 @@ TEST(Export, NoDataFieldsGiveEmptyLines)
     EXPECT_EQ(RunLxportProcess(Dir, {"db.gdb/n"}).Out, "D \nD \n");
 }
 
-// Name slot at 0, two note fields at 2 and 4; FixedSize 7.
-Bytes NotedRec(int16_t Number, const std::string &Name, uint16_t Note1, uint16_t Note2)
-{
-    DataImage Data = NewData(7);
-    PutText(&Data, 0, Name);
-    PutWord(&Data, 2, Note1);
-    PutWord(&Data, 4, Note2);
-    return MakeDataRec(Number, Data);
-}
-
 Bytes NotesDb()
 {
     return BuildGdb({

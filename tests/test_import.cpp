@@ -55,17 +55,6 @@ RunResult ExportDb(const Bytes &Db)
     return RunLxportProcess(Dir, {"db.gdb"});
 }
 
-// The file the import must write: Records after the header, no lookup
-// table, NumRecords as given and ViewptHash 0.
-Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords)
-{
-    GdbOptions Opts;
-    Opts.WithLookup = false;
-    Opts.NumRecords = NumRecords;
-    Opts.ViewptHash = 0;
-    return BuildGdb(Records, Opts);
-}
-
 // Field definitions numbered 0, 1, ... in the order given.
 std::vector<Bytes> FieldDefs(const std::vector<FieldSpec> &FieldList)
 {
@@ -73,12 +62,6 @@ std::vector<Bytes> FieldDefs(const std::vector<FieldSpec> &FieldList)
     for (size_t i = 0; i < FieldList.size(); i++)
         Defs.push_back(MakeFieldDef(static_cast<int16_t>(i), FieldList[i]));
     return Defs;
-}
-
-std::vector<Bytes> Join(std::vector<Bytes> First, const std::vector<Bytes> &Then)
-{
-    First.insert(First.end(), Then.begin(), Then.end());
-    return First;
 }
 
 // A table row's name, for the test's name.
@@ -798,7 +781,7 @@ TEST(ImportLimits, NoMoreRecordsThanTheReopenedLookupTableHolds)
 
     ImportResult Full = RunImport(Src, "a\nb\nc\n");
     EXPECT_EQ(Full.Run.Status, 255);
-    EXPECT_EQ(Full.Run.Err, FatalText("new database too large for lookup table"));
+    EXPECT_EQ(Full.Run.Err, FatalText("new database too large for lookup table in record 3"));
     EXPECT_EQ(Full.New, Bytes());
 }
 
@@ -812,7 +795,7 @@ TEST(ImportLimits, RecordNumbersPastTheTableAreRefused)
     Src[TfAt + 2 * DataRec] = static_cast<uint8_t>(Src[TfAt + 2 * (DataRec + 1)] + 1);
     ImportResult r = RunImport(Src, "a\nb\n");
     EXPECT_EQ(r.Run.Status, 255);
-    EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
+    EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table in record 1"));
     EXPECT_EQ(r.New, Bytes());
 }
 
@@ -832,7 +815,7 @@ TEST(ImportLimits, NoRecordStartsWhereALookupEntryCannotPoint)
     EXPECT_EQ(Fits.New.size(), Start + Fitting * RecSize);
     ImportResult r = RunImport(Src, Cdf + std::string(TextSize, 'x') + "\n");
     EXPECT_EQ(r.Run.Status, 255);
-    EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table"));
+    EXPECT_EQ(r.Run.Err, FatalText("new database too large for lookup table in record " + std::to_string(Fitting + 1)));
     EXPECT_EQ(r.New, Bytes());
 }
 

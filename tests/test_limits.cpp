@@ -77,7 +77,7 @@ TEST(Limits, ImportFillsTheLargestDatabase)
     WriteFile(Dir / "in.cdf", Line + Line);
     r = RunLxportProcess(Dir, {"big.gdb", "in.cdf", "out.gdb"});
     EXPECT_EQ(r.Status, 255);
-    EXPECT_EQ(r.Err, FatalText("new database too large for lookup table"));
+    EXPECT_EQ(r.Err, FatalText("new database too large for lookup table in record 2"));
 }
 
 TEST(Limits, OneRecordPastTheTableIsRefused)

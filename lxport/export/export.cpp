@@ -92,9 +92,9 @@ static void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool Notes
 {
     std::string &Line = pCdf->Line;
     Line.clear();
-    int16_t NoteNum = -1;
     const uint8_t *pFixed = Dat.data() + RecHdrSize;
     size_t FixedCnt = Dat.size() - RecHdrSize;
+    RecordNote Note = FindRecordNote(pDb, pFixed, FixedCnt);
     if (NotesOpt)
         Line.append("D ");
     for (int n = 0; n < pDb->DataFldCnt; n++) {
@@ -102,15 +102,10 @@ static void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool Notes
         FieldBytes Bytes = LocateField(pFixed, FixedCnt, pFld);
         if (n != 0)
             Line.push_back(',');
-        if (pFld->FieldType == FtNote) {
-            int16_t Num;
-            if (GetNoteNumber(Bytes, &Num)) {
-                if (NoteNum != -1) {
-                    WriteLine(pCdf);
-                    Fatal("record contains more that one note");
-                }
-                NoteNum = Num;
-            }
+        // The line up to the second note field goes out first.
+        if (n == Note.Second) {
+            WriteLine(pCdf);
+            Fatal("record contains more that one note");
         }
         bool Quoted = IsQuotedValue(pFld, CdfForm);
         if (Quoted)
@@ -121,8 +116,8 @@ static void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool Notes
     }
     Line.push_back('\n');
     WriteLine(pCdf);
-    if (NotesOpt && NoteNum != -1)
-        ShowNote(pDb, NoteNum, pCdf);
+    if (NotesOpt && Note.NoteNum != -1)
+        ShowNote(pDb, Note.NoteNum, pCdf);
 }
 
 void OutputData(Gdb *pDb, bool NotesOpt, bool Utf8Opt, FILE *pOut)

@@ -63,6 +63,11 @@ static int FieldWidth(int FieldType)
     }
 }
 
+int GetSlotWidth(const FieldDef *pFld)
+{
+    return (pFld->Flags & FlagRelative) ? 2 : FieldWidth(pFld->FieldType);
+}
+
 // A definition as long as its name needs, padded with zero bytes to the
 // 33 bytes it is decoded from; one too short for the fixed part is refused.
 static std::vector<uint8_t> GetFieldDefSlot(const std::vector<uint8_t> &Rec)
@@ -119,11 +124,8 @@ void GetFields(Gdb *pDb, bool FixedTextOpt)
         }
         pDb->DataFlds.push_back(pFld);
         pDb->DataFldCnt++;
-        if (pFld->Flags & FlagRelative)
-            pDb->FixedSize += 2;
-        else if (IsTextType(pFld->FieldType) && !FixedTextOpt)
+        if (!(pFld->Flags & FlagRelative) && IsTextType(pFld->FieldType) && !FixedTextOpt)
             Fatal("fixed string field");
-        else
-            pDb->FixedSize = static_cast<int16_t>(pDb->FixedSize + FieldWidth(pFld->FieldType));
+        pDb->FixedSize = static_cast<int16_t>(pDb->FixedSize + GetSlotWidth(pFld));
     }
 }

@@ -56,6 +56,23 @@ void GenIndex(Gdb *pDb);
 bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size);
 void Expect(const uint8_t *pRec, int16_t Type);
 
+// The records in file order, as the import's copy takes them: from the
+// first byte after the header's whole Length up to the lookup table that
+// the header names, or to the end of the file when it names none.
+struct RecordWalk {
+    long Pos = 0;           // where the next record starts
+    long End = -1;          // the lookup table's offset; -1: none
+};
+
+// Starts a walk at the first record; a header that reaches past the
+// table or the end of the file, which would leave nothing to walk, is
+// refused.
+void StartRecordWalk(Gdb *pDb, RecordWalk *pWalk);
+// Reads the next record whole into *pRec and where it starts into
+// *pOffset.  Returns false once the walk reaches the table or the end of
+// the file.  Nothing else may read the database between two calls.
+bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, long *pOffset);
+
 // How GetRecord takes a record.
 enum {
     FetchAnyType = 1,    // no check of the record's type: the caller looks
@@ -91,6 +108,9 @@ void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex
 // are, for the structure report only, and FixedSize means nothing.
 void GetFields(Gdb *pDb, bool FixedTextOpt = false);
 FieldDef DecodeFieldDef(const uint8_t *p);
+// The bytes a data field takes in a data record's fixed area: for a
+// Relative field its text's offset, else its value.
+int GetSlotWidth(const FieldDef *pFld);
 // A field's name: at most its 20 bytes, up to its zero if it has one.
 std::string GetFieldName(const FieldDef *pFld);
 

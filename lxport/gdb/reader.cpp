@@ -1,5 +1,7 @@
 // reader.cpp -- opening a database, and reading its records by type and
-// number through the lookup table.  Every byte comes through ReadBytes.
+// number through the lookup table, or in file order for the import's
+// copy.  Every byte comes through ReadBytes.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -67,15 +69,59 @@ void GetDbHeader(Gdb *pDb)
     Expect(pDb->Hdr, HeaderRec);
 }
 
+// Reads the header of the record that lookup entry Index names and ends
+// the run when it is not record Nbr of RecType: the table and the
+// records disagree.
+static void CheckNamedRecord(Gdb *pDb, uint16_t Index, int16_t RecType, int16_t Nbr)
+{
+    LookupEntry Entry = GetLookupEntry(pDb, Index);
+    uint8_t Hdr[RecHdrSize];
+    if (fseek(pDb->f, static_cast<long>(Entry.Offset), SEEK_SET) != 0)
+        FatalSys(AboutDb, errno, "Seek failed");
+    if (!ReadRecHdr(pDb, Hdr))
+        Fatal("lookup entry %u names record %d of type %d at offset %u, past the end of the file",
+              unsigned(Index), Nbr, RecType, unsigned(Entry.Offset));
+    int16_t Found = GetLeShort(Hdr + RecNumberOff);
+    unsigned FoundType = Hdr[RecTypeOff];
+    if (FoundType != unsigned(RecType) || Found != Nbr)
+        Fatal("lookup entry %u names record %d of type %d at offset %u, where record %d of type %u stands",
+              unsigned(Index), Nbr, RecType, unsigned(Entry.Offset), Found, FoundType);
+}
+
 // A database with a password has its records of type 2 and above
 // scrambled; exporting or copying them would pass on garbage as data.
-static void CheckPassword(const Gdb *pDb)
+// An entry that names no password record tells of a damaged table.
+static void CheckPassword(Gdb *pDb)
 {
     for (int i = pDb->Tf[PasswordRec]; i < pDb->Tf[PasswordRec + 1]; i++) {
-        LookupEntry Entry = GetLookupEntry(pDb, static_cast<uint16_t>(i));
-        if (Entry.Size != 0 && !(Entry.Flags & LuStatusOne))
-            Fatal("database is password protected");
+        uint16_t Index = static_cast<uint16_t>(i);
+        LookupEntry Entry = GetLookupEntry(pDb, Index);
+        if (Entry.Size == 0 || (Entry.Flags & LuStatusOne))
+            continue;
+        CheckNamedRecord(pDb, Index, PasswordRec, static_cast<int16_t>(i - pDb->Tf[PasswordRec]));
+        Fatal("database is password protected");
     }
+}
+
+// The palmtop writes the type-first table as the file's last bytes.  A
+// table of more entries than a 16-bit Length can count ends a multiple
+// of 64 KB past where its Length says, and the type-first table found
+// there counts them: such a table is refused, its entries not guessed.
+static void CheckLookupLength(Gdb *pDb, long LookupSeek, long FileEnd)
+{
+    long TfAt = LookupSeek + long(pDb->LuTab.size());
+    long Beyond = FileEnd - long(TfSize) - TfAt;
+    if (Beyond <= 0 || Beyond % 0x10000 != 0)
+        return;
+    if (fseek(pDb->f, FileEnd - long(TfSize), SEEK_SET) != 0)
+        FatalSys(AboutDb, errno, "Seek failed");
+    uint8_t Tf[TfSize];
+    ReadBytes(pDb, Tf, TfSize, "Read typefirst failed");
+    long EntryCnt = (long(pDb->LuTab.size()) - long(RecHdrSize) + Beyond) / long(LookupEntrySize);
+    long LastTf = GetLeWord(Tf + 2 * LookupRec);
+    if (LastTf == EntryCnt || LastTf + 1 == EntryCnt)
+        Fatal("lookup table of %d entries: its Length, %u, wrapped past 65535 bytes", int(EntryCnt),
+              unsigned(pDb->LuTab.size()));
 }
 
 void GetIndex(Gdb *pDb)
@@ -84,8 +130,9 @@ void GetIndex(Gdb *pDb)
     if (LookupSeek == 0) {
         GenIndex(pDb);
     } else {
-        if (LookupSeek < 0 || fseek(pDb->f, 0, SEEK_END) != 0
-            || LookupSeek >= ftell(pDb->f) || fseek(pDb->f, LookupSeek, SEEK_SET) != 0)
+        long FileEnd = -1;
+        if (LookupSeek < 0 || fseek(pDb->f, 0, SEEK_END) != 0 || (FileEnd = ftell(pDb->f)) < 0
+            || LookupSeek >= FileEnd || fseek(pDb->f, LookupSeek, SEEK_SET) != 0)
             Fatal("Seek to lookup failed");
         if (!ReadRec(pDb, &pDb->LuTab, 0))
             Fatal("Read record failed");
@@ -94,6 +141,7 @@ void GetIndex(Gdb *pDb)
         ReadBytes(pDb, Tf, TfSize, "Read typefirst failed");
         for (size_t i = 0; i < TfCnt; i++)
             pDb->Tf[i] = GetLeShort(Tf + 2 * i);
+        CheckLookupLength(pDb, LookupSeek, FileEnd);
     }
     CheckPassword(pDb);
 }
@@ -136,6 +184,32 @@ bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
     memcpy(pRec->data(), Hdr, InHand);
     if (Size > InHand)
         ReadBytes(pDb, pRec->data() + InHand, Size - InHand, "Read record failed");
+    return true;
+}
+
+void StartRecordWalk(Gdb *pDb, RecordWalk *pWalk)
+{
+    long HdrLength = std::max<long>(GetLeWord(pDb->Hdr + RecLengthOff), DbHeaderSize);
+    int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
+    if (fseek(pDb->f, 0, SEEK_END) != 0)
+        Fatal("Seek failed");
+    long RecordsEnd = LookupSeek > 0 ? long(LookupSeek) : ftell(pDb->f);
+    pWalk->End = LookupSeek > 0 ? long(LookupSeek) : -1;
+    pWalk->Pos = long(FileIdSize) + HdrLength;
+    if (pWalk->Pos > RecordsEnd)
+        Fatal("Bad record length %u", unsigned(HdrLength));
+    if (fseek(pDb->f, pWalk->Pos, SEEK_SET) != 0)
+        Fatal("Seek failed");
+}
+
+bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, long *pOffset)
+{
+    if (pWalk->End >= 0 && pWalk->Pos >= pWalk->End)
+        return false;
+    if (!ReadRec(pDb, pRec, 0))
+        return false;
+    *pOffset = pWalk->Pos;
+    pWalk->Pos += static_cast<long>(pRec->size());
     return true;
 }
 

@@ -17,8 +17,11 @@
 // is opened again by a scan, whose table has one entry for every type and
 // number up to each type's highest number, and one for itself; the counts
 // here let every record be refused that such a table could not describe.
+struct InputPlace;
+
 struct GdbOut {
     FILE *f = nullptr;
+    const InputPlace *pPlace = nullptr;  // the input's record being written; null: none
     uint32_t Offset = 0;                 // where the next record starts
     int32_t TrueSize[LookupRec] = {};    // per type: highest number + 1
     int32_t EntryCnt = 1;                // the table's own entry
@@ -63,10 +66,27 @@ int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, FieldData
 // text itself is never changed.
 void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec);
 
-// Appends one data record numbered RecNo; the texts of pDataArray are
-// released once copied.
-void WriteRecord(const Gdb *pDb, GdbOut *pOut, uint16_t RecNo, FieldData *pDataArray,
-                 std::vector<uint8_t> *pCatRec);
+// Where the input's record stands, for the messages about it.
+struct InputPlace {
+    size_t CsvLine = 0;                  // the CSV record's first line; 0: comma-delimited
+    uint16_t InpRecNum = 0;              // the comma-delimited record
+    const CsvColumns *pCols = nullptr;   // the CSV input's columns
+    bool Utf8Opt = false;                // names in messages in UTF-8
+};
+
+// Makes the data record numbered RecNo in *pRec, whole; the texts of
+// pDataArray are released once copied.
+void MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
+                    std::vector<uint8_t> *pCatRec, std::vector<uint8_t> *pRec);
+// The first data field whose bytes overlap those of a note field, and
+// that note field, as indexes into DataFlds; false when none does.
+bool FindNoteOverlap(const Gdb *pDb, int *pFldNum, int *pNoteNum);
+// Refuses the input's record at Place, whose data record is Rec, when
+// the export would refuse it: a note in a note field that another note
+// field follows.
+void CheckRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec, const InputPlace &Place);
+// Refuses the input's record at Place: data field Fld overlaps note field NoteFld.
+[[noreturn]] void RefuseNoteOverlap(const Gdb *pDb, int Fld, int NoteFld, const InputPlace &Place);
 // Appends Length bytes of pRec, a whole record, unless the new file's
 // lookup table could not describe it; pFailMsg reports a short write.
 void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg);

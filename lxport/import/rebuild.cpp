@@ -2,7 +2,6 @@
 // records, one new data record per input line, the merged category record,
 // and the header rewritten with the final count.  The file has no lookup
 // table; it is opened again by a scan.
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,8 +24,15 @@ static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
 {
     uint8_t Type = pHdr[RecTypeOff];
     int32_t Grown = EntriesGained(pOut, Type, GetLeWord(pHdr + RecNumberOff));
-    if (pOut->EntryCnt + Grown > MaxLookupEntries || pOut->Offset >= MaxRecordSeek)
+    if (pOut->EntryCnt + Grown > MaxLookupEntries || pOut->Offset >= MaxRecordSeek) {
+        const InputPlace *pPlace = pOut->pPlace;
+        if (pPlace && pPlace->CsvLine)
+            FatalLine(pPlace->CsvLine, "new database too large for lookup table");
+        if (pPlace)
+            FatalAbout(AboutInput, "new database too large for lookup table in record %d",
+                       pPlace->InpRecNum);
         FatalAbout(AboutOutput, "new database too large for lookup table");
+    }
     if (Grown) {
         pOut->TrueSize[Type] += Grown;
         pOut->EntryCnt += Grown;
@@ -48,11 +54,25 @@ void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr)
     PutLeLong(pHdr + HdrLookupSeekOff, 0);
 }
 
-// Records are copied from the first byte after the source header's whole
-// Length up to the lookup table that the header's LookupSeek names, or up
-// to the end of the file when there is none, whatever the header's
-// NumRecords says: the palmtop counts lookup entries there, not records.
-// Any other lookup table record is stepped over, as the reader does.
+// True when the lookup table names another copy of the record that
+// starts at Offset: one of its type and number that lies elsewhere.
+static bool IsStaleCopy(const Gdb *pDb, const uint8_t *pHdr, long Offset)
+{
+    uint8_t Type = pHdr[RecTypeOff];
+    int16_t Nbr = GetLeShort(pHdr + RecNumberOff);
+    if (Nbr < 0 || Nbr >= TypeEntryCnt(pDb, Type))
+        return false;
+    LookupEntry Entry = GetLookupEntry(pDb, TypeEntryIndex(pDb, Type, Nbr));
+    return Entry.Size != 0 && long(Entry.Offset) != Offset;
+}
+
+// Records are copied in file order from the first byte after the source
+// header's whole Length up to the lookup table that the header's
+// LookupSeek names, or up to the end of the file when there is none,
+// whatever the header's NumRecords says: the palmtop counts lookup
+// entries there, not records.  Any other lookup table record is stepped
+// over, and so is a copy of a record whose type and number the table
+// names at another place, as the reader does.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes)
 {
     pCatRec->clear();
@@ -62,29 +82,18 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
     uint8_t NewHdr[DbHeaderSize];
     MakeNewHeader(pDb, NewHdr);
     WriteNewRecord(pOut, NewHdr, DbHeaderSize, "Write of new database header failed(1)");
-    size_t HdrLength = std::max<size_t>(GetLeWord(pDb->Hdr + RecLengthOff), DbHeaderSize);
-    int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
-    if (fseek(pDb->f, 0, SEEK_END) != 0)
-        Fatal("Seek failed");
-    // A header that reaches past the table, or past the end, would leave
-    // nothing to copy: no header is that long.
-    long RecordsEnd = LookupSeek > 0 ? long(LookupSeek) : ftell(pDb->f);
-    if (long(FileIdSize + HdrLength) > RecordsEnd)
-        Fatal("Bad record length %u", unsigned(HdrLength));
-    if (fseek(pDb->f, long(FileIdSize + HdrLength), SEEK_SET) != 0)
-        Fatal("Seek failed");
+    RecordWalk Walk;
+    StartRecordWalk(pDb, &Walk);
     std::vector<uint8_t> Rec;
-    for (;;) {
-        long Pos = ftell(pDb->f);
-        if (LookupSeek > 0 && Pos >= LookupSeek)
-            break;
-        if (!ReadRec(pDb, &Rec, 0))
-            break;
+    long Offset;
+    while (ReadNextRecord(pDb, &Walk, &Rec, &Offset)) {
         uint8_t Type = Rec[RecTypeOff];
         if (Type == LookupRec)
             continue;
         if (Type > LookupRec)
             Fatal("illegal record type");
+        if (IsStaleCopy(pDb, Rec.data(), Offset))
+            continue;
         // Only the last category record read reaches the new file.
         if (Type == CategoryRec) {
             pCatRec->swap(Rec);
@@ -104,8 +113,19 @@ static void CountEntries(uint8_t *pHdr, int Cnt)
     PutLeWord(pHdr + HdrNumRecordsOff, static_cast<uint16_t>(NumRecords < 0 ? 0 : NumRecords));
 }
 
-// Writes a note record numbered NoteNo for each note field's text, and
-// points the field at it; a field without a text has no note.
+// Gives each note field that has a text the number of the note to be
+// made of it, from NoteNo on; a field without a text has no note.
+static void NumberNotes(const Gdb *pDb, uint16_t NoteNo, FieldData *pDataArray)
+{
+    for (int16_t k = 0; k < pDb->DataFldCnt; k++) {
+        FieldData *pData = &pDataArray[k];
+        if (pDb->DataFlds[size_t(k)]->FieldType == FtNote && !pData->Str.empty())
+            pData->word = NoteNo++;
+    }
+}
+
+// Writes a note record for each note field's text, numbered as
+// NumberNotes gave it, and counts them in *pNoteNo.
 static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldData *pDataArray,
                        uint8_t *pHdr)
 {
@@ -119,11 +139,27 @@ static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldDat
         Note[RecTypeOff] = NoteRec;
         Note[RecStatusOff] = 2;
         PutLeWord(Note.data() + RecLengthOff, static_cast<uint16_t>(Note.size()));
-        PutLeWord(Note.data() + RecNumberOff, *pNoteNo);
+        PutLeWord(Note.data() + RecNumberOff, pData->word);
         WriteNewRecord(pOut, Note.data(), Note.size(), "Write of new note record failed");
-        pData->word = (*pNoteNo)++;
+        (*pNoteNo)++;
         pData->Str = std::string();
         CountEntries(pHdr, 1);
+    }
+}
+
+// Every data record of the new file, read as the export reads it, keeps
+// the export's rule of one note.  Its notes need no second look: the
+// scan that opened the file read each of them whole, and its table
+// names only records of their own type.
+static void CheckDataRecords(Gdb *pDb)
+{
+    int RecCnt = TypeEntryCnt(pDb, DataRec);
+    std::vector<uint8_t> Dat;
+    for (int i = 0; i < RecCnt; i++) {
+        if (!GetRecord(pDb, &Dat, DataRec, static_cast<int16_t>(i)))
+            continue;
+        if (FindRecordNote(pDb, Dat.data() + RecHdrSize, Dat.size() - RecHdrSize).Second >= 0)
+            Fatal("record contains more that one note");
     }
 }
 
@@ -136,6 +172,7 @@ static void CheckNewDbOpens(const NewDbFile *pNew)
     try {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
         GetFields(pDb.get());
+        CheckDataRecords(pDb.get());
     } catch (const FatalExit &Exit) {
         FatalAbout(AboutOutput, "new database would not open: %s", Exit.Msg.c_str());
     }
@@ -170,26 +207,40 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
         if (!ReadCsvHeading(pDb, &Csv, Opts.Utf8Opt, &Cols))
             FatalAbout(AboutInput, "no heading row: the input is empty");
     }
+    int OverlapFld, OverlapNote;
+    bool Overlaps = FindNoteOverlap(pDb, &OverlapFld, &OverlapNote);
+    InputPlace Place;
+    Place.pCols = &Cols;
+    Place.Utf8Opt = Opts.Utf8Opt;
+    std::vector<uint8_t> Rec;
     for (;;) {
-        size_t CsvLine = 0;
-        int16_t Got = Opts.CsvOpt
-                          ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, DataArray.data(), &CsvLine)
-                          : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
+        Place.InpRecNum = InpRecNum;
+        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, DataArray.data(),
+                                                    &Place.CsvLine)
+                                  : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
         InpRecNum++;
         if (!Got)
             break;
         if (Opts.Utf8Opt && !Opts.CsvOpt)
-            ConvertUtf8Texts(pDb, DataArray.data(), uint16_t(InpRecNum - 1));
-        // What the writer finds wrong with the input's record, such as a
-        // record too long, names the record's line in a CSV input.
+            ConvertUtf8Texts(pDb, DataArray.data(), Place.InpRecNum);
+        // A record the export would refuse is refused before any of it is
+        // written.  What the writer finds wrong with the input's record,
+        // such as a record too long, names the record's line in a CSV input.
+        if (Overlaps)
+            RefuseNoteOverlap(pDb, OverlapFld, OverlapNote, Place);
         try {
-            WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
-            WriteRecord(pDb, &Out, DataRecNo, DataArray.data(), &CatRec);
+            NumberNotes(pDb, NoteNo, DataArray.data());
+            MakeDataRecord(pDb, DataRecNo, DataArray.data(), &CatRec, &Rec);
         } catch (FatalExit &Exit) {
             if (Exit.About == AboutInput && Exit.Line == 0)
-                Exit.Line = CsvLine;
+                Exit.Line = Place.CsvLine;
             throw;
         }
+        CheckRecordNotes(pDb, Rec, Place);
+        Out.pPlace = &Place;
+        WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
+        WriteNewRecord(&Out, Rec.data(), Rec.size(), "Write of new record failed");
+        Out.pPlace = nullptr;
         DataRecNo++;
         CountEntries(NewHdr, 1);
     }

@@ -5,6 +5,7 @@
 
 #include "gdb/fatal.h"
 #include "import.h"
+#include "values/cp850.h"
 
 static const size_t InitialDataSize = 200;
 // Length counts the 6 header bytes too, in 16 bits.
@@ -83,11 +84,11 @@ static void PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pField
     pFieldData->Str = std::string();
 }
 
-void WriteRecord(const Gdb *pDb, GdbOut *pOut, uint16_t RecNo, FieldData *pDataArray,
-                 std::vector<uint8_t> *pCatRec)
+void MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
+                    std::vector<uint8_t> *pCatRec, std::vector<uint8_t> *pRec)
 {
     size_t FreeOffset = size_t(pDb->FixedSize);
-    std::vector<uint8_t> Rec;
+    std::vector<uint8_t> &Rec = *pRec;
     AllocOrFatal("Out of memory for initial data record",
                  [&] { Rec.assign(RecHdrSize + std::max(FreeOffset, InitialDataSize), 0); });
     for (int16_t field = 0; field < pDb->DataFldCnt; field++) {
@@ -102,9 +103,79 @@ void WriteRecord(const Gdb *pDb, GdbOut *pOut, uint16_t RecNo, FieldData *pDataA
             PutFixedField(pDb, pFld, pFieldData, &Rec);
     }
     size_t Length = RecHdrSize + FreeOffset;
+    Rec.resize(Length);
     Rec[RecTypeOff] = DataRec;
     Rec[RecStatusOff] = NewRecStatus;
     PutLeWord(Rec.data() + RecLengthOff, static_cast<uint16_t>(Length));
     PutLeWord(Rec.data() + RecNumberOff, RecNo);
-    WriteNewRecord(pOut, Rec.data(), Length, "Write of new record failed");
+}
+
+bool FindNoteOverlap(const Gdb *pDb, int *pFldNum, int *pNoteNum)
+{
+    for (size_t n = 0; n < pDb->DataFlds.size(); n++) {
+        const FieldDef *pNote = pDb->DataFlds[n];
+        if (pNote->FieldType != FtNote)
+            continue;
+        for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
+            const FieldDef *pFld = pDb->DataFlds[k];
+            int Width = GetSlotWidth(pFld);
+            if (k != n && Width > 0 && pFld->DataOffset < pNote->DataOffset + 2
+                && pNote->DataOffset < pFld->DataOffset + Width) {
+                *pFldNum = int(k);
+                *pNoteNum = int(n);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A data field's name as a message shows it, between double quotes.
+static std::string QuoteFieldName(const Gdb *pDb, int k, const InputPlace &Place)
+{
+    std::string Name = GetColumnName(pDb, pDb->DataFlds[size_t(k)]);
+    std::string Quoted = "\"";
+    if (Place.Utf8Opt)
+        AppendUtf8FromCp850(&Quoted, Name.data(), Name.size());
+    else
+        Quoted += Name;
+    return Quoted + "\"";
+}
+
+// What a CSV message names data field k by: its column's heading, or
+// the field's name when no column feeds it.
+static std::string GetCsvSubject(const Gdb *pDb, int k, const InputPlace &Place)
+{
+    const CsvColumns &Cols = *Place.pCols;
+    for (size_t c = 0; c < Cols.FldOfCol.size(); c++)
+        if (Cols.FldOfCol[c] == k)
+            return Cols.Names[c];
+    return "field " + QuoteFieldName(pDb, k, Place);
+}
+
+void RefuseNoteOverlap(const Gdb *pDb, int Fld, int NoteFld, const InputPlace &Place)
+{
+    std::string Note = QuoteFieldName(pDb, NoteFld, Place);
+    if (Place.CsvLine)
+        FatalLine(Place.CsvLine, "%s: overlaps the note field %s",
+                  GetCsvSubject(pDb, Fld, Place).c_str(), Note.c_str());
+    FatalAbout(AboutInput, "field %s overlaps the note field %s in record %d",
+               QuoteFieldName(pDb, Fld, Place).c_str(), Note.c_str(), Place.InpRecNum);
+}
+
+void CheckRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec, const InputPlace &Place)
+{
+    RecordNote Note = FindRecordNote(pDb, Rec.data() + RecHdrSize, Rec.size() - RecHdrSize);
+    if (Note.Second < 0)
+        return;
+    int Last = Note.Second;
+    for (size_t n = size_t(Last); n < pDb->DataFlds.size(); n++)
+        if (pDb->DataFlds[n]->FieldType == FtNote)
+            Last = int(n);
+    std::string LastName = QuoteFieldName(pDb, Last, Place);
+    if (Place.CsvLine)
+        FatalLine(Place.CsvLine, "%s: a record holds one note, in its last note field %s",
+                  GetCsvSubject(pDb, Note.NamedBy, Place).c_str(), LastName.c_str());
+    FatalAbout(AboutInput, "field %s holds a note in record %d: a record holds one note, in its last note field %s",
+               QuoteFieldName(pDb, Note.NamedBy, Place).c_str(), Place.InpRecNum, LastName.c_str());
 }

@@ -245,6 +245,25 @@ bool GetNoteNumber(const FieldBytes &Bytes, int16_t *pNoteNum)
     return true;
 }
 
+RecordNote FindRecordNote(const Gdb *pDb, const uint8_t *pFixed, size_t FixedCnt)
+{
+    RecordNote Note;
+    for (size_t n = 0; n < pDb->DataFlds.size(); n++) {
+        const FieldDef *pFld = pDb->DataFlds[n];
+        int16_t Num;
+        if (pFld->FieldType != FtNote || !GetNoteNumber(LocateField(pFixed, FixedCnt, pFld), &Num))
+            continue;
+        if (Note.NoteNum != -1) {
+            Note.Second = int(n);
+            return Note;
+        }
+        Note.NoteNum = Num;
+        if (Num != -1)
+            Note.NamedBy = int(n);
+    }
+    return Note;
+}
+
 void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, std::string *pText)
 {
     switch (pFld->FieldType) {

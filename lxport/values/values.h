@@ -52,6 +52,17 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, st
 // The note number a note field holds; false when its bytes lie outside.
 bool GetNoteNumber(const FieldBytes &Bytes, int16_t *pNoteNum);
 
+// The note of a data record, by the rule of its comma-delimited line: the
+// first note field that holds a number other than 0xFFFF names it, and no
+// note field may come after that one.  Fields are counted in column order
+// (DataFlds); a field whose bytes lie outside the record is passed over.
+struct RecordNote {
+    int16_t NoteNum = -1;    // the note's number; -1: none
+    int NamedBy = -1;        // the note field that names it
+    int Second = -1;         // a note field after that one: the record is refused
+};
+RecordNote FindRecordNote(const Gdb *pDb, const uint8_t *pFixed, size_t FixedCnt);
+
 // Name with the ampersands that mark a hot key removed; a doubled
 // ampersand is one ampersand of the name.
 std::string GetHeadingName(const std::string &Name);
