@@ -90,14 +90,22 @@ Bytes SglTable(const std::vector<std::pair<Bytes, uint16_t>> &Days)
     return MakeRecord(ApptInfoRecType, 1, Table);
 }
 
-Bytes ViewptTable(int DataCnt)
+Bytes ViewptTableOf(const std::vector<int> &Numbers)
 {
     Bytes Table;
-    for (int n = 0; n < DataCnt; n++) {
+    for (int n : Numbers) {
         Table.push_back(uint8_t(n));
         Table.push_back(uint8_t(n >> 8));
     }
     return MakeRecord(10, 0, Table);
+}
+
+Bytes ViewptTable(int DataCnt)
+{
+    std::vector<int> Numbers;
+    for (int n = 0; n < DataCnt; n++)
+        Numbers.push_back(n);
+    return ViewptTableOf(Numbers);
 }
 
 void Chain(ApptImage *pAppt, uint16_t Prev, uint16_t Next)
@@ -263,7 +271,8 @@ TEST_F(IcsImport, BuiltBookOfEveryFormComesBackByteForByte)
 
 // Without --replace the calendar's items follow the book's own, and the
 // chains and tables take in both: the new 08:00 appointment on
-// 1993-07-02 heads that day's chain before the book's 09:00 one.
+// 1993-07-02 heads that day's chain before the book's 09:00 one.  The
+// book's record 2, of Status 1, is garbage the engine left: no item.
 TEST_F(IcsImport, ItemsJoinTheBooksOwnChains)
 {
     ScratchDir Dir;
@@ -271,10 +280,12 @@ TEST_F(IcsImport, ItemsJoinTheBooksOwnChains)
     ApptImage Nine = Appointment("Nine", Jul2, 9 * 60, 10 * 60, 5);
     ApptImage Carry = ToDoItem("Carry", Jul2, "1", 0);
     Carry.Flags |= FlCarry;
+    Bytes Garbage = MakeApptRec(2, Appointment("Old", Jul2, 7 * 60, 8 * 60, 5));
+    Garbage[RecStatusOff] = 1;
     WriteFile(Dir / "BOOK.ADB",
               BuildAdbWithInfo(InfoRec(ApptSettings, 1, 1),
                                {MakeNoteRec(0, "kept"), MakeApptRec(0, Nine), MakeApptRec(1, Carry),
-                                SglTable({{Jul2, 0}}), ViewptTable(2)}));
+                                Garbage, SglTable({{Jul2, 0}}), ViewptTable(2)}));
     WriteFile(Dir / "cal.ics", Calendar("BEGIN:VEVENT\nUID:e\nDTSTART:19930702T080000\n"
                                         "DTEND:19930702T083000\nSUMMARY:Eight\n"
                                         "DESCRIPTION:new\nEND:VEVENT\n"
@@ -284,8 +295,8 @@ TEST_F(IcsImport, ItemsJoinTheBooksOwnChains)
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     RecordMap Made = RecordsOf(ReadBytes(Dir / "OUT.ADB"));
-    Chain(&Nine, 2, 0xFFFF);
-    Chain(&Carry, 0xFFFF, 3);
+    Chain(&Nine, 3, 0xFFFF);
+    Chain(&Carry, 0xFFFF, 4);
     ApptImage Eight = Appointment("Eight", Jul2, 8 * 60, 8 * 60 + 30, 5);
     Eight.Flags = FlAppt | FlWeek | FlMonth;
     Eight.Note = 1;
@@ -296,13 +307,14 @@ TEST_F(IcsImport, ItemsJoinTheBooksOwnChains)
     Chain(&Also, 1, 0xFFFF);
     EXPECT_EQ(Made.at(Key(DataRec, 0)), MakeApptRec(0, Nine));
     EXPECT_EQ(Made.at(Key(DataRec, 1)), MakeApptRec(1, Carry));
-    EXPECT_EQ(Made.at(Key(DataRec, 2)), MakeApptRec(2, Eight));
-    EXPECT_EQ(Made.at(Key(DataRec, 3)), MakeApptRec(3, Also));
+    EXPECT_EQ(Made.count(Key(DataRec, 2)), 0u);
+    EXPECT_EQ(Made.at(Key(DataRec, 3)), MakeApptRec(3, Eight));
+    EXPECT_EQ(Made.at(Key(DataRec, 4)), MakeApptRec(4, Also));
     EXPECT_EQ(Made.at(Key(NoteRec, 0)), MakeNoteRec(0, "kept"));
     EXPECT_EQ(Made.at(Key(NoteRec, 1)), MakeNoteRec(1, "new"));
     EXPECT_EQ(Made.at(Key(ApptInfoRecType, 0)), InfoRec(ApptSettings, 1, 1));
-    EXPECT_EQ(Made.at(Key(ApptInfoRecType, 1)), SglTable({{Jul2, 2}}));
-    EXPECT_EQ(Made.at(Key(10, 0)), ViewptTable(4));
+    EXPECT_EQ(Made.at(Key(ApptInfoRecType, 1)), SglTable({{Jul2, 3}}));
+    EXPECT_EQ(Made.at(Key(10, 0)), ViewptTableOf({0, 1, 3, 4}));
 }
 
 // One component, imported with --replace into a book of APPT.ADB's

@@ -34,7 +34,6 @@ static void PutAdbDate(uint8_t *p, const AdbDate &Date)
 struct BookRec {
     std::vector<uint8_t> Rec;    // header included
     AdbItem Item;                // decoded, for the chains
-    bool Chained = true;         // false: garbage, copied as it is
 };
 
 static std::vector<uint8_t> EncodeRepeat(const AdbRepeat &Rpt)
@@ -276,8 +275,6 @@ static BookTables LinkChains(std::vector<BookRec> *pRecs)
     std::vector<size_t> Multi, Single;
     for (size_t i = 0; i < pRecs->size(); i++) {
         const BookRec &Rec = (*pRecs)[i];
-        if (!Rec.Chained)
-            continue;
         uint8_t Nbr[2];
         PutLeWord(Nbr, static_cast<uint16_t>(Rec.Item.Number));
         Tables.ViewptTable.insert(Tables.ViewptTable.end(), Nbr, Nbr + 2);
@@ -352,25 +349,28 @@ static const uint8_t *FindBaseRecord(const std::vector<BookRec> &Own, const std:
         Nbr = Nbr * 10 + (Book.Uid[i] - '0');
     }
     for (const BookRec &Rec : Own)
-        if (Rec.Chained && Rec.Item.Number == Nbr && Rec.Item.Kind == Book.Item.Kind)
+        if (Rec.Item.Number == Nbr && Rec.Item.Kind == Book.Item.Kind)
             return Rec.Rec.data() + RecHdrSize;
     return nullptr;
 }
 
-// The book's own data records, every one decoded; with ReplaceOpt they
-// are read only for what the calendar's items take from them.
+// The book's own items, every one decoded; with ReplaceOpt they are read
+// only for what the calendar's items take from them.  A record whose
+// Status is 1, in its header or its lookup entry, is garbage the engine
+// left and no item: the new book leaves it out.
 static std::vector<BookRec> ReadOwnRecords(Gdb *pDb)
 {
     std::vector<BookRec> Own;
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     for (int n = 0; n < RecCnt; n++) {
         BookRec Rec;
-        if (!GetRecord(pDb, &Rec.Rec, DataRec, static_cast<int16_t>(n)))
+        int16_t Nbr = static_cast<int16_t>(n);
+        LookupEntry Entry = GetLookupEntry(pDb, TypeEntryIndex(pDb, DataRec, Nbr));
+        if ((Entry.Flags & LuStatusOne) || !GetRecord(pDb, &Rec.Rec, DataRec, Nbr)
+            || Rec.Rec[RecStatusOff] == GarbageStatus)
             continue;
-        Rec.Chained = Rec.Rec[RecStatusOff] != GarbageStatus;
-        if (Rec.Chained)
-            Rec.Item = DecodeAdbItem(Rec.Rec);
-        Rec.Item.Number = static_cast<int16_t>(n);
+        Rec.Item = DecodeAdbItem(Rec.Rec);
+        Rec.Item.Number = Nbr;
         AllocOrFatal("Out of memory", [&] { Own.push_back(std::move(Rec)); });
     }
     return Own;
