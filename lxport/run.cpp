@@ -11,6 +11,7 @@
 #include "adb/adbexport.h"
 #include "adb/adbitem.h"
 #include "adbin/adbin.h"
+#include "export/csvwrite.h"
 #include "export/export.h"
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
@@ -29,7 +30,8 @@ struct LxportOpts {
     int16_t ImportOpt = 0;   // three file names: import
     int16_t CsvOpt = 0;      // spreadsheet CSV instead of the comma-delimited form
     int16_t IcsOpt = 0;      // an appointment book as iCalendar
-    int16_t Utf8Opt = -1;    // texts in UTF-8; -1: as the form has it (CSV: yes)
+    int16_t Encoding = -1;   // TextEncoding of the texts; -1: as the form has it (CSV: UTF-8)
+    char Separator = 0;      // CSV: between values; 0: comma, or on import as the heading shows
     int16_t ReplaceOpt = 0;  // the import's records replace the source's
     int16_t StrictOpt = 0;   // a calendar's import: what a book cannot hold refuses it
     const char *pZone = nullptr;       // a calendar's import: the wall clock; null: the host's
@@ -157,6 +159,11 @@ static void ShowHelp()
           "  --encoding=utf-8 | --encoding=cp850\n"
           "                   the texts in UTF-8 or as stored in code page 850 (the\n"
           "                   default: UTF-8 with --csv, code page 850 without)\n"
+          "  --encoding=cp1252 | --encoding=latin1\n"
+          "                   with --csv: the texts in Windows-1252 or ISO-8859-1\n"
+          "  --separator=C    with --csv: C between values, both ways (tab: 'tab');\n"
+          "                   an import without it takes a comma, or the semicolon\n"
+          "                   or tab of a heading row that holds no comma\n"
           "  --replace        the import's records replace those of DATABASE, whose\n"
           "                   structure and categories the new database keeps\n"
           "  -h, --help       show this help and exit\n"
@@ -211,9 +218,29 @@ static int CheckIcsOptions(const LxportOpts &Opts)
         return FailUsage("--ics and --csv are two forms of the export: choose one");
     if (Opts.StructOpt || Opts.NotesOpt)
         return FailUsage("--ics writes the calendar alone: not with -s or -n");
-    if (Opts.Utf8Opt >= 0)
+    if (Opts.Encoding >= 0)
         return FailUsage("--ics writes UTF-8: --encoding does not apply");
     return -1;
+}
+
+// The encoding that --encoding= names, or -1.
+static int16_t GetEncodingOpt(const char *pName)
+{
+    for (int16_t Enc : {EncUtf8, EncCp850, EncCp1252, EncLatin1})
+        if (strcmp(pName, GetEncodingName(Enc)) == 0)
+            return Enc;
+    return -1;
+}
+
+// The byte that --separator= names: one character but a double quote, CR,
+// LF or NUL, or "tab"; 0 for none.
+static char GetSeparatorOpt(const char *pText)
+{
+    if (strcmp(pText, "tab") == 0)
+        return '\t';
+    if (strlen(pText) != 1 || strchr("\"\r\n", pText[0]))
+        return 0;
+    return pText[0];
 }
 
 // Reads the Unix form into *pOpts.  Returns -1 when the run goes on, or
@@ -249,12 +276,18 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
                 pOpts->StrictOpt = 1;
             else if (strncmp(pArg, "--timezone=", 11) == 0 && pArg[11])
                 pOpts->pZone = pArg + 11;
-            else if (IsLongOpt(pArg, "encoding=utf-8"))
-                pOpts->Utf8Opt = 1;
-            else if (IsLongOpt(pArg, "encoding=cp850"))
-                pOpts->Utf8Opt = 0;
-            else if (strncmp(pArg, "--encoding", 10) == 0)
-                return FailUsage("unknown encoding (utf-8 or cp850)", pArg);
+            else if (strncmp(pArg, "--encoding=", 11) == 0) {
+                pOpts->Encoding = GetEncodingOpt(pArg + 11);
+                if (pOpts->Encoding < 0)
+                    return FailUsage("unknown encoding (utf-8, cp850, cp1252 or latin1)", pArg);
+            } else if (strncmp(pArg, "--encoding", 10) == 0)
+                return FailUsage("unknown encoding (utf-8, cp850, cp1252 or latin1)", pArg);
+            else if (strncmp(pArg, "--separator=", 12) == 0) {
+                pOpts->Separator = GetSeparatorOpt(pArg + 12);
+                if (!pOpts->Separator)
+                    return FailUsage("a separator is one character, not a double quote or a line end "
+                                     "(tab: --separator=tab)", pArg);
+            }
             else if (IsLongOpt(pArg, "help")) {
                 ShowHelp();
                 return 0;
@@ -314,8 +347,10 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
     }
     if (pOpts->NotesOpt || (pOpts->CsvOpt && !pOpts->ImportOpt && !pOpts->StructOpt))
         pOpts->ExportOpt = 1;
-    if (pOpts->Utf8Opt < 0)
-        pOpts->Utf8Opt = pOpts->CsvOpt;
+    if (pOpts->Separator && !pOpts->CsvOpt)
+        return FailUsage("--separator is for --csv");
+    if ((pOpts->Encoding == EncCp1252 || pOpts->Encoding == EncLatin1) && !pOpts->CsvOpt)
+        return FailUsage("--encoding=cp1252 and latin1 are for --csv");
     return -1;
 }
 
@@ -388,12 +423,33 @@ static int ReadOldCommandLine(int argc, char **argv, LxportOpts *pOpts)
     return -1;
 }
 
+// The texts' encoding: as given, else UTF-8 for CSV and code page 850
+// for the comma-delimited form.
+static int GetEncoding(const LxportOpts &Opts)
+{
+    if (Opts.Encoding >= 0)
+        return Opts.Encoding;
+    return Opts.CsvOpt ? EncUtf8 : EncCp850;
+}
+
+static CsvFormat GetCsvFormat(const LxportOpts &Opts)
+{
+    CsvFormat Form;
+    Form.Encoding = GetEncoding(Opts);
+    if (Opts.Separator)
+        Form.Sep = Opts.Separator;
+    return Form;
+}
+
 static ImportOpts GetImportOpts(const LxportOpts &Opts)
 {
     ImportOpts Import;
     Import.CsvOpt = Opts.CsvOpt != 0;
     Import.ReplaceOpt = Opts.ReplaceOpt != 0;
-    Import.Utf8Opt = Opts.Utf8Opt > 0;
+    Import.Encoding = GetEncoding(Opts);
+    Import.Separator = Opts.Separator;
+    if (Opts.UnixOpt && !Opts.CsvOpt && Opts.Encoding < 0)
+        Import.pWarnUtf8Name = Opts.pInName;
     return Import;
 }
 
@@ -431,7 +487,7 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
     if (Opts.IcsOpt)
         ExportIcs(pDb, Opts.pDbName, stdout);
     else if (Opts.ExportOpt)
-        ExportAdbCsv(pDb, Opts.Utf8Opt > 0, stdout);
+        ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout);
 }
 
 // The steps of a run in their order.  The database and the streams are
@@ -463,9 +519,9 @@ static void RunSteps(const LxportOpts &Opts)
         CreateNewDb(&New, Opts.pOutName);
     }
     if (Opts.ExportOpt && Opts.CsvOpt)
-        OutputCsv(pDb.get(), Opts.Utf8Opt > 0, stdout);
+        OutputCsv(pDb.get(), GetCsvFormat(Opts), stdout);
     else if (Opts.ExportOpt)
-        OutputData(pDb.get(), Opts.NotesOpt != 0, Opts.Utf8Opt > 0, stdout);
+        OutputData(pDb.get(), Opts.NotesOpt != 0, GetEncoding(Opts) == EncUtf8, stdout);
     if (Opts.ImportOpt)
         ImportData(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts));
 }
@@ -494,6 +550,11 @@ static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
         fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), pText);
     else
         fprintf(stderr, "lxport: %s\n", pText);
+    // Further faults of the same input, which a name always goes with.
+    for (const LineMsg &More : Exit.More)
+        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, More.Line, More.Msg.c_str());
+    if (Exit.MoreCnt)
+        fprintf(stderr, "lxport: %s: %zu more errors\n", pName, Exit.MoreCnt);
 }
 
 static void ReportOutOfMemory(const LxportOpts &Opts)

@@ -9,7 +9,7 @@ COUNT, several alarms, rules a book cannot hold) go into a book with
 lxport --ics --replace; the book's own calendar must hold the same items,
 the warnings must name what was left out, and --strict must refuse what
 a warning would name.  Each program that is not installed skips its
-tests (.ci/install-tools calendar installs them); without icalendar the
+tests (.ci/install-tools ical installs them); without icalendar the
 script exits 77, counted as skipped.
 """
 import datetime
@@ -24,7 +24,7 @@ import unittest
 try:
     import icalendar
 except ImportError as e:
-    print("skipped: %s (.ci/install-tools calendar installs it)" % e)
+    print("skipped: %s (.ci/install-tools ical installs it)" % e)
     sys.exit(77)
 
 LXPORT, MKADB = sys.argv[1:3]

@@ -1,14 +1,6 @@
 // lxtest.cpp -- what the end-to-end tests of lxport share.
 #include "lxtest.h"
 
-#include <cstdlib>
-
-#if defined(__has_feature)
-#define LXTEST_HAS_ASAN __has_feature(address_sanitizer)
-#else
-#define LXTEST_HAS_ASAN 0
-#endif
-
 const char *const UsageText =
     "Usage: LXPORT <in-GDB> [in-CDF out-GDB]\n\n"
     "Version 0.95: Imports and exports comma-delimited ASCII files to and\n"
@@ -46,17 +38,6 @@ Bytes NameDb(const std::vector<std::string> &Names, bool WithLookup)
     GdbOptions Opts;
     Opts.WithLookup = WithLookup;
     return BuildGdb(Records, Opts);
-}
-
-const char *WhyNoAddressLimit()
-{
-#if defined(__SANITIZE_ADDRESS__) || LXTEST_HAS_ASAN
-    return "the sanitizer build cannot run under an address space limit";
-#endif
-    const char *pWrapper = getenv("LXTEST_WRAPPER");
-    if (pWrapper && *pWrapper)
-        return "an emulator cannot run under an address space limit";
-    return nullptr;
 }
 
 Bytes NewFileOf(const std::vector<Bytes> &Records, int NumRecords)

@@ -26,11 +26,6 @@ extern const char *const UsageText;
 // What follows a usage error's line in the Unix form.
 extern const char *const UnixUsageText;
 
-// Why a program run here cannot be held to a limit of its address space,
-// or null when it can: the sanitizers reserve terabytes of address space
-// when a program starts, and an emulator its guest's memory.
-const char *WhyNoAddressLimit();
-
 // A database of one Relative string field "Name" and the given data
 // records' names, with or without a lookup table.
 Bytes NameDb(const std::vector<std::string> &Names, bool WithLookup = true);

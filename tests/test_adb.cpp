@@ -700,6 +700,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, KeptRepeat, ::testing::Values(
                     "X-HP100LX-EXDATE:19930716=00"},
                    "Warning: appointment record 0: monthly repeat (days 0x84, weeks 0x00, months "
                    "0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
+    KeptRepeatCase{"DailyOfFrequencyZero",
+                   Repeating(Nine(), RtDaily, MakeRepeatBlock(0, 0, 0, 0, Jul5, Aug31)),
+                   {"X-HP100LX-REPEAT:2,00000000005D06045D071E00"},
+                   "Warning: appointment record 0: daily repeat of frequency 0 (days 0x00, weeks "
+                   "0x00, months 0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
     KeptRepeatCase{"UnknownRepeatType",
                    Repeating(Nine(), 0x40, MakeRepeatBlock(1, 1, 0, 0, Jul5, NoEnd)),
                    {"X-HP100LX-REPEAT:64,01010000005D0604C70B1E00"},
@@ -820,6 +825,45 @@ TEST(AdbCsv, Cp850EncodingKeepsTheStoredBytes)
     EXPECT_NE(r.Out.find("\n\"Appointment\",\"Caf\x82\",\"Work;Home\",\"Gen\x8A" "ve\",\"1993-07-05\","),
               std::string::npos)
         << r.Out;
+}
+
+// The book's CSV takes the separator and the code page given, and refuses
+// a character the code page lacks, writing no row of it.
+TEST(AdbCsv, SeparatorAndCp1252)
+{
+    ApptImage Letters = Nine("Caf\x82");
+    Letters.Location = "Gen\x8A" "ve";
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", BuildAdb(One(Letters)));
+    RunResult r = RunLxportProcess(Dir, {"--csv", "--separator=;", "--encoding=cp1252", "BOOK.ADB"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out.rfind("\"Kind\";\"Description\";", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find("\n\"Appointment\";\"Caf\xE9\";"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(";\"Gen\xE8ve\";"), std::string::npos) << r.Out;
+    Letters.Location = "\xB0";
+    WriteFile(Dir / "BOOK.ADB", BuildAdb(One(Letters)));
+    r = RunLxportProcess(Dir, {"--csv", "--encoding=latin1", "BOOK.ADB"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out.find("Appointment"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err, "lxport: character U+2591 in record 1 has no code in latin1; "
+                     "--encoding=utf-8 writes every character\n");
+}
+
+// The whole export is checked before its first row: a character the
+// code page lacks in a later item leaves standard output empty.
+TEST(AdbCsv, CharacterTheEncodingLacksWritesNothing)
+{
+    ApptImage Degree = Nine("Ten");
+    Degree.Location = "\xF8";   // the degree sign, which Latin-1 has
+    ApptImage Shade = Nine("Eleven");
+    Shade.Location = "\xB0";    // a shade block, which it lacks
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", BuildAdb({MakeApptRec(0, Degree), MakeApptRec(1, Shade)}));
+    RunResult r = RunLxportProcess(Dir, {"--csv", "--encoding=latin1", "BOOK.ADB"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "lxport: character U+2591 in record 2 has no code in latin1; "
+                     "--encoding=utf-8 writes every character\n");
 }
 
 // A weekly appointment with a location, a deleted occurrence and a note
@@ -960,6 +1004,28 @@ TEST(AdbSweep, CutAndChangedItemsNeverCrash)
                               || r.Err.find("\nlxport: BOOK.ADB: ") != std::string::npos,
                           true)
                     << r.Err;
+            }
+        }
+    }
+}
+
+// The type-first table closes the file: three changes of each of its
+// bytes, which can give a type a negative number of entries, end with
+// status 0 or a message naming the file, never a crash.
+TEST(AdbSweep, ChangedTypeFirstTableNeverCrashes)
+{
+    Bytes Book = EveryKindAdb();
+    for (size_t i = Book.size() - TfSize; i < Book.size(); i++) {
+        for (uint8_t b : {uint8_t(0), uint8_t(0x7F), uint8_t(Book[i] ^ 0x80)}) {
+            Bytes Changed = Book;
+            Changed[i] = b;
+            for (const char *pCommand : {"--ics", "--csv"}) {
+                RunResult r = RunOnBook(Changed, pCommand);
+                ASSERT_TRUE(r.Status == 0 || r.Status == 1) << i << " " << r.Status << " " << r.Err;
+                if (r.Status == 1) {
+                    ASSERT_EQ(r.Out, "") << i;
+                    ASSERT_EQ(r.Err.compare(0, 18, "lxport: BOOK.ADB: "), 0) << i << " " << r.Err;
+                }
             }
         }
     }

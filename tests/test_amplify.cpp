@@ -18,8 +18,9 @@ class Amplified : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char *pWhy = WhyNoAddressLimit())
-            GTEST_SKIP() << pWhy;
+        std::string Why;
+        if (!CanLimitAddressSpace(&Why))
+            GTEST_SKIP() << Why;
     }
 
     // lxport Args in Dir under the limit, its output in Dir/out.

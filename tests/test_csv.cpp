@@ -22,7 +22,7 @@ std::vector<Bytes> SheetFields()
         MakeFieldDef(3, {FtDate, 3, 0, 0, "Since"}),
         MakeFieldDef(4, {FtGroup, 0, FlagNoData, 0, "Size"}),
         MakeFieldDef(5, {FtRadio, 6, 0, 1, "Small"}),
-        MakeFieldDef(6, {FtRadio, 6, 0, 2, "Large"}),
+        MakeFieldDef(6, {FtRadio, 6, 0, 2, "&Large"}),
         MakeFieldDef(7, {FtNote, 8, 0, 0, "Note"}),
         MakeFieldDef(8, {FtMultiline, 12, FlagRelative, 0, "Lines"}),
         MakeFieldDef(9, {FtPhone, 14, FlagRelative, 0, "P&hone"}),
@@ -111,7 +111,25 @@ const std::string Cp850Rows = [] {
     return s;
 }();
 
+// Text with every separator between quoted values a semicolon.
+std::string WithSemicolons(std::string Text)
+{
+    for (size_t At = 0; (At = Text.find("\",\"", At)) != std::string::npos; At += 3)
+        Text[At + 1] = ';';
+    return Text;
+}
+
+const std::string Cp1252Rows = [] {
+    std::string s = Utf8Rows;
+    const std::string Utf8 = "M\xC3\xBCller \xC3\x9C\xC3\x9F";
+    s.replace(s.find(Utf8), Utf8.size(), "M\xFCller \xDC\xDF");
+    return s;
+}();
+
 INSTANTIATE_TEST_SUITE_P(Forms, CsvExport, ::testing::Values(
+    CsvCase{"Semicolons", {"--csv", "--separator=;", "db.gdb"}, WithSemicolons(Heading + Utf8Rows)},
+    CsvCase{"Cp1252", {"--csv", "--encoding=cp1252", "db.gdb"}, Heading + Cp1252Rows},
+    CsvCase{"Latin1", {"--csv", "--encoding=latin1", "db.gdb"}, Heading + Cp1252Rows},
     CsvCase{"Utf8", {"--csv", "db.gdb"}, Heading + Utf8Rows},
     CsvCase{"NotesAreAColumnAnyway", {"--csv", "-n", "db.gdb"}, Heading + Utf8Rows},
     CsvCase{"ExplicitUtf8", {"--csv", "--encoding=utf-8", "-x", "db.gdb"}, Heading + Utf8Rows},
@@ -122,6 +140,36 @@ INSTANTIATE_TEST_SUITE_P(Forms, CsvExport, ::testing::Values(
             "\"\",\"T\",\"23:59\",\"01/01/100\",\"0\",\"\",<CRLF>,\"+1\"\n"
             "\"Late\",\"F\",\"00:00\",\"12/31/254\",\"1\",\"\",<CRLF>,\"\"\n"}),
     [](const ::testing::TestParamInfo<CsvCase> &i) { return std::string(i.param.pName); });
+
+// A character of code page 850 that cp1252 lacks is refused, not replaced.
+TEST(CsvExport, RefusesACharacterTheEncodingLacks)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", NameDb({"ok", "\xB0"}));
+    RunResult r = RunLxportProcess(Dir, {"--csv", "--encoding=cp1252", "db.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "\"Name\"\n\"ok\"\n");
+    EXPECT_EQ(r.Err, "lxport: character U+2591 in record 2 has no code in cp1252; "
+                     "--encoding=utf-8 writes every character\n");
+}
+
+// The export's separator and encoding come back through the import.
+TEST(CsvRoundTrip, SeparatorAndEncodingBothWays)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", SheetDb(Rows, Notes));
+    for (const std::vector<std::string> &Opts :
+         {std::vector<std::string>{"--separator=tab"}, {"--separator=;", "--encoding=cp1252"}}) {
+        std::vector<std::string> Export = {"--csv", "a.gdb"}, Import = {"--csv", "--replace"};
+        Export.insert(Export.begin(), Opts.begin(), Opts.end());
+        Import.insert(Import.end(), Opts.begin(), Opts.end());
+        Import.insert(Import.end(), {"a.gdb", "a.csv", "b.gdb"});
+        ASSERT_EQ(RunLxportProcess(Dir, Export, Dir / "a.csv").Status, 0);
+        RunResult r = RunLxportProcess(Dir, Import);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "b.gdb"}).Out, Heading + Utf8Rows);
+    }
+}
 
 TEST(CsvExport, StructureFirstWhenAskedFor)
 {
@@ -224,6 +272,7 @@ struct ImportCase {
     int Status;
     std::string Rows;        // the export of the new file, after its heading
     std::string Err;
+    std::vector<std::string> Opts = {};   // before the names
 };
 
 void PrintTo(const ImportCase &c, std::ostream *os)
@@ -241,7 +290,10 @@ TEST_P(CsvImportLines, GiveTheseRecordsOrThisMessage)
     ScratchDir Dir;
     WriteFile(Dir / "a.gdb", SheetDb(Rows, Notes));
     WriteFile(Dir / "new.csv", c.Csv);
-    RunResult r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "new.csv", "b.gdb"});
+    std::vector<std::string> Args = {"--csv", "--replace"};
+    Args.insert(Args.end(), c.Opts.begin(), c.Opts.end());
+    Args.insert(Args.end(), {"a.gdb", "new.csv", "b.gdb"});
+    RunResult r = RunLxportProcess(Dir, Args);
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Err, c.Err);
     if (c.Status == 0)
@@ -251,6 +303,50 @@ TEST_P(CsvImportLines, GiveTheseRecordsOrThisMessage)
 }
 
 const std::string Empty = ",\"F\",\"\",\"\",\"0\",\"\",\"\",\"\"\n";
+
+// A row of the sheet's export with these values and the rest empty.
+std::string SheetRow(const std::string &Name, const std::string &Member = "F",
+                     const std::string &Time = "", const std::string &Date = "",
+                     const std::string &Radio = "0", const std::string &Note = "",
+                     const std::string &Phone = "")
+{
+    return "\"" + Name + "\",\"" + Member + "\",\"" + Time + "\",\"" + Date + "\",\"" + Radio
+           + "\",\"" + Note + "\",\"\",\"" + Phone + "\"\n";
+}
+
+const std::string FieldList = "the fields are \"Name\", \"Member\", \"Call at\", \"Since\", \"Size\", "
+                              "\"Note\", \"Lines\", \"Phone\"";
+
+// Excel's "Unicode text": UTF-16 little-endian after its mark, each byte
+// of Text the unit of that number.
+std::string Utf16Le(const std::string &Text)
+{
+    std::string Out = "\xFF\xFE";
+    for (char c : Text) {
+        Out.push_back(c);
+        Out.push_back('\0');
+    }
+    return Out;
+}
+
+// Bad values of every kind, twenty-five of them.
+std::string ManyBadRows()
+{
+    std::string Csv = "Name,Member\n";
+    for (int i = 0; i < 25; i++)
+        Csv += "A,x" + std::to_string(i) + "\n";
+    return Csv;
+}
+
+std::string ManyBadErrors()
+{
+    std::string Err;
+    for (int i = 0; i < 20; i++)
+        Err += "lxport: new.csv:" + std::to_string(i + 2) + ": Member: invalid yes/no value x" + std::to_string(i)
+               + ": yes is T, Y, yes, true, 1, WAHR, VRAI, VERDADERO, VERO, WAAR, VERDADEIRO, SAND or SANT, "
+                 "no is F, N, no, false, 0, FALSCH, FAUX, FALSO, ONWAAR, FALSK, FALSKT or empty, in any case\n";
+    return Err + "lxport: new.csv: 5 more errors\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
     ImportCase{"OwnExport", Heading + Utf8Rows, 0, Utf8Rows, ""},
@@ -285,17 +381,99 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
     ImportCase{"NoCodePage850Character", "Name\n\xE2\x82\xAC 5\n", 1, "",
                "lxport: new.csv:2: Name: character U+20AC (\"\xE2\x82\xAC\") has no code in code page 850\n"},
     ImportCase{"NotUtf8", "Name\nM\xFCller\n", 1, "",
-               "lxport: new.csv:2: Name: bytes that are not UTF-8 (0xFC at byte 2 of the value)\n"},
-    ImportCase{"QuoteInPlainValue", "Name,Phone\nab\"c,1\n", 1, "",
-               "lxport: new.csv:2: Name: double quote in a value that does not begin with one at line 2, byte 3\n"},
+               "lxport: new.csv:2: Name: bytes that are not UTF-8 (0xFC at byte 2 of the value); "
+               "a file in another encoding needs --encoding=cp1252, latin1 or cp850\n"},
+    ImportCase{"QuoteInPlainValue", "Name,Phone\nab\"c,1\"\n", 0,
+               "\"ab\"\"c\",\"F\",\"\",\"\",\"0\",\"\",\"\",\"1\"\"\"\n", ""},
     ImportCase{"TextAfterClosingQuote", "Name,Phone\n1,\"ab\"c\n", 1, "",
-               "lxport: new.csv:2: Phone: text after a closing quote at line 2, byte 7\n"},
+               "lxport: new.csv:2: Phone: text after a closing quote (byte 7 of the line)\n"},
     ImportCase{"UnclosedQuote", "Name\nA\n\"open\nmore\n", 1, "",
-               "lxport: new.csv:3: Name: quoted value not closed at end of file at line 3, byte 1\n"},
+               "lxport: new.csv:3: Name: quoted value not closed at end of file (byte 1 of the line)\n"},
     ImportCase{"NulByte", std::string("Name\na\0b\n", 9), 1, "",
-               "lxport: new.csv:2: Name: NUL byte at line 2, byte 2\n"},
+               "lxport: new.csv:2: Name: NUL byte (byte 2 of the line)\n"},
     ImportCase{"MoreValuesThanColumns", "Name\nA,B\n", 1, "",
-               "lxport: new.csv:2: column 2: more values than the heading has columns (1)\n"}),
+               "lxport: new.csv:2: column 2: more values than the heading has columns (1)\n"},
+    // What spreadsheets write.
+    ImportCase{"SpreadsheetTimes", "Name,Call at\nA,09:51:00 PM\nB,21:51:00\nC,8:05 am\nD,12:00 AM\nE,12:30PM\n", 0,
+               SheetRow("A", "F", "21:51") + SheetRow("B", "F", "21:51") + SheetRow("C", "F", "08:05")
+                   + SheetRow("D", "F", "00:00") + SheetRow("E", "F", "12:30"), ""},
+    ImportCase{"SpreadsheetDates", "Name,Since\nA,1995/3/15\nB,3/15/1995\nC,15.3.1995\nD,2000-02-29\nE,03/04/2001\n"
+               "F,03.04.2001\n", 0,
+               SheetRow("A", "F", "", "1995-03-15") + SheetRow("B", "F", "", "1995-03-15")
+                   + SheetRow("C", "F", "", "1995-03-15") + SheetRow("D", "F", "", "2000-02-29")
+                   + SheetRow("E", "F", "", "2001-03-04") + SheetRow("F", "F", "", "2001-04-03"), ""},
+    ImportCase{"YesNoWords", "Name,Member\nA,WAHR\nB,falsch\nC,1\nD,0\nE,Vrai\nF,\nG,yes\nH,TRUE\n", 0,
+               SheetRow("A", "T") + SheetRow("B", "F") + SheetRow("C", "T") + SheetRow("D", "F")
+                   + SheetRow("E", "T") + SheetRow("F", "F") + SheetRow("G", "T") + SheetRow("H", "T"), ""},
+    ImportCase{"RadioByNumberOrName", "Name,Size\nA,small\nB,&LARGE\nC,2\nD,0\nE,\nF,Large\n", 0,
+               SheetRow("A", "F", "", "", "1") + SheetRow("B", "F", "", "", "2") + SheetRow("C", "F", "", "", "2")
+                   + SheetRow("D", "F", "", "", "0") + SheetRow("E", "F", "", "", "0")
+                   + SheetRow("F", "F", "", "", "2"), ""},
+    ImportCase{"EveryErrorOfTheInput",
+               "Name,Member,Call at,Since,Size\nA,maybe,09:51:30,2001-02-31,Medium\nB,T,12:00,1995-02-29,7\n"
+               "C,F,25:00,,\n", 1, "",
+               "lxport: new.csv:2: Member: invalid yes/no value maybe: yes is T, Y, yes, true, 1, WAHR, VRAI, "
+               "VERDADERO, VERO, WAAR, VERDADEIRO, SAND or SANT, no is F, N, no, false, 0, FALSCH, FAUX, FALSO, "
+               "ONWAAR, FALSK, FALSKT or empty, in any case\n"
+               "lxport: new.csv:2: Call at: invalid time 09:51:30: the seconds must be 00, a time is kept in minutes\n"
+               "lxport: new.csv:2: Since: invalid date 2001-02-31\n"
+               "lxport: new.csv:2: Size: invalid choice Medium: the choices are 1 \"Small\", 2 \"Large\", or 0 for none\n"
+               "lxport: new.csv:3: Since: invalid date 1995-02-29\n"
+               "lxport: new.csv:3: Size: invalid choice 7: the choices are 1 \"Small\", 2 \"Large\", or 0 for none\n"
+               "lxport: new.csv:4: Call at: invalid time 25:00\n"},
+    ImportCase{"TwentyErrorsThenACount", ManyBadRows(), 1, "", ManyBadErrors()},
+    ImportCase{"ErrorsOfTheHeadingAndTheRows", "Nmae,Since,Name\nx,1.1.1,y\n", 1, "",
+               "lxport: new.csv:1: heading: column 1 \"Nmae\" names no field; " + FieldList + "\n"
+               "lxport: new.csv:2: Since: invalid date 1.1.1\n"},
+    ImportCase{"FaultOfTheCsvAfterErrors", "Name,Since\nA,x\n\"B\"c,\n", 1, "",
+               "lxport: new.csv:2: Since: invalid date x\n"
+               "lxport: new.csv:3: Name: text after a closing quote (byte 4 of the line)\n"},
+    ImportCase{"ControlBytesEscaped", "Name,Call at\nA,\"9:00\x1b[2J\r\"\n", 1, "",
+               "lxport: new.csv:2: Call at: invalid time 9:00\\x1b[2J\\n\n"},
+    ImportCase{"ControlBytesOfTheHeading", "Na\x1bme\r\n", 1, "",
+               "lxport: new.csv:1: heading: column 1 \"Na\\x1bme\" names no field; " + FieldList + "\n"},
+    ImportCase{"LoneCrLineEnds", "Name,Note\r\"A\",\"x\ry\"\rB,\r\rC,1.1.1\r", 0,
+               SheetRow("A", "F", "", "", "0", "x\ny") + SheetRow("B") + SheetRow("C", "F", "", "", "0", "1.1.1"), ""},
+    ImportCase{"LoneCrLineNumbers", "Name,Since\r\"A\ra\",1\rB,2\r", 1, "",
+               "lxport: new.csv:2: Since: invalid date 1\nlxport: new.csv:4: Since: invalid date 2\n"},
+    ImportCase{"EmptyHeadingsOverEmptyColumns", "Name,Phone,,\nA,1,,\nB,2\n", 0,
+               SheetRow("A", "F", "", "", "0", "", "1") + SheetRow("B", "F", "", "", "0", "", "2"), ""},
+    ImportCase{"ValueUnderAnEmptyHeading", "Name,,Phone\nA,x,1\n", 1, "",
+               "lxport: new.csv:2: column 2: a value in a column whose heading names no field\n"},
+    ImportCase{"Semicolons", "Name;Member;Since\n\"A;a\";WAHR;15.3.1995\n", 0,
+               SheetRow("A;a", "T", "", "1995-03-15"), ""},
+    ImportCase{"Tabs", "Name\tPhone\r\nA,a\t+1\r\n", 0, SheetRow("A,a", "F", "", "", "0", "", "+1"), ""},
+    ImportCase{"CommaDecidesOverSemicolon", "Name;Phone,Since\n", 1, "",
+               "lxport: new.csv:1: heading: column 1 \"Name;Phone\" names no field; " + FieldList
+                   + "; values are separated by commas, --separator sets another\n"},
+    ImportCase{"SeparatorGiven", "Name|Phone\nA,a|1\n", 0, SheetRow("A,a", "F", "", "", "0", "", "1"), "",
+               {"--separator=|"}},
+    ImportCase{"TabGivenByName", "Name\tPhone,Since\nA\t1\n", 1, "",
+               "lxport: new.csv:1: heading: column 2 \"Phone,Since\" names no field; " + FieldList + "\n",
+               {"--separator=tab"}},
+    ImportCase{"Utf16WithTabs", Utf16Le("Name\tPhone\tNote\r\nM\xFCller\t+1\t\"a\r\nb\"\r\n"), 0,
+               SheetRow("M\xC3\xBCller", "F", "", "", "0", "a\nb", "+1"), ""},
+    ImportCase{"Utf16OverAnEncodingGiven", Utf16Le("Name\n\xFC\n"), 0, SheetRow("\xC3\xBC"), "",
+               {"--encoding=cp1252"}},
+    ImportCase{"Utf8MarkOverAnEncodingGiven", "\xEF\xBB\xBFName\n\xC3\xBC\n", 0, SheetRow("\xC3\xBC"), "",
+               {"--encoding=cp1252"}},
+    ImportCase{"NotUtf16", Utf16Le("Name\nA") + std::string("\x00\xDC", 2), 1, "",
+               "lxport: new.csv:2: Name: bytes that are not UTF-16 (byte 2 of the line)\n"},
+    ImportCase{"Cp1252", "Name,Phone\nM\xFCller \xDC\xDF,\x93x\x94\n", 1, "",
+               "lxport: new.csv:2: Phone: character U+201C (\"\xE2\x80\x9C\") has no code in code page 850\n",
+               {"--encoding=cp1252"}},
+    ImportCase{"Cp1252Letters", "Name\nM\xFCller \xDC\xDF\n", 0, SheetRow("M\xC3\xBCller \xC3\x9C\xC3\x9F"), "",
+               {"--encoding=cp1252"}},
+    ImportCase{"Cp1252HasNoByte81", "Name\nA\x81\n", 1, "",
+               "lxport: new.csv:2: Name: byte 0x81 (byte 2 of the value) has no character in cp1252\n",
+               {"--encoding=cp1252"}},
+    ImportCase{"Latin1", "Name\nM\xFCller\n", 0, SheetRow("M\xC3\xBCller"), "", {"--encoding=latin1"}},
+    ImportCase{"AsStored", "Name,Size\nM\x81ller,large\n", 0, SheetRow("M\xC3\xBCller", "F", "", "", "2"), "",
+               {"--encoding=cp850"}},
+    ImportCase{"EncodingsNamedOnce", "Name,Phone\nM\xFCller,\xFC\n", 1, "",
+               "lxport: new.csv:2: Name: bytes that are not UTF-8 (0xFC at byte 2 of the value); "
+               "a file in another encoding needs --encoding=cp1252, latin1 or cp850\n"
+               "lxport: new.csv:2: Phone: bytes that are not UTF-8 (0xFC at byte 1 of the value)\n"}),
     [](const ::testing::TestParamInfo<ImportCase> &i) { return std::string(i.param.pName); });
 
 // Texts that fit the reader's limit but not a record are refused naming
@@ -324,6 +502,29 @@ TEST(CsvImport, ALongLineIsRefusedEarly)
 } // namespace
 
 namespace {
+
+// Without --encoding the Unix form warns once of a comma-delimited input
+// that reads as UTF-8, and imports its bytes as they are; the old form
+// and a given encoding do not warn.
+TEST(CsvImport, CommaDelimitedUtf8IsNamedOnce)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", SheetDb({}, {}));
+    WriteFile(Dir / "new.cdf", std::string("\"plain\"\n\"M\xC3\xBCller\"\n\"\xC3\x9C\"\n"));
+    RunResult r = RunLxportProcess(Dir, {"-x", "a.gdb", "new.cdf", "b.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "lxport: new.cdf:2: warning: a text reads as UTF-8 but is taken as code page 850; "
+                     "give --encoding=utf-8 if the file is UTF-8\n");
+    EXPECT_NE(RunLxportProcess(Dir, {"b.gdb"}).Out.find("\n\"M\xC3\xBCller\","), std::string::npos);
+    for (const std::vector<std::string> &Args :
+         {std::vector<std::string>{"--encoding=cp850", "a.gdb", "new.cdf", "c.gdb"},
+          {"a.gdb", "new.cdf", "d.gdb"}, {"-x", "a.gdb", "plain.cdf", "e.gdb"}}) {
+        WriteFile(Dir / "plain.cdf", std::string("\"M\x81ller\"\n"));
+        r = RunLxportProcess(Dir, Args);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "");
+    }
+}
 
 // --encoding=utf-8 converts the comma-delimited form's texts on the way
 // in too, and refuses what code page 850 cannot hold.

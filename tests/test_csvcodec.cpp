@@ -164,7 +164,7 @@ void WriteCsvRow(FILE *f, const std::vector<std::string> &Values, bool Utf8 = fa
 {
     CsvWriter Csv;
     Csv.pOut = f;
-    Csv.Utf8 = Utf8;
+    Csv.Form.Encoding = Utf8 ? EncUtf8 : EncCp850;
     for (const std::string &Value : Values)
         WriteCsvCell(&Csv, Value);
     EndCsvRow(&Csv);
@@ -252,10 +252,12 @@ void PrintTo(const Rec &r, std::ostream *os)
 
 // Reads every record of f until the end or a fault; returns the last
 // result of ReadCsvRecord.
-int ReadRecordsFrom(FILE *f, size_t LimitCnt, std::vector<Rec> *pRecs, CsvFault *pFault)
+int ReadRecordsFrom(FILE *f, size_t LimitCnt, std::vector<Rec> *pRecs, CsvFault *pFault,
+                    char Sep = ',')
 {
     CsvInput In;
     StartCsvInput(&In, f);
+    SetCsvSeparator(&In, Sep);
     for (;;) {
         Rec r = {0, {}};
         int Got = ReadCsvRecord(&In, LimitCnt, &r.Values, &r.LineNum, pFault);
@@ -266,11 +268,25 @@ int ReadRecordsFrom(FILE *f, size_t LimitCnt, std::vector<Rec> *pRecs, CsvFault 
 }
 
 int ReadRecords(const std::string &Input, size_t LimitCnt, std::vector<Rec> *pRecs,
-                CsvFault *pFault)
+                CsvFault *pFault, char Sep = ',')
 {
     FilePtr f = OpenBytes(Input);
-    return f ? ReadRecordsFrom(f.get(), LimitCnt, pRecs, pFault) : -2;
+    return f ? ReadRecordsFrom(f.get(), LimitCnt, pRecs, pFault, Sep) : -2;
 }
+
+// Text as UTF-16 with its byte-order mark, in either byte order: each
+// byte the unit of that number.
+std::string Utf16(const std::string &Text, bool Le)
+{
+    std::string Out = Le ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : Text) {
+        Out += Le ? std::string(1, c) : std::string(1, '\0');
+        Out += Le ? std::string(1, '\0') : std::string(1, c);
+    }
+    return Out;
+}
+
+using namespace std::string_literals;
 
 const size_t RecordLimit = 65535;
 
@@ -282,6 +298,7 @@ struct ReadCase {
     const char *pName;
     std::string Input;
     std::vector<Rec> Recs;
+    char Sep = ',';
 };
 
 void PrintTo(const ReadCase &c, std::ostream *os)
@@ -295,7 +312,7 @@ TEST_P(CsvRead, GivesEachRecordAndItsLine)
 {
     std::vector<Rec> Recs;
     CsvFault Fault = {};
-    EXPECT_EQ(ReadRecords(GetParam().Input, 1 << 20, &Recs, &Fault), 0)
+    EXPECT_EQ(ReadRecords(GetParam().Input, 1 << 20, &Recs, &Fault, GetParam().Sep), 0)
         << GetCsvFaultText(Fault.Kind) << " at " << Fault.LineNum << ":" << Fault.ColNum;
     EXPECT_EQ(Recs, GetParam().Recs);
 }
@@ -312,7 +329,19 @@ INSTANTIATE_TEST_SUITE_P(Rfc4180, CsvRead, ::testing::Values(
     ReadCase{"SpacesKept", "  a , b \n", {{1, {"  a ", " b "}}}},
     ReadCase{"QuotedLineBreaks", "x\n\"1\n2\r\n3\",y\nz\n", {{1, {"x"}}, {2, {"1\n2\n3", "y"}}, {5, {"z"}}}},
     ReadCase{"QuotedLoneCr", "\"a\rb\"\n", {{1, {"a\nb"}}}},
-    ReadCase{"PlainLoneCr", "a\rb,c\r\n", {{1, {"a\rb", "c"}}}},
+    ReadCase{"LoneCrEndsLines", "a\rb,c\r\"d\re\",f\r\rg", {{1, {"a"}}, {2, {"b", "c"}}, {3, {"d\ne", "f"}}, {6, {"g"}}}},
+    ReadCase{"LoneCrAfterQuote", "\"ab\"\rc\n", {{1, {"ab"}}, {2, {"c"}}}},
+    ReadCase{"QuoteInPlainValue", "ab\"c,d\"\" \"x\"\n", {{1, {"ab\"c", "d\"\" \"x\""}}}},
+    ReadCase{"QuoteEndsPlainValue", "a\"\nb\"", {{1, {"a\""}}, {2, {"b\""}}}},
+    ReadCase{"Semicolons", "a;\"b;c\";d,e\n", {{1, {"a", "b;c", "d,e"}}}, ';'},
+    ReadCase{"Tabs", "a\t\"b\tc\"\t\td e\r\n", {{1, {"a", "b\tc", "", "d e"}}}, '\t'},
+    ReadCase{"Utf16Le", Utf16("a,\"b\r\nc\"\r\nd\r\n", true), {{1, {"a", "b\nc"}}, {3, {"d"}}}},
+    ReadCase{"Utf16Be", Utf16("a,b\n", false), {{1, {"a", "b"}}}},
+    ReadCase{"Utf16Characters", "\xFF\xFE" "a\0\xFC\0\xAC\x20\x3D\xD8\x00\xDE\n\0"s,
+             {{1, {"a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80"}}}},
+    ReadCase{"Utf16AcrossReadAhead", Utf16(Fill + "\xE4" + Fill + "\n" + Fill, true),
+             {{1, {Fill + "\xC3\xA4" + Fill}}, {2, {Fill}}}},
+    ReadCase{"Utf16MarkOnly", "\xFE\xFF", {}},
     ReadCase{"BlankLines", "\n\na\n\n\r\nb\n\n\n", {{3, {"a"}}, {6, {"b"}}}},
     ReadCase{"OnlyBlankLines", "\n\r\n\n", {}},
     ReadCase{"EmptyInput", "", {}},
@@ -357,11 +386,8 @@ TEST_P(CsvBad, IsRefusedWhereItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, CsvBad, ::testing::Values(
-    BadCase{"QuoteInPlainValue", "ab\"c\n", RecordLimit, CsvQuoteInPlainValue, 1, 3, 1},
-    BadCase{"QuoteInLaterValue", "x\na,b\"\n", RecordLimit, CsvQuoteInPlainValue, 2, 4, 2},
     BadCase{"TextAfterQuote", "\"ab\"c\n", RecordLimit, CsvTextAfterQuote, 1, 5, 1},
     BadCase{"SpaceAfterQuote", "\"ab\" ,c\n", RecordLimit, CsvTextAfterQuote, 1, 5, 1},
-    BadCase{"LoneCrAfterQuote", "\"ab\"\rc\n", RecordLimit, CsvTextAfterQuote, 1, 5, 1},
     BadCase{"TextAfterQuoteOnLaterLine", "\"a\nb\"c\n", RecordLimit, CsvTextAfterQuote, 2, 3, 1},
     BadCase{"UnclosedAtEnd", "a,\"bc\nd\n", RecordLimit, CsvUnclosedQuote, 1, 3, 2},
     BadCase{"UnclosedAfterDoubled", "\"\"\"", RecordLimit, CsvUnclosedQuote, 1, 1, 1},
@@ -374,8 +400,43 @@ INSTANTIATE_TEST_SUITE_P(Malformed, CsvBad, ::testing::Values(
     BadCase{"CommasCount", "1234,567,\n", 8, CsvRecordTooLong, 1, 9, 2},
     BadCase{"DoubledQuoteCountsOne", "\"ab\"\"cdefgh\"\n", 8, CsvRecordTooLong, 1, 11, 1},
     BadCase{"LineBreakCountsOne", "\"a\r\nbcdefgh\"\n", 8, CsvRecordTooLong, 2, 7, 1},
-    BadCase{"QuoteAtLimit", "\"abcdefgh\"\"\"\n", 8, CsvRecordTooLong, 1, 10, 1}),
+    BadCase{"QuoteAtLimit", "\"abcdefgh\"\"\"\n", 8, CsvRecordTooLong, 1, 10, 1},
+    BadCase{"Utf16LoneHighSurrogate", "\xFF\xFE" "a\0\n\0b\0\x3D\xD8" "c\0"s, RecordLimit, CsvNotUtf16, 2, 2, 1},
+    BadCase{"Utf16LoneLowSurrogate", "\xFE\xFF\0a\xDE\x00"s, RecordLimit, CsvNotUtf16, 1, 2, 1},
+    BadCase{"Utf16OddByte", "\xFF\xFE" "a\0b"s, RecordLimit, CsvNotUtf16, 1, 2, 1},
+    BadCase{"Utf16HighAtEnd", "\xFF\xFE" "a\0\x3D\xD8"s, RecordLimit, CsvNotUtf16, 1, 2, 1},
+    BadCase{"Utf16Nul", "\xFF\xFE" "a\0\0\0"s, RecordLimit, CsvNulByte, 1, 2, 1}),
     NameOf<BadCase>);
+
+// The heading row decides the separator: a comma anywhere outside quotes
+// on its first line, else the first semicolon or tab.
+TEST(CsvSeparator, IsGuessedFromTheFirstLine)
+{
+    const struct {
+        std::string Input;
+        char Sep;
+    } Cases[] = {
+        {"Name,Phone\n", ','},
+        {"Name;Phone\n", ';'},
+        {"Name\tPhone\r\n", '\t'},
+        {"Name;Ph\tone,x\n", ','},
+        {"Name\tA;B\n", '\t'},
+        {"\"A,B\";C\n", ';'},
+        {"\"A\n,B\";C\n", ';'},
+        {"Name\na;b\n", ','},
+        {"Name\ra;b", ','},
+        {"", ','},
+        {"\xEF\xBB\xBFName;Phone\n", ';'},
+        {Utf16("Name\tPhone\r\n", true), '\t'},
+    };
+    for (const auto &c : Cases) {
+        FilePtr f = OpenBytes(c.Input);
+        ASSERT_TRUE(f);
+        CsvInput In;
+        StartCsvInput(&In, f.get());
+        EXPECT_EQ(GuessCsvSeparator(&In), c.Sep) << ::testing::PrintToString(c.Input);
+    }
+}
 
 TEST(CsvLimit, RecordOfExactlyTheLimitIsRead)
 {

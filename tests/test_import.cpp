@@ -479,6 +479,8 @@ INSTANTIATE_TEST_SUITE_P(Types, ImportValues, ::testing::Values(
     ValueCase{"TimeOneDigitHour", "9:30", Time, {}, "invalid time 9:30 in record 2"},
     ValueCase{"TimeWithADot", "09.30", Time, {}, "invalid time 09.30 in record 2"},
     ValueCase{"TimeAfterASpace", " 09:30", Time, {}, "invalid time  09:30 in record 2"},
+    ValueCase{"TimeWithControlBytes", "09:3\x1b", Time, {}, "invalid time 09:3\\x1b in record 2"},
+    ValueCase{"DateWithControlBytes", "1\r\x1b[2J\x81", Date, {}, "invalid date 1\\r\\x1b[2J\x81 in record 2"},
     ValueCase{"DateWithSlashes", "03/15/95", Date, FixedDate(95, 2, 14), ""},
     ValueCase{"DateWithDots", "15.03.95", Date, FixedDate(95, 2, 14), ""},
     ValueCase{"DateFebruary31", "02/31/95", Date, FixedDate(95, 1, 30), ""},

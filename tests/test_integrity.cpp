@@ -83,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, ImportNotes, ::testing::Values(
               "lxport: in.txt:2: Note: a record holds one note, in its last note field \"Extra\"\n", {}},
     NotesCase{"CsvNoteInTheFirstNoteFieldOnly", {"--csv"}, NotesHeading + "A,,x\nB,y,\n", 1,
               "lxport: in.txt:3: Note: a record holds one note, in its last note field \"Extra\"\n", {}},
+    NotesCase{"CsvRefusalsAmongOtherFaults", {"--csv"}, NotesHeading + "A,a,b\nB,c,d,e\n\"C\nc\",f,g\n", 1,
+              "lxport: in.txt:2: Note: a record holds one note, in its last note field \"Extra\"\n"
+              "lxport: in.txt:3: column 4: more values than the heading has columns (3)\n"
+              "lxport: in.txt:3: Note: a record holds one note, in its last note field \"Extra\"\n"
+              "lxport: in.txt:4: Note: a record holds one note, in its last note field \"Extra\"\n", {}},
     NotesCase{"CsvReplaceNotesInBoth", {"--csv", "--replace"},
               "Extra,Note,Name\n\"a\nb\",\"c\",New\n", 1,
               "lxport: in.txt:2: Note: a record holds one note, in its last note field \"Extra\"\n", {}},

@@ -92,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(Options, UnixForm, ::testing::Values(
              UsageError("the database must be a file, not standard input")},
     UnixCase{"OutputToStandardOutput", {"-x", "data.gdb", "in.cdf", "-"}, 2, "",
              UsageError("the new database must be a file, not standard output")},
+    UnixCase{"UnknownEncoding", {"--csv", "--encoding=utf8", "data.gdb"}, 2, "",
+             UsageError("unknown encoding (utf-8, cp850, cp1252 or latin1): --encoding=utf8")},
+    UnixCase{"Cp1252WithoutCsv", {"--encoding=cp1252", "data.gdb"}, 2, "",
+             UsageError("--encoding=cp1252 and latin1 are for --csv")},
+    UnixCase{"SeparatorWithoutCsv", {"--separator=;", "data.gdb"}, 2, "", UsageError("--separator is for --csv")},
+    UnixCase{"SeparatorOfTwo", {"--csv", "--separator=;;", "data.gdb"}, 2, "",
+             UsageError("a separator is one character, not a double quote or a line end (tab: --separator=tab): "
+                        "--separator=;;")},
+    UnixCase{"SeparatorAQuote", {"--csv", "--separator=\"", "data.gdb"}, 2, "",
+             UsageError("a separator is one character, not a double quote or a line end (tab: --separator=tab): "
+                        "--separator=\"")},
     UnixCase{"LoneDashAsDatabase", {"-", "in.cdf", "out.gdb"}, 2, "",
              UsageError("the database must be a file, not standard input")},
     UnixCase{"LoneDashAsOutput", {"data.gdb", "in.cdf", "-"}, 2, "",
@@ -107,7 +118,8 @@ TEST(UnixForm, HelpNamesEveryOptionAndBothForms)
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(r.Out.rfind("Usage: lxport [-s] [-x] [-n] [--] DATABASE\n", 0), 0u);
         for (const char *pWord : {"--structure", "--export", "--notes", "--help", "--version",
-                                  "--csv", "--ics", "--encoding=utf-8", "--replace", "INPUT OUTPUT",
+                                  "--csv", "--ics", "--encoding=utf-8", "--encoding=cp1252",
+                                  "--separator=C", "--replace", "INPUT OUTPUT",
                                   "phone.gdb/s", "Exit status"})
             EXPECT_NE(r.Out.find(pWord), std::string::npos) << pWord;
     }

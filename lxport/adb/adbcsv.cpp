@@ -83,15 +83,13 @@ void GetAdbRow(const AdbItem &Item, const AdbSettings &Book, AdbRow *pRow)
     Row[k++] = Item.Note;
 }
 
-// As the calendar: every item is checked first, then read again and
-// written as it is read.
-void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut)
+// The heading and a row per item to pOut; with pOut null, to no stream,
+// which checks every item and every text's encoding.
+static void WriteAdbCsv(Gdb *pDb, const CsvFormat &Form, const AdbSettings &Book, FILE *pOut)
 {
-    CheckAdbItems(pDb);
-    AdbSettings Book = ReadAdbSettings(pDb);
     CsvWriter Csv;
     Csv.pOut = pOut;
-    Csv.Utf8 = Utf8Opt;
+    Csv.Form = Form;
     for (const char *pName : AdbColumns)
         WriteCsvCell(&Csv, pName, strlen(pName));
     EndCsvRow(&Csv);
@@ -101,10 +99,21 @@ void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut)
     for (int n = 0; n < RecCnt; n++) {
         if (!ReadAdbItem(pDb, n, &Item))
             continue;
-        WarnUndatedExcepts(Item);
+        if (pOut)
+            WarnUndatedExcepts(Item);
         GetAdbRow(Item, Book, &Row);
         for (const std::string &Value : Row)
             WriteCsvCell(&Csv, Value);
         EndCsvRow(&Csv);
     }
+}
+
+// As the calendar: the whole export is made once to no stream, so that a
+// damaged record or a character the encoding lacks ends the run before
+// anything is written; then it is made again and written as it is made.
+void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut)
+{
+    AdbSettings Book = ReadAdbSettings(pDb);
+    WriteAdbCsv(pDb, Form, Book, nullptr);
+    WriteAdbCsv(pDb, Form, Book, pOut);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "export/csvwrite.h"
 #include "gdb/gdb.h"
 
 struct AdbItem;
@@ -24,10 +25,10 @@ struct AdbSettings;
 // time.
 void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut);
 
-// Writes a heading row and one line per data record to pOut, texts in
-// UTF-8 with Utf8Opt, else as stored (code page 850).  Like ExportIcs, it
-// writes nothing when a record is damaged.
-void ExportAdbCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut);
+// Writes a heading row and one line per data record to pOut, with Form's
+// separator and texts in its encoding.  Like ExportIcs, it writes nothing
+// when a record is damaged or a text has no code in the encoding.
+void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut);
 
 // What the UID of each item of the book pFileName begins with, the record
 // number following: "hp100lx-" + the file's name without its folders +

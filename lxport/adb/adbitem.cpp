@@ -2,6 +2,7 @@
 // and fetching its note.
 #include "adbitem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -95,7 +96,7 @@ static std::string GetItemText(const uint8_t *p, size_t Cnt, size_t Off, int Nbr
     if (!pZero)
         Fatal("Bad appointment record %d: %s runs past the record's end", Nbr, pWhat);
     return std::string(reinterpret_cast<const char *>(p + Off),
-                       static_cast<const uint8_t *>(pZero) - (p + Off));
+                       size_t(static_cast<const uint8_t *>(pZero) - (p + Off)));
 }
 
 // FF FF FF: a date the application left unset.
@@ -285,11 +286,12 @@ bool ReadAdbItem(Gdb *pDb, int Nbr, AdbItem *pItem)
     return true;
 }
 
-// A note is fetched once, however many items name it.
+// A note is fetched once, however many items name it.  A type-first
+// table out of order gives a type no entries.
 void CheckAdbItems(Gdb *pDb)
 {
     std::vector<uint8_t> Rec;
-    std::vector<bool> NoteChecked(size_t(TypeEntryCnt(pDb, NoteRec)), false);
+    std::vector<bool> NoteChecked(size_t(std::max(0, TypeEntryCnt(pDb, NoteRec))), false);
     std::string Note;
     AdbItem Item;
     int RecCnt = TypeEntryCnt(pDb, DataRec);

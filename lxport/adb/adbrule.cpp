@@ -74,11 +74,12 @@ static void AppendUntil(std::string *pRule, const AdbItem &Item)
     *pRule += Buf;
 }
 
+// A frequency of 0, which no document gives a meaning, is named too.
 static void NameForm(std::string *pForm, const char *pKind, const AdbRepeat &Rpt)
 {
-    char Buf[96];
-    snprintf(Buf, sizeof Buf, "%s repeat (days 0x%02X, weeks 0x%02X, months 0x%04X)", pKind,
-             Rpt.Days, Rpt.Weeks, Rpt.Months);
+    char Buf[112];
+    snprintf(Buf, sizeof Buf, "%s repeat%s (days 0x%02X, weeks 0x%02X, months 0x%04X)", pKind,
+             Rpt.Freq == 0 ? " of frequency 0" : "", Rpt.Days, Rpt.Weeks, Rpt.Months);
     *pForm = Buf;
 }
 
@@ -109,7 +110,7 @@ bool FormatRepeatRule(const AdbItem &Item, bool SundayFirst, std::string *pRule,
         *pForm = Buf;
         return false;
     }
-    if (!pKnown->pFreq) {
+    if (!pKnown->pFreq || Rpt.Freq == 0) {
         NameForm(pForm, pKnown->pKind, Rpt);
         return false;
     }

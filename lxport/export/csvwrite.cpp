@@ -6,30 +6,38 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
-#include "values/cp850.h"
 
 static const size_t PieceSize = 16 * 1024;   // bytes converted at a time
 static const size_t HandOverSize = 64 * 1024;
 
 static void HandOver(CsvWriter *pCsv)
 {
-    if (fwrite(pCsv->Buf.data(), 1, pCsv->Buf.size(), pCsv->pOut) != pCsv->Buf.size())
+    if (pCsv->pOut && fwrite(pCsv->Buf.data(), 1, pCsv->Buf.size(), pCsv->pOut) != pCsv->Buf.size())
         FatalSys(AboutNone, errno, "error writing standard output");
     pCsv->Buf.clear();
 }
 
-// The quotes, commas and line ends around the values are ASCII, which
-// UTF-8 keeps: they are appended as they are.  Appends the n stored bytes
-// at p, a piece at a time, so that the buffer
-// stays near its hand-over size however long the run is.
+// A character of a value that the output's encoding lacks.
+[[noreturn]] static void FailEncoding(const CsvWriter *pCsv, uint32_t BadChar)
+{
+    std::string Where =
+        pCsv->RowCnt == 0 ? "the heading" : "record " + std::to_string(pCsv->RowCnt);
+    FatalAbout(AboutNone,
+               "character U+%04X in %s has no code in %s; --encoding=utf-8 writes every character",
+               unsigned(BadChar), Where.c_str(), GetEncodingName(pCsv->Form.Encoding));
+}
+
+// The quotes, separators and line ends around the values are ASCII,
+// which every encoding keeps: they are appended as they are.  Appends the
+// n stored bytes at p, a piece at a time, so that the buffer stays near
+// its hand-over size however long the run is.
 static void AppendRun(CsvWriter *pCsv, const char *p, size_t n)
 {
     while (n > 0) {
         size_t Cnt = std::min(n, PieceSize);
-        if (pCsv->Utf8)
-            AppendUtf8FromCp850(&pCsv->Buf, p, Cnt);
-        else
-            pCsv->Buf.append(p, Cnt);
+        uint32_t BadChar;
+        if (!AppendFromCp850(pCsv->Form.Encoding, &pCsv->Buf, p, Cnt, &BadChar))
+            FailEncoding(pCsv, BadChar);
         if (pCsv->Buf.size() >= HandOverSize)
             HandOver(pCsv);
         p += Cnt;
@@ -54,7 +62,7 @@ void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n)
     const char *pCr = FindByte(p, pEnd, '\r');
     const char *pLf = FindByte(p, pEnd, '\n');
     if (pCsv->CellCnt++ > 0)
-        pCsv->Buf.push_back(',');
+        pCsv->Buf.push_back(pCsv->Form.Sep);
     pCsv->Buf.push_back('"');
     for (;;) {
         const char *pAt = std::min({pQuote, pCr, pLf});
@@ -87,5 +95,6 @@ void EndCsvRow(CsvWriter *pCsv)
 {
     pCsv->Buf.push_back('\n');
     pCsv->CellCnt = 0;
+    pCsv->RowCnt++;
     HandOver(pCsv);
 }

@@ -8,20 +8,32 @@
 #include <cstdio>
 #include <string>
 
+#include "values/charsets.h"
+
+// How a CSV export is written: the separator between values and the
+// texts' TextEncoding.
+struct CsvFormat {
+    char Sep = ',';
+    int Encoding = EncUtf8;
+};
+
 // A CSV output.  Values are given in stored bytes (code page 850) and go
-// out as they are, or in UTF-8 with Utf8.  What is written of a row is
+// out in Form's encoding; a character the encoding has no code for ends
+// the run with a message naming the row.  What is written of a row is
 // handed to pOut when the row ends, and earlier once it grows past 64 KB.
+// With pOut null nothing is handed over, but every value is checked.
 struct CsvWriter {
     FILE *pOut = nullptr;
-    bool Utf8 = false;
+    CsvFormat Form;
     size_t CellCnt = 0;      // values written in the row so far
+    size_t RowCnt = 0;       // rows ended so far, the heading first
     std::string Buf;         // written, not yet handed to pOut
 };
 
-// Writes the n bytes at p as the next value of the row: a comma before it
-// unless it is the first, then the value between double quotes, a double
-// quote inside doubled, and each line break (CR LF, or a CR or LF alone)
-// as the host's line end.
+// Writes the n bytes at p as the next value of the row: the separator
+// before it unless it is the first, then the value between double
+// quotes, a double quote inside doubled, and each line break (CR LF, or
+// a CR or LF alone) as the host's line end.
 void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n);
 void WriteCsvCell(CsvWriter *pCsv, const std::string &Value);
 

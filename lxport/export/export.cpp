@@ -98,7 +98,7 @@ static void ShowDataFields(Gdb *pDb, const std::vector<uint8_t> &Dat, bool Notes
     if (NotesOpt)
         Line.append("D ");
     for (int n = 0; n < pDb->DataFldCnt; n++) {
-        const FieldDef *pFld = pDb->DataFlds[n];
+        const FieldDef *pFld = pDb->DataFlds[size_t(n)];
         FieldBytes Bytes = LocateField(pFixed, FixedCnt, pFld);
         if (n != 0)
             Line.push_back(',');
@@ -182,11 +182,11 @@ void GetCellText(Gdb *pDb, size_t k, RecordCells *pCells, const char **pp, size_
 
 // Each value goes out as it is made: a row whose note fields all name one
 // long note takes the memory of that note, not of the row.
-void OutputCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut)
+void OutputCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut)
 {
     CsvWriter Csv;
     Csv.pOut = pOut;
-    Csv.Utf8 = Utf8Opt;
+    Csv.Form = Form;
     for (const FieldDef *pFld : pDb->DataFlds)
         WriteCsvCell(&Csv, GetColumnName(pDb, pFld));
     EndCsvRow(&Csv);

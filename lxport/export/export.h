@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "export/csvwrite.h"
 #include "gdb/gdb.h"
 
 // The field definitions, one line each, and then the category list.
@@ -24,8 +25,9 @@ void ShowCategories(Gdb *pDb, FILE *pOut);
 void OutputData(Gdb *pDb, bool NotesOpt, bool Utf8Opt, FILE *pOut);
 
 // Spreadsheet CSV: a heading row of the data fields' names, then every
-// data record as one row, notes in their note field's column.
-void OutputCsv(Gdb *pDb, bool Utf8Opt, FILE *pOut);
+// data record as one row, notes in their note field's column, written as
+// Form says.
+void OutputCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut);
 
 // A data record read for its spreadsheet cells, one value per data field
 // (pDb->DataFlds) in column order, for any writer of rows.  The note last

@@ -7,31 +7,36 @@
 
 #include "memreserve.h"
 
-// Formats the message into a FatalExit.  A message may quote a text of
-// any length from the input.  The run is ending: the memory set aside for
-// that is given back first.  A system call that found no memory ends the
-// run as any allocation that fails does.
+std::string FormatText(const char *Fmt, va_list Args)
+{
+    va_list Again;
+    va_copy(Again, Args);
+    int Len = vsnprintf(nullptr, 0, Fmt, Args);
+    std::string Text;
+    if (Len > 0) {
+        Text.resize(size_t(Len) + 1);
+        vsnprintf(&Text[0], Text.size(), Fmt, Again);
+        Text.resize(size_t(Len));
+    }
+    va_end(Again);
+    return Text;
+}
+
+// Formats the message into a FatalExit.  The run is ending: the memory
+// set aside for that is given back first.  A system call that found no
+// memory ends the run as any allocation that fails does.
 static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
 {
     FreeMemoryReserve();
+    FatalExit Exit;
     if (SysErr == ENOMEM) {
-        FatalExit Exit;
         Exit.About = AboutNone;
         Exit.Msg = "Out of memory";
         return Exit;
     }
-    va_list Again;
-    va_copy(Again, Args);
-    int Len = vsnprintf(nullptr, 0, Fmt, Args);
-    FatalExit Exit;
     Exit.About = About;
     Exit.SysErr = SysErr;
-    if (Len > 0) {
-        Exit.Msg.resize(size_t(Len) + 1);
-        vsnprintf(&Exit.Msg[0], Exit.Msg.size(), Fmt, Again);
-        Exit.Msg.resize(size_t(Len));
-    }
-    va_end(Again);
+    Exit.Msg = FormatText(Fmt, Args);
     return Exit;
 }
 

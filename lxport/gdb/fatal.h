@@ -4,8 +4,10 @@
 #define FATAL_H
 
 #include <cerrno>
+#include <cstdarg>
 #include <new>
 #include <string>
+#include <vector>
 
 // The file a fatal error concerns, which a message in the Unix form names.
 enum {
@@ -15,14 +17,24 @@ enum {
     AboutNone = 3        // no file: standard output, memory
 };
 
+// A message about one line of the file a fatal error concerns.
+struct LineMsg {
+    size_t Line;
+    std::string Msg;
+};
+
 // What a fatal error carries up to the run function: the formatted
 // message, without "Fatal error: " and without a line end, the file it
-// concerns, and the errno of a system call that failed (0: none).
+// concerns, and the errno of a system call that failed (0: none).  An
+// input found faulty in many places carries the first fault here, the
+// others in More and the count of those not listed in MoreCnt.
 struct FatalExit {
     std::string Msg;
     int About = AboutDb;
     int SysErr = 0;
     size_t Line = 0;         // the line of the file it concerns; 0: none
+    std::vector<LineMsg> More;
+    size_t MoreCnt = 0;
 };
 
 // Formats the message and ends the run: it throws FatalExit, which the
@@ -48,6 +60,10 @@ template <typename Step> void AllocOrFatal(const char *Msg, Step Alloc)
         FatalAbout(AboutNone, "%s", Msg);
     }
 }
+
+// The text of a printf format and its arguments, of any length: a
+// message may quote a text of any length from the input.
+std::string FormatText(const char *Fmt, va_list Args);
 
 // Lowers the letters A to Z of pString in place; every other byte stays.
 void StrLower(char *pString);

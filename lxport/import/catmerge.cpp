@@ -4,6 +4,7 @@
 
 #include "gdb/fatal.h"
 #include "import.h"
+#include "values/sheetvalue.h"
 
 static const size_t MaxCatField = 128;   // longer category texts are not merged
 static const size_t MaxCatList = 256;    // the list never grows beyond this
@@ -56,7 +57,7 @@ void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec)
         return;
     const std::string &CatFld = pFieldData->Str;
     if (CatFld.size() > MaxCatField) {
-        fprintf(stderr, "Warning: category too long: %s ignored.\n", CatFld.c_str());
+        fprintf(stderr, "Warning: category too long: %s ignored.\n", GetShownBytes(CatFld).c_str());
         return;
     }
     size_t ListLen = GetCatListLen(*pCatRec);
@@ -78,7 +79,8 @@ void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec)
             continue;
         if (ListLen + Name.size() + 1 > MaxCatList
             || pCatRec->size() + GetCatGrowth(*pCatRec, ListLen, Name) > MaxRecLength) {
-            fprintf(stderr, "Warning: too many new categories, %s ignored.\n", Name.c_str());
+            fprintf(stderr, "Warning: too many new categories, %s ignored.\n",
+                    GetShownBytes(Name).c_str());
             continue;
         }
         AppendCategory(pCatRec, ListLen, Name);

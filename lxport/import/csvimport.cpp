@@ -1,23 +1,49 @@
 // csvimport.cpp -- spreadsheet CSV becomes field values: the heading row
 // says which column feeds which data field, and every record's values are
-// encoded by the CSV form of the value codec.
+// read as the texts a spreadsheet writes (sheetvalue.h).
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "gdb/fatal.h"
 #include "import.h"
 #include "values/cp850.h"
+#include "values/sheetvalue.h"
 
 // A record's values, notes included, cannot hold more than this: its data
 // record and a note record of 65 535 bytes each, with room to spare.
 static const size_t MaxCsvRecord = 3 * 0x10000;
 
-// Reads one record or ends the run on a fault of the CSV itself.
+void AddInputFault(InputFaults *pFaults, size_t Line, const char *Fmt, ...)
+{
+    pFaults->Cnt++;
+    if (pFaults->Listed.size() >= MaxListedFaults)
+        return;
+    va_list Args;
+    va_start(Args, Fmt);
+    pFaults->Listed.push_back({Line, FormatText(Fmt, Args)});
+    va_end(Args);
+}
+
+void FailInput(InputFaults *pFaults)
+{
+    FatalExit Exit;
+    Exit.About = AboutInput;
+    Exit.Line = pFaults->Listed[0].Line;
+    Exit.Msg = pFaults->Listed[0].Msg;
+    Exit.More.assign(pFaults->Listed.begin() + 1, pFaults->Listed.end());
+    Exit.MoreCnt = pFaults->Cnt - pFaults->Listed.size();
+    throw Exit;
+}
+
+// Reads one record, or ends the run on a fault of the CSV itself, which
+// is named by the line where it lies.
 static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::string> *pValues,
-                   size_t *pLine)
+                   size_t *pLine, InputFaults *pFaults)
 {
     CsvFault Fault;
     int Got;
@@ -27,79 +53,60 @@ static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::stri
         return Got;
     if (Fault.Kind == CsvReadFailed)
         FatalSys(AboutInput, errno, "Error reading import file");
-    if (Fault.Kind == CsvRecordTooLong)
-        FatalLine(*pLine, "new record too long");
+    if (Fault.Kind == CsvRecordTooLong) {
+        AddInputFault(pFaults, *pLine, "new record too long");
+        FailInput(pFaults);
+    }
     std::string Column = "column " + std::to_string(Fault.ValueNum);
     if (pCols && Fault.ValueNum >= 1 && Fault.ValueNum <= pCols->Names.size())
         Column = pCols->Names[Fault.ValueNum - 1];
-    FatalLine(*pLine, "%s: %s at line %zu, byte %zu", Column.c_str(),
-             GetCsvFaultText(Fault.Kind), Fault.LineNum, Fault.ColNum);
+    AddInputFault(pFaults, Fault.LineNum, "%s: %s (byte %zu of the line)", Column.c_str(),
+                  GetCsvFaultText(Fault.Kind), Fault.ColNum);
+    FailInput(pFaults);
 }
 
-// Replaces *pText with Text, each line feed in it after a CR.  Runs
-// without one are appended whole.
-static void StoreLineBreaks(const std::string &Text, std::string *pText)
+// The value in UTF-8: Value itself in a UTF-8 input, else converted into
+// a buffer that the next call uses again.  Null, after a fault, for a byte
+// that has no character in the input's encoding.
+static const std::string *GetUtf8Value(const std::string &Value, const CsvColumns &Cols,
+                                       size_t Line, const std::string &Column,
+                                       InputFaults *pFaults)
 {
-    pText->clear();
-    for (size_t Off = 0;;) {
-        size_t Lf = Text.find('\n', Off);
-        if (Lf == std::string::npos) {
-            pText->append(Text, Off, std::string::npos);
-            return;
-        }
-        pText->append(Text, Off, Lf - Off);
-        pText->append("\r\n");
-        Off = Lf + 1;
-    }
-}
-
-// The stored text of a CSV value: code page 850 from UTF-8 with Utf8Opt,
-// and each line break as CR LF.  A character code page 850 cannot hold,
-// or bytes that are not UTF-8, end the run: nothing is replaced silently.
-static void GetStoredText(const std::string &Value, bool Utf8Opt, size_t Line,
-                          const std::string &Column, std::string *pText)
-{
-    if (!Utf8Opt) {
-        StoreLineBreaks(Value, pText);
-        return;
-    }
-    // A text without a line break is converted into its place directly.
-    static std::string Cp850;
-    bool HasLf = Value.find('\n') != std::string::npos;
+    if (Cols.Encoding == EncUtf8)
+        return &Value;
+    static std::string Utf8;
+    Utf8.clear();
     size_t BadOff;
-    uint32_t BadChar;
-    if (!Cp850FromUtf8(Value, HasLf ? &Cp850 : pText, &BadOff, &BadChar)) {
-        if (BadChar == NotUtf8Char)
-            FatalLine(Line, "%s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
-                     Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1);
-        uint8_t Lead = static_cast<uint8_t>(Value[BadOff]);
-        size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
-        FatalLine(Line, "%s: character U+%04X (\"%s\") has no code in code page 850",
-                 Column.c_str(), unsigned(BadChar), Value.substr(BadOff, CharLen).c_str());
-    }
-    if (HasLf)
-        StoreLineBreaks(Cp850, pText);
+    if (AppendUtf8FromEncoding(Cols.Encoding, &Utf8, Value.data(), Value.size(), &BadOff))
+        return &Utf8;
+    AddInputFault(pFaults, Line, "%s: byte 0x%02X (byte %zu of the value) has no character in %s",
+                  Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1,
+                  GetEncodingName(Cols.Encoding));
+    return nullptr;
 }
 
 // The names a column may give for a data field: its own, without the
 // marks of a hot key; for a radio field also its group's and those of
-// every radio field at its position.
-static std::vector<std::string> GetFieldNames(const Gdb *pDb, const FieldDef *pFld)
+// every radio field at its position (RadiosAt lists them by position).
+static std::vector<std::string> GetFieldNames(
+    const Gdb *pDb, const FieldDef *pFld,
+    const std::unordered_map<int16_t, std::vector<const FieldDef *>> &RadiosAt)
 {
     std::vector<const FieldDef *> Named = {pFld};
     if (pFld->FieldType == FtRadio) {
         size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
         if (i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
             Named.push_back(&pDb->Fld[i - 1]);
-        for (const FieldDef &Other : pDb->Fld)
-            if (Other.FieldType == FtRadio && Other.DataOffset == pFld->DataOffset)
-                Named.push_back(&Other);
+        const std::vector<const FieldDef *> &Radios = RadiosAt.at(pFld->DataOffset);
+        Named.insert(Named.end(), Radios.begin(), Radios.end());
     }
     std::vector<std::string> Names;
     for (const FieldDef *p : Named) {
         Names.push_back(GetFieldName(p));
         Names.push_back(GetHeadingName(GetFieldName(p)));
     }
+    std::sort(Names.begin(), Names.end());
+    Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
     return Names;
 }
 
@@ -109,14 +116,73 @@ static std::string GetLower(std::string Text)
     return Text;
 }
 
-// True when one of the names of data field k is Heading, exactly or, with
-// AnyCase, ignoring case.
-static bool IsNamed(const Gdb *pDb, int k, const std::string &Heading, bool AnyCase)
+// The data fields that one name, or one name in any case, stands for.
+struct NameKey {
+    std::vector<int> Flds;   // in field order
+    size_t FreeAt = 0;       // the Flds before it are taken
+    size_t FreeCnt = 0;      // the Flds not taken
+    int FirstTaken = -1;     // the first taken, -1: none
+};
+
+// Every name of every data field, for a heading match whose time grows
+// with the number of names and columns, not with their product.
+struct NameIndex {
+    std::unordered_map<std::string, size_t> Exact, AnyCase;   // to Keys
+    std::vector<NameKey> Keys;
+    std::vector<std::vector<size_t>> KeysOfFld;
+    std::vector<bool> Taken;
+};
+
+// Adds data field k to the key of Name in *pMap.
+static void AddName(NameIndex *pIndex, std::unordered_map<std::string, size_t> *pMap,
+                    const std::string &Name, int k)
 {
-    for (const std::string &Name : GetFieldNames(pDb, pDb->DataFlds[size_t(k)]))
-        if (AnyCase ? GetLower(Name) == GetLower(Heading) : Name == Heading)
-            return true;
-    return false;
+    auto Got = pMap->emplace(Name, pIndex->Keys.size());
+    if (Got.second)
+        pIndex->Keys.emplace_back();
+    size_t KeyNum = Got.first->second;
+    NameKey *pKey = &pIndex->Keys[KeyNum];
+    if (!pKey->Flds.empty() && pKey->Flds.back() == k)
+        return;
+    pKey->Flds.push_back(k);
+    pKey->FreeCnt++;
+    pIndex->KeysOfFld[size_t(k)].push_back(KeyNum);
+}
+
+static void BuildNameIndex(const Gdb *pDb, NameIndex *pIndex)
+{
+    std::unordered_map<int16_t, std::vector<const FieldDef *>> RadiosAt;
+    for (const FieldDef &Fld : pDb->Fld)
+        if (Fld.FieldType == FtRadio)
+            RadiosAt[Fld.DataOffset].push_back(&Fld);
+    pIndex->KeysOfFld.resize(size_t(pDb->DataFldCnt));
+    pIndex->Taken.assign(size_t(pDb->DataFldCnt), false);
+    for (int k = 0; k < pDb->DataFldCnt; k++) {
+        for (const std::string &Name : GetFieldNames(pDb, pDb->DataFlds[size_t(k)], RadiosAt)) {
+            AddName(pIndex, &pIndex->Exact, Name, k);
+            AddName(pIndex, &pIndex->AnyCase, GetLower(Name), k);
+        }
+    }
+}
+
+// Data field k is taken by a column.
+static void TakeField(NameIndex *pIndex, int k)
+{
+    pIndex->Taken[size_t(k)] = true;
+    for (size_t KeyNum : pIndex->KeysOfFld[size_t(k)]) {
+        NameKey *pKey = &pIndex->Keys[KeyNum];
+        pKey->FreeCnt--;
+        if (pKey->FirstTaken < 0 || k < pKey->FirstTaken)
+            pKey->FirstTaken = k;
+    }
+}
+
+// The first field of the key that no column has taken; it has one.
+static int GetFirstFree(const NameIndex &Index, NameKey *pKey)
+{
+    while (Index.Taken[size_t(pKey->Flds[pKey->FreeAt])])
+        pKey->FreeAt++;
+    return pKey->Flds[pKey->FreeAt];
 }
 
 // The data field a heading names: the first field of that name that no
@@ -124,108 +190,141 @@ static bool IsNamed(const Gdb *pDb, int k, const std::string &Heading, bool AnyC
 // order; else, ignoring case, the one field that matches so.  A field
 // already taken is returned when no other matches (it is named twice);
 // -1 when none does.
-static int MatchColumn(const Gdb *pDb, const std::string &Heading, const std::vector<int> &ColOfFld)
+static int MatchColumn(NameIndex *pIndex, const std::string &Heading)
 {
-    int Taken = -1;
-    for (int Pass = 0; Pass < 2; Pass++) {
-        int Free = -1;
-        int FreeCnt = 0;
-        for (int k = 0; k < pDb->DataFldCnt; k++) {
-            if (!IsNamed(pDb, k, Heading, Pass == 1))
-                continue;
-            if (ColOfFld[size_t(k)] >= 0) {
-                if (Taken < 0)
-                    Taken = k;
-            } else if (FreeCnt++ == 0) {
-                Free = k;
-            }
-        }
-        if (Free >= 0 && (Pass == 0 || FreeCnt == 1))
-            return Free;
-        if (Taken >= 0)
-            return Taken;
+    auto At = pIndex->Exact.find(Heading);
+    if (At == pIndex->Exact.end()) {
+        At = pIndex->AnyCase.find(GetLower(Heading));
+        if (At == pIndex->AnyCase.end())
+            return -1;
+        NameKey *pKey = &pIndex->Keys[At->second];
+        return pKey->FreeCnt == 1 ? GetFirstFree(*pIndex, pKey) : pKey->FirstTaken;
     }
-    return -1;
+    NameKey *pKey = &pIndex->Keys[At->second];
+    return pKey->FreeCnt > 0 ? GetFirstFree(*pIndex, pKey) : pKey->FirstTaken;
 }
 
 // The data fields' names, as the export's heading gives them.
-static std::string ListFieldNames(const Gdb *pDb, bool Utf8Opt)
+static std::string ListFieldNames(const Gdb *pDb)
 {
     std::string List;
     for (const FieldDef *pFld : pDb->DataFlds) {
-        std::string Name = GetColumnName(pDb, pFld);
+        std::string Name = GetColumnName(pDb, pFld), Utf8;
+        AppendUtf8FromCp850(&Utf8, Name.data(), Name.size());
         if (!List.empty())
             List += ", ";
-        List += '"';
-        if (Utf8Opt)
-            AppendUtf8FromCp850(&List, Name.data(), Name.size());
-        else
-            List += Name;
-        List += '"';
+        List += '"' + GetShownText(Utf8) + '"';
     }
     return List;
 }
 
-bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCols)
+// A heading in UTF-8, the text of its name in code page 850 into
+// *pCp850; false when it has no such text (it then names no field).
+static bool GetHeadingText(const std::string &Heading, int Encoding, std::string *pUtf8,
+                           std::string *pCp850)
+{
+    size_t BadOff;
+    uint32_t BadChar;
+    pUtf8->clear();
+    if (Encoding == EncCp850) {
+        AppendUtf8FromCp850(pUtf8, Heading.data(), Heading.size());
+        *pCp850 = Heading;
+        return true;
+    }
+    if (Encoding != EncUtf8 && !AppendUtf8FromEncoding(Encoding, pUtf8, Heading.data(),
+                                                       Heading.size(), &BadOff)) {
+        *pUtf8 = Heading;
+        return false;
+    }
+    if (Encoding == EncUtf8)
+        *pUtf8 = Heading;
+    return Cp850FromUtf8(*pUtf8, pCp850, &BadOff, &BadChar);
+}
+
+bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCols,
+                    InputFaults *pFaults)
 {
     size_t Line;
-    if (!ReadRow(pIn, nullptr, &pCols->Names, &Line))
+    if (!ReadRow(pIn, nullptr, &pCols->Names, &Line, pFaults))
         return false;
+    // A byte-order mark says what the input is, whatever the option says.
+    pCols->Encoding = pIn->Utf16 != NotUtf16 || pIn->Utf8Bom ? EncUtf8 : Encoding;
+    NameIndex Index;
+    BuildNameIndex(pDb, &Index);
     std::vector<int> ColOfFld(size_t(pDb->DataFldCnt), -1);
+    std::string Fields = ListFieldNames(pDb);
+    std::string Utf8, Cp850;
+    char Sep = pIn->RunEnds[CsvRunEndCnt - 1];
     for (size_t c = 0; c < pCols->Names.size(); c++) {
+        std::string *pName = &pCols->Names[c];
+        pCols->FldOfCol.push_back(NoHeadingCol);
+        if (pName->empty()) {
+            *pName = "column " + std::to_string(c + 1);
+            continue;
+        }
         // Field names are stored in code page 850; a heading that cannot
         // be written in it matches none.
-        const std::string &Heading = pCols->Names[c];
-        std::string Name = Heading;
-        std::string Cp850;
-        size_t BadOff;
-        uint32_t BadChar;
-        if (Utf8Opt && Cp850FromUtf8(Heading, &Cp850, &BadOff, &BadChar))
-            Name = Cp850;
-        int k = MatchColumn(pDb, Name, ColOfFld);
+        int k = GetHeadingText(*pName, pCols->Encoding, &Utf8, &Cp850) ? MatchColumn(&Index, Cp850)
+                                                                       : -1;
+        std::string Shown = GetShownText(Utf8);
+        bool OtherSep = Sep == ',' && Utf8.find_first_of(";\t") != std::string::npos;
         if (k < 0)
-            FatalLine(Line, "heading: column %zu \"%s\" names no field; the fields are %s", c + 1,
-                     Heading.c_str(), ListFieldNames(pDb, Utf8Opt).c_str());
-        if (ColOfFld[size_t(k)] >= 0)
-            FatalLine(Line, "heading: column %zu \"%s\" names the field of column %d again; the fields are %s",
-                     c + 1, Heading.c_str(), ColOfFld[size_t(k)] + 1,
-                     ListFieldNames(pDb, Utf8Opt).c_str());
+            AddInputFault(pFaults, Line, "heading: column %zu \"%s\" names no field; the fields are %s%s",
+                          c + 1, Shown.c_str(), Fields.c_str(),
+                          OtherSep ? "; values are separated by commas, --separator sets another" : "");
+        else if (ColOfFld[size_t(k)] >= 0)
+            AddInputFault(pFaults, Line,
+                          "heading: column %zu \"%s\" names the field of column %d again; the fields are %s",
+                          c + 1, Shown.c_str(), ColOfFld[size_t(k)] + 1, Fields.c_str());
+        *pName = Shown;
+        pCols->FldOfCol.back() = FaultyHeadingCol;
+        if (k < 0 || ColOfFld[size_t(k)] >= 0)
+            continue;
         ColOfFld[size_t(k)] = int(c);
-        pCols->FldOfCol.push_back(k);
+        TakeField(&Index, k);
+        pCols->FldOfCol.back() = k;
     }
     return true;
 }
 
-int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
-                        FieldData *pDataArray, size_t *pLine)
+int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldData *pDataArray,
+                        size_t *pLine, InputFaults *pFaults)
 {
     static std::vector<std::string> Values;
-    if (!ReadRow(pIn, &Cols, &Values, pLine))
+    if (!ReadRow(pIn, pCols, &Values, pLine, pFaults))
         return 0;
-    if (Values.size() > Cols.FldOfCol.size())
-        FatalLine(*pLine, "column %zu: more values than the heading has columns (%zu)",
-                 Cols.FldOfCol.size() + 1, Cols.FldOfCol.size());
+    size_t ColCnt = pCols->FldOfCol.size();
+    if (Values.size() > ColCnt)
+        AddInputFault(pFaults, *pLine, "column %zu: more values than the heading has columns (%zu)",
+                      ColCnt + 1, ColCnt);
     for (int16_t k = 0; k < pDb->DataFldCnt; k++)
         DefaultData(pDb->DataFlds[size_t(k)], &pDataArray[k]);
-    static std::string Text;
-    for (size_t c = 0; c < Values.size(); c++) {
-        int k = Cols.FldOfCol[c];
-        const FieldDef *pFld = pDb->DataFlds[size_t(k)];
-        FieldData *pData = &pDataArray[k];
-        GetStoredText(Values[c], Utf8Opt, *pLine, Cols.Names[c], &Text);
-        if (pFld->FieldType == FtNote) {
-            if (Text.size() > 0xFFFF - RecHdrSize)
-                FatalLine(*pLine, "%s: note too long", Cols.Names[c].c_str());
-            pData->Str = Text;   // a copy: Text keeps its room for the next value
+    static std::string Msg;
+    for (size_t c = 0; c < Values.size() && c < ColCnt; c++) {
+        int k = pCols->FldOfCol[c];
+        const std::string &Column = pCols->Names[c];
+        if (k == FaultyHeadingCol)
+            continue;
+        if (k == NoHeadingCol) {
+            if (!Values[c].empty())
+                AddInputFault(pFaults, *pLine, "%s: a value in a column whose heading names no field",
+                              Column.c_str());
             continue;
         }
-        try {
-            EncodeData(Text.c_str(), pFld, pData, 0, CsvForm);
-        } catch (FatalExit &Exit) {
-            Exit.Line = *pLine;
-            Exit.Msg = Cols.Names[c] + ": " + Exit.Msg;
-            throw;
+        const std::string *pText = GetUtf8Value(Values[c], *pCols, *pLine, Column, pFaults);
+        if (!pText)
+            continue;
+        SheetValueResult Got;
+        AllocOrFatal("Out of memory for string field", [&] {
+            Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], *pText, &pDataArray[k], &Msg);
+        });
+        if (Got == SheetValueOk)
+            continue;
+        if (Got == SheetValueNotUtf8 && !pCols->NotUtf8Told) {
+            Msg += "; a file in another encoding needs --encoding=cp1252, latin1 or cp850";
+            pCols->NotUtf8Told = true;
         }
+        AddInputFault(pFaults, *pLine, "%s: %s", Column.c_str(), Msg.c_str());
     }
     return 1;
 }
@@ -244,4 +343,28 @@ void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)
                        InpRecNum);
         pStr->swap(Cp850);
     }
+}
+
+// True when Str is UTF-8 and holds a character beyond ASCII.
+static bool IsUtf8BeyondAscii(const std::string &Str)
+{
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(Str.data());
+    bool Beyond = false;
+    for (size_t i = 0; i < Str.size();) {
+        uint32_t c;
+        size_t Len = DecodeUtf8Char(p + i, Str.size() - i, &c);
+        if (Len == 0)
+            return false;
+        Beyond = Beyond || Len > 1;
+        i += Len;
+    }
+    return Beyond;
+}
+
+bool HasUtf8Texts(const Gdb *pDb, const FieldData *pDataArray)
+{
+    for (int16_t k = 0; k < pDb->DataFldCnt; k++)
+        if (IsTextType(pDb->DataFlds[size_t(k)]->FieldType) && IsUtf8BeyondAscii(pDataArray[k].Str))
+            return true;
+    return false;
 }

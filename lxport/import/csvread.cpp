@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "values/cp850.h"
+
 static const size_t ReadAheadSize = 64 * 1024;
 
 // What PeekByte gives besides a byte.
 static const int EndOfInput = -1;
 static const int ReadError = -2;
 
-// The bytes that can end a run of a value's plain bytes: the first
-// QuotedEndCnt in a quoted value, all of them in an unquoted one.
-static const char RunEnds[CsvRunEndCnt] = {'"', '\r', '\n', '\0', ','};
+// The bytes that can end a run of a value's plain bytes are those of
+// CsvInput's RunEnds: the first QuotedEndCnt in a quoted value, all but
+// the first in an unquoted one.
 static const size_t QuotedEndCnt = 4;
 
 // Marks every byte of RunEnds as not looked for in what is read ahead.
@@ -29,29 +31,100 @@ void StartCsvInput(CsvInput *pIn, FILE *pFile)
     pIn->Buf.resize(ReadAheadSize);
     pIn->BufPos = 0;
     pIn->BufEnd = 0;
-    ForgetRunEnds(pIn);
+    SetCsvSeparator(pIn, ',');
     pIn->AtEnd = false;
     pIn->BomChecked = false;
+    pIn->Utf8Bom = false;
+    pIn->Utf16 = NotUtf16;
+    pIn->Utf16Raw.clear();
+    pIn->RawAtEnd = false;
+    pIn->BadUtf16 = false;
     pIn->LineNum = 1;
     pIn->ColNum = 1;
 }
 
+void SetCsvSeparator(CsvInput *pIn, char Sep)
+{
+    const char Ends[CsvRunEndCnt] = {'"', '\r', '\n', '\0', Sep};
+    memcpy(pIn->RunEnds, Ends, sizeof Ends);
+    ForgetRunEnds(pIn);
+}
+
+// The character of the UTF-16 unit at p in the input's byte order.
+static uint32_t GetUtf16Unit(const CsvInput *pIn, const char *p)
+{
+    uint32_t First = static_cast<uint8_t>(p[0]), Second = static_cast<uint8_t>(p[1]);
+    return pIn->Utf16 == Utf16Le ? First | Second << 8 : First << 8 | Second;
+}
+
+// Decodes the UTF-16 read ahead in Utf16Raw, reading more when it runs
+// short, and writes its UTF-8 at pOut, at most Room bytes; returns how
+// many.  Where the input is not UTF-16 (a surrogate without its pair, an
+// odd byte at the end) the text stops there: BadUtf16 and AtEnd are set.
+static size_t ReadUtf16(CsvInput *pIn, char *pOut, size_t Room)
+{
+    std::string &Raw = pIn->Utf16Raw;
+    // Two bytes give at most three, four bytes (a pair) four.
+    size_t Want = Room / 3 / 2 * 2;
+    if (Raw.size() < Want && !pIn->RawAtEnd) {
+        size_t Have = Raw.size();
+        Raw.resize(Want);
+        size_t Got = fread(&Raw[Have], 1, Want - Have, pIn->pFile);
+        Raw.resize(Have + Got);
+        pIn->RawAtEnd = Got < Want - Have;
+    }
+    std::string Out;
+    size_t i = 0;
+    bool Bad = false;
+    while (i < Raw.size() && Out.size() + 4 <= Room) {
+        if (i + 2 > Raw.size()) {
+            Bad = pIn->RawAtEnd;
+            break;
+        }
+        uint32_t c = GetUtf16Unit(pIn, &Raw[i]);
+        size_t Len = 2;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 4 > Raw.size()) {
+                Bad = pIn->RawAtEnd;
+                break;
+            }
+            uint32_t Low = GetUtf16Unit(pIn, &Raw[i + 2]);
+            Bad = Low < 0xDC00 || Low > 0xDFFF;
+            c = 0x10000 + ((c - 0xD800) << 10) + (Low - 0xDC00);
+            Len = 4;
+        } else {
+            Bad = c >= 0xDC00 && c <= 0xDFFF;
+        }
+        if (Bad)
+            break;
+        AppendUtf8Char(&Out, c);
+        i += Len;
+    }
+    Raw.erase(0, i);
+    pIn->BadUtf16 = Bad;
+    pIn->AtEnd = Bad || (pIn->RawAtEnd && Raw.empty());
+    memcpy(pOut, Out.data(), Out.size());
+    return Out.size();
+}
+
 // Reads more bytes ahead, after those not taken yet, which move to the
 // front.  fread comes back short only at the end of the stream or on an
-// error, so a short read is the last.  Returns false when no byte came.
-static bool FillBuffer(CsvInput *pIn)
+// error, so a short read is the last.
+static void FillBuffer(CsvInput *pIn)
 {
-    if (pIn->AtEnd)
-        return false;
     size_t Kept = pIn->BufEnd - pIn->BufPos;
     memmove(pIn->Buf.data(), pIn->Buf.data() + pIn->BufPos, Kept);
     size_t Room = pIn->Buf.size() - Kept;
-    size_t Got = fread(pIn->Buf.data() + Kept, 1, Room, pIn->pFile);
-    pIn->AtEnd = Got < Room;
+    size_t Got;
+    if (pIn->Utf16 != NotUtf16) {
+        Got = ReadUtf16(pIn, pIn->Buf.data() + Kept, Room);
+    } else {
+        Got = fread(pIn->Buf.data() + Kept, 1, Room, pIn->pFile);
+        pIn->AtEnd = Got < Room;
+    }
     pIn->BufPos = 0;
     pIn->BufEnd = Kept + Got;
     ForgetRunEnds(pIn);
-    return Got > 0;
 }
 
 // The byte Ahead places after the next one (0: the next), not taken;
@@ -59,10 +132,10 @@ static bool FillBuffer(CsvInput *pIn)
 // read-ahead size.
 static int PeekByte(CsvInput *pIn, size_t Ahead = 0)
 {
-    if (pIn->BufEnd - pIn->BufPos <= Ahead)
+    while (pIn->BufEnd - pIn->BufPos <= Ahead && !pIn->AtEnd)
         FillBuffer(pIn);
     if (pIn->BufEnd - pIn->BufPos <= Ahead)
-        return ferror(pIn->pFile) ? ReadError : EndOfInput;
+        return ferror(pIn->pFile) || pIn->BadUtf16 ? ReadError : EndOfInput;
     return static_cast<unsigned char>(pIn->Buf[pIn->BufPos + Ahead]);
 }
 
@@ -77,25 +150,69 @@ static void TakeByte(CsvInput *pIn)
     }
 }
 
-// Takes the line end that comes next, LF or CR LF, when one does.
+// Takes the line end that comes next, LF, CR LF or a CR alone, when one
+// does.
 static bool TakeLineEnd(CsvInput *pIn)
 {
     int c = PeekByte(pIn);
-    if (c == '\r' && PeekByte(pIn, 1) == '\n')
-        TakeByte(pIn);
-    else if (c != '\n')
+    if (c != '\r' && c != '\n')
         return false;
+    if (c == '\r' && PeekByte(pIn, 1) != '\n') {
+        pIn->BufPos++;
+        pIn->LineNum++;
+        pIn->ColNum = 1;
+        return true;
+    }
+    if (c == '\r')
+        TakeByte(pIn);
     TakeByte(pIn);
     return true;
 }
 
+// A UTF-8 byte-order mark is passed over; after a UTF-16 one the bytes
+// read ahead are UTF-16, read again as such.
 static void SkipBom(CsvInput *pIn)
 {
     if (pIn->BomChecked)
         return;
     pIn->BomChecked = true;
-    if (PeekByte(pIn) == 0xEF && PeekByte(pIn, 1) == 0xBB && PeekByte(pIn, 2) == 0xBF)
+    int First = PeekByte(pIn), Second = PeekByte(pIn, 1);
+    if (First == 0xEF && Second == 0xBB && PeekByte(pIn, 2) == 0xBF) {
         pIn->BufPos += 3;
+        pIn->Utf8Bom = true;
+        return;
+    }
+    if ((First == 0xFF && Second == 0xFE) || (First == 0xFE && Second == 0xFF)) {
+        pIn->Utf16 = First == 0xFF ? Utf16Le : Utf16Be;
+        pIn->Utf16Raw.assign(pIn->Buf.data() + pIn->BufPos + 2, pIn->BufEnd - pIn->BufPos - 2);
+        pIn->RawAtEnd = pIn->AtEnd;
+        pIn->AtEnd = false;
+        pIn->BufPos = pIn->BufEnd = 0;
+        ForgetRunEnds(pIn);
+    }
+}
+
+char GuessCsvSeparator(CsvInput *pIn)
+{
+    SkipBom(pIn);
+    PeekByte(pIn);
+    const char *p = pIn->Buf.data() + pIn->BufPos;
+    const char *pEnd = pIn->Buf.data() + pIn->BufEnd;
+    char Other = 0;
+    bool Quoted = false;
+    for (; p < pEnd; p++) {
+        if (*p == '"')
+            Quoted = !Quoted;
+        else if (Quoted)
+            continue;
+        else if (*p == ',')
+            return ',';
+        else if (*p == '\r' || *p == '\n')
+            break;
+        else if (!Other && (*p == ';' || *p == '\t'))
+            Other = *p;
+    }
+    return Other ? Other : ',';
 }
 
 // One record being read.
@@ -121,7 +238,7 @@ static ValueEnd SetFault(RecordRead *pRec, CsvFaultKind Kind, size_t LineNum, si
 static ValueEnd SetFaultHere(RecordRead *pRec, CsvFaultKind Kind, int c = 0)
 {
     if (c == ReadError)
-        Kind = CsvReadFailed;
+        Kind = pRec->pIn->BadUtf16 ? CsvNotUtf16 : CsvReadFailed;
     return SetFault(pRec, Kind, pRec->pIn->LineNum, pRec->pIn->ColNum);
 }
 
@@ -142,21 +259,22 @@ static size_t GetRunEndAt(CsvInput *pIn, size_t k)
     size_t *pAt = &pIn->RunEndAt[k];
     if (*pAt < pIn->BufPos || *pAt > pIn->BufEnd) {
         const char *pBuf = pIn->Buf.data();
-        const void *pFound = memchr(pBuf + pIn->BufPos, RunEnds[k], pIn->BufEnd - pIn->BufPos);
+        const void *pFound = memchr(pBuf + pIn->BufPos, pIn->RunEnds[k], pIn->BufEnd - pIn->BufPos);
         *pAt = pFound ? static_cast<size_t>(static_cast<const char *>(pFound) - pBuf) : pIn->BufEnd;
     }
     return *pAt;
 }
 
-// Appends the bytes up to the next double quote, CR, LF or NUL, or comma
-// in an unquoted value, or up to the end of what is read ahead, to
+// Appends the bytes up to the next CR, LF or NUL, and the next double
+// quote in a quoted value or separator in another, or up to the end of
+// what is read ahead, to
 // *pValue; they hold no line feed.  Returns false when they pass the
 // limit, with the fault set at the first byte past it.
 static bool TakeRun(RecordRead *pRec, bool Quoted, std::string *pValue)
 {
     CsvInput *pIn = pRec->pIn;
     size_t End = pIn->BufEnd;
-    for (size_t k = 0; k < (Quoted ? QuotedEndCnt : CsvRunEndCnt); k++)
+    for (size_t k = Quoted ? 0 : 1; k < (Quoted ? QuotedEndCnt : CsvRunEndCnt); k++)
         End = std::min(End, GetRunEndAt(pIn, k));
     const char *p = pIn->Buf.data() + pIn->BufPos;
     size_t Len = End - pIn->BufPos;
@@ -183,14 +301,14 @@ static bool AppendByte(RecordRead *pRec, char c, std::string *pValue, size_t Lin
     return true;
 }
 
-// After a value: a comma, a line end or the end of the input.
+// After a value: a separator, a line end or the end of the input.
 static ValueEnd TakeValueEnd(RecordRead *pRec, CsvFaultKind Otherwise)
 {
     CsvInput *pIn = pRec->pIn;
     int c = PeekByte(pIn);
     if (c == EndOfInput || TakeLineEnd(pIn))
         return RecordEnd;
-    if (c != ',')
+    if (c != static_cast<unsigned char>(pIn->RunEnds[CsvRunEndCnt - 1]))
         return SetFaultHere(pRec, c == '\0' ? CsvNulByte : Otherwise, c);
     if (!AddLength(pRec, 1))
         return SetFaultHere(pRec, CsvRecordTooLong);
@@ -198,8 +316,8 @@ static ValueEnd TakeValueEnd(RecordRead *pRec, CsvFaultKind Otherwise)
     return NextValue;
 }
 
-// An unquoted value: every byte up to the next comma or line end, a CR
-// that no LF follows too.
+// An unquoted value: every byte up to the next separator or line end,
+// double quotes too.
 static ValueEnd ReadPlainValue(RecordRead *pRec, std::string *pValue)
 {
     CsvInput *pIn = pRec->pIn;
@@ -207,14 +325,11 @@ static ValueEnd ReadPlainValue(RecordRead *pRec, std::string *pValue)
         if (!TakeRun(pRec, false, pValue))
             return Faulty;
         int c = PeekByte(pIn);
-        if (c == EndOfInput || c == ',' || c == '\n' || (c == '\r' && PeekByte(pIn, 1) == '\n'))
+        if (c == '\0' || c == ReadError)
+            return SetFaultHere(pRec, CsvNulByte, c);
+        if (c == EndOfInput || c == '\r' || c == '\n'
+            || c == static_cast<unsigned char>(pIn->RunEnds[CsvRunEndCnt - 1]))
             return TakeValueEnd(pRec, CsvTextAfterQuote);
-        if (c == '"' || c == '\0' || c == ReadError)
-            return SetFaultHere(pRec, c == '"' ? CsvQuoteInPlainValue : CsvNulByte, c);
-        if (c == '\r' && !AppendByte(pRec, '\r', pValue, pIn->LineNum, pIn->ColNum))
-            return Faulty;
-        if (c == '\r')
-            TakeByte(pIn);
     }
 }
 
@@ -240,11 +355,12 @@ static ValueEnd ReadQuotedValue(RecordRead *pRec, std::string *pValue)
             TakeByte(pIn);
             return TakeValueEnd(pRec, CsvTextAfterQuote);
         }
-        if (c == '"')
+        if (c == '"') {
             TakeByte(pIn);
-        else if (c == '\r' && PeekByte(pIn, 1) == '\n')
             TakeByte(pIn);
-        TakeByte(pIn);
+        } else {
+            TakeLineEnd(pIn);
+        }
         if (!AppendByte(pRec, c == '"' ? '"' : '\n', pValue, LineNum, ColNum))
             return Faulty;
     }
@@ -273,7 +389,7 @@ static int ReadValues(RecordRead *pRec, size_t *pRecLineNum)
         continue;   // an empty line
     int c = PeekByte(pIn);
     if (c == ReadError) {
-        SetFaultHere(pRec, CsvReadFailed);
+        SetFaultHere(pRec, CsvReadFailed, c);
         return -1;
     }
     if (c == EndOfInput)
@@ -302,8 +418,6 @@ int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pVal
 const char *GetCsvFaultText(CsvFaultKind Kind)
 {
     switch (Kind) {
-    case CsvQuoteInPlainValue:
-        return "double quote in a value that does not begin with one";
     case CsvTextAfterQuote:
         return "text after a closing quote";
     case CsvUnclosedQuote:
@@ -314,6 +428,8 @@ const char *GetCsvFaultText(CsvFaultKind Kind)
         return "record too long";
     case CsvReadFailed:
         return "read error";
+    case CsvNotUtf16:
+        return "bytes that are not UTF-16";
     }
     return "malformed record";
 }

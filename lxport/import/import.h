@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "gdb/fatal.h"
 #include "gdb/gdb.h"
 #include "import/csvread.h"
+#include "values/charsets.h"
 #include "values/values.h"
 
 // The new database file while it is written.  A file with no lookup table
@@ -31,30 +33,62 @@ struct GdbOut {
 struct ImportOpts {
     bool CsvOpt = false;       // the input is spreadsheet CSV with a heading row
     bool ReplaceOpt = false;   // the input's records replace the source's
-    bool Utf8Opt = false;      // the input's texts are UTF-8
+    int Encoding = EncCp850;   // the input's texts (TextEncoding); CSV: without a byte-order mark
+    char Separator = 0;        // CSV: between values; 0: as the heading row shows
+    // The comma-delimited input's name, for a warning when its texts read
+    // as UTF-8 though the encoding was not given; null: no warning.
+    const char *pWarnUtf8Name = nullptr;
 };
 
-// The CSV input's columns: the data field each feeds, -1 for none.
+// The faults found in an input so far: the first MaxListedFaults listed,
+// all of them counted.
+struct InputFaults {
+    std::vector<LineMsg> Listed;
+    size_t Cnt = 0;
+};
+const size_t MaxListedFaults = 20;
+
+// Adds a fault of line Line to *pFaults.
+void AddInputFault(InputFaults *pFaults, size_t Line, const char *Fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+// Ends the run with every fault of *pFaults, which holds at least one.
+[[noreturn]] void FailInput(InputFaults *pFaults);
+
+// What a CSV column feeds when it feeds no data field.
+enum {
+    NoHeadingCol = -1,       // its heading is empty: its values must be too
+    FaultyHeadingCol = -2    // its heading is a fault: its values are not read
+};
+
+// The CSV input's columns and how its values are read.
 struct CsvColumns {
-    std::vector<int> FldOfCol;
-    std::vector<std::string> Names;  // as the heading gives them, for messages
+    std::vector<int> FldOfCol;       // the data field each feeds, or one of those
+    std::vector<std::string> Names;  // as the heading gives them, shown for messages
+    int Encoding = EncUtf8;          // of the values
+    bool NotUtf8Told = false;        // the encodings to try were named once
 };
 
-// Reads the heading row and matches each name to a data field.  A name
-// that matches none, or a field named twice, ends the run with a message
-// that lists the fields.  Returns false when the input holds no row.
-bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, bool Utf8Opt, CsvColumns *pCols);
+// Reads the heading row and matches each name to a data field; an empty
+// name takes no field, and the values under it must be empty.  A name
+// that matches none, or a field named twice, is a fault whose message
+// lists the fields.  Returns false when the input holds no row.
+bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCols,
+                    InputFaults *pFaults);
 // Reads the next CSV record into the values of pDataArray; a note
 // field's text goes into its Str, for the caller to make a note of.
-// Returns 1 for a record, 0 at the end of the data.  A fault ends the run
-// with a message naming the line where the record starts and the column.
-// *pLine is the line where the record starts.
-int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, const CsvColumns &Cols, bool Utf8Opt,
-                        FieldData *pDataArray, size_t *pLine);
+// Returns 1 for a record, 0 at the end of the data; *pLine is the line
+// where the record starts.  A value that is no value of its field is a
+// fault named by its line and column; a fault of the CSV itself ends the
+// run, with the faults found before it.
+int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldData *pDataArray,
+                        size_t *pLine, InputFaults *pFaults);
 
 // The texts of one comma-delimited record, read as UTF-8, in code page
 // 850; a text that cannot be stored so ends the run naming InpRecNum.
 void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum);
+// True when a text of the comma-delimited record holds bytes beyond ASCII
+// and is UTF-8 all the same: a file in UTF-8 read as code page 850.
+bool HasUtf8Texts(const Gdb *pDb, const FieldData *pDataArray);
 
 // Reads the next line of InFile and fills DataFldCnt values of pDataArray
 // from it.  Returns 1 for a record, 0 at the end of the data: the end of

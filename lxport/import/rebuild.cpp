@@ -3,6 +3,7 @@
 // and the header rewritten with the final count.  The file has no lookup
 // table; it is opened again by a scan.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -200,43 +201,62 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
         CountEntries(NewHdr, -(SourceDataCnt + SourceNoteCnt));
     CsvInput Csv;
     CsvColumns Cols;
+    InputFaults Faults;
     if (Opts.CsvOpt) {
         AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, InCDF); });
+        SetCsvSeparator(&Csv, Opts.Separator ? Opts.Separator : GuessCsvSeparator(&Csv));
         // Without its heading row a CSV file names no column, and with
         // --replace an empty one would silently leave no records.
-        if (!ReadCsvHeading(pDb, &Csv, Opts.Utf8Opt, &Cols))
+        if (!ReadCsvHeading(pDb, &Csv, Opts.Encoding, &Cols, &Faults))
             FatalAbout(AboutInput, "no heading row: the input is empty");
     }
     int OverlapFld, OverlapNote;
     bool Overlaps = FindNoteOverlap(pDb, &OverlapFld, &OverlapNote);
     InputPlace Place;
     Place.pCols = &Cols;
-    Place.Utf8Opt = Opts.Utf8Opt;
+    // CSV messages show names in UTF-8 whatever the input's encoding.
+    Place.Utf8Opt = Opts.CsvOpt || Opts.Encoding == EncUtf8;
     std::vector<uint8_t> Rec;
+    bool Utf8Told = false;
     for (;;) {
         Place.InpRecNum = InpRecNum;
-        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, Cols, Opts.Utf8Opt, DataArray.data(),
-                                                    &Place.CsvLine)
+        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, &Cols, DataArray.data(),
+                                                    &Place.CsvLine, &Faults)
                                   : ImportRecord(pDb, InCDF, InpRecNum, DataArray.data());
         InpRecNum++;
         if (!Got)
             break;
-        if (Opts.Utf8Opt && !Opts.CsvOpt)
+        if (!Opts.CsvOpt && Opts.Encoding == EncUtf8)
             ConvertUtf8Texts(pDb, DataArray.data(), Place.InpRecNum);
+        if (!Opts.CsvOpt && Opts.pWarnUtf8Name && !Utf8Told && HasUtf8Texts(pDb, DataArray.data())) {
+            fprintf(stderr, "lxport: %s:%d: warning: a text reads as UTF-8 but is taken as code page 850; "
+                    "give --encoding=utf-8 if the file is UTF-8\n", Opts.pWarnUtf8Name, Place.InpRecNum);
+            Utf8Told = true;
+        }
         // A record the export would refuse is refused before any of it is
         // written.  What the writer finds wrong with the input's record,
-        // such as a record too long, names the record's line in a CSV input.
-        if (Overlaps)
-            RefuseNoteOverlap(pDb, OverlapFld, OverlapNote, Place);
+        // such as a record too long, names the record's line in a CSV
+        // input, and is one more of its faults.
         try {
+            if (Overlaps)
+                RefuseNoteOverlap(pDb, OverlapFld, OverlapNote, Place);
             NumberNotes(pDb, NoteNo, DataArray.data());
             MakeDataRecord(pDb, DataRecNo, DataArray.data(), &CatRec, &Rec);
+            CheckRecordNotes(pDb, Rec, Place);
         } catch (FatalExit &Exit) {
-            if (Exit.About == AboutInput && Exit.Line == 0)
+            if (Exit.About != AboutInput)
+                throw;
+            if (Exit.Line == 0)
                 Exit.Line = Place.CsvLine;
-            throw;
+            if (!Opts.CsvOpt)
+                throw;
+            AddInputFault(&Faults, Exit.Line, "%s", Exit.Msg.c_str());
+            continue;
         }
-        CheckRecordNotes(pDb, Rec, Place);
+        // Once the input is found faulty nothing is written: the rest of
+        // it is only read for its faults.
+        if (Faults.Cnt)
+            continue;
         Out.pPlace = &Place;
         WriteNotes(pDb, &Out, &NoteNo, DataArray.data(), NewHdr);
         WriteNewRecord(&Out, Rec.data(), Rec.size(), "Write of new record failed");
@@ -244,6 +264,8 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
         DataRecNo++;
         CountEntries(NewHdr, 1);
     }
+    if (Faults.Cnt)
+        FailInput(&Faults);
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
     // The records still in the stream's buffer are written here; a full

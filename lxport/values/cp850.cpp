@@ -52,15 +52,27 @@ void AppendUtf8FromCp850(std::string *pOut, const char *p, size_t n)
         i += RunLen;
         if (i == n)
             break;
-        uint16_t c = HighChars[static_cast<uint8_t>(p[i]) - 0x80];
-        if (c < 0x800) {
-            pOut->push_back(static_cast<char>(0xC0 | c >> 6));
-        } else {
-            pOut->push_back(static_cast<char>(0xE0 | c >> 12));
-            pOut->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        }
-        pOut->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        AppendUtf8Char(pOut, HighChars[static_cast<uint8_t>(p[i]) - 0x80]);
     }
+}
+
+void AppendUtf8Char(std::string *pOut, uint32_t c)
+{
+    if (c < 0x80) {
+        pOut->push_back(static_cast<char>(c));
+        return;
+    }
+    if (c < 0x800) {
+        pOut->push_back(static_cast<char>(0xC0 | c >> 6));
+    } else if (c < 0x10000) {
+        pOut->push_back(static_cast<char>(0xE0 | c >> 12));
+        pOut->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    } else {
+        pOut->push_back(static_cast<char>(0xF0 | c >> 18));
+        pOut->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        pOut->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    }
+    pOut->push_back(static_cast<char>(0x80 | (c & 0x3F)));
 }
 
 // A character of the bytes 0x80 to 0xFF and its byte.
@@ -96,10 +108,7 @@ static int FindCp850Byte(uint32_t c)
     return pAt->Byte;
 }
 
-// Decodes the UTF-8 sequence at p, n > 0 bytes left, into *pChar and
-// returns its length, or 0 when the bytes there are not UTF-8.  The
-// shortest form only, no surrogates, nothing past U+10FFFF.
-static size_t DecodeUtf8Char(const uint8_t *p, size_t n, uint32_t *pChar)
+size_t DecodeUtf8Char(const uint8_t *p, size_t n, uint32_t *pChar)
 {
     uint8_t b = p[0];
     size_t Len;

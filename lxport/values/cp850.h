@@ -12,6 +12,14 @@
 // of the same number, so nothing is lost.
 void AppendUtf8FromCp850(std::string *pOut, const char *p, size_t n);
 
+// Decodes the UTF-8 sequence at p, n > 0 bytes left, into *pChar and
+// returns its length, or 0 when the bytes there are not UTF-8.  The
+// shortest form only, no surrogates, nothing past U+10FFFF.
+size_t DecodeUtf8Char(const uint8_t *p, size_t n, uint32_t *pChar);
+
+// Appends the UTF-8 form of character c, at most U+10FFFF, to *pOut.
+void AppendUtf8Char(std::string *pOut, uint32_t c);
+
 // What *pBadChar holds when the fault is bytes that are not UTF-8.
 const uint32_t NotUtf8Char = 0xFFFFFFFFu;
 

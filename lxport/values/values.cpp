@@ -6,6 +6,7 @@
 
 #include "gdb/fatal.h"
 #include "values.h"
+#include "values/sheetvalue.h"
 
 FieldBytes LocateField(const uint8_t *pFixed, size_t FixedCnt, const FieldDef *pFld)
 {
@@ -120,28 +121,11 @@ static void ShowTime(const FieldBytes &Bytes, std::string *pText)
         AppendFormatted(pText, "%02d:%02d", w / 60, w % 60);
 }
 
-// CSV: hh:mm or h:mm, as minutes after midnight.
-static uint16_t EncodeCsvTime(const char *Token)
-{
-    size_t Len = strlen(Token);
-    bool Ok = (Len == 4 && IsDigit(Token[0])) || (Len == 5 && IsDigitPair(Token));
-    const char *pMin = Ok ? Token + Len - 2 : Token;
-    if (!Ok || pMin[-1] != ':' || !IsDigitPair(pMin))
-        FatalAbout(AboutInput, "invalid time %s", Token);
-    int Hour = Len == 4 ? Token[0] - '0' : GetDigitPair(Token);
-    int Min = GetDigitPair(pMin);
-    if (Hour > 23 || Min > 59)
-        FatalAbout(AboutInput, "invalid time %s", Token);
-    return static_cast<uint16_t>(Hour * 60 + Min);
-}
-
 // hh:mm, exactly five characters, as minutes after midnight.
-static uint16_t EncodeTime(const char *Token, uint16_t InpRecNum, int Form)
+static uint16_t EncodeTime(const char *Token, uint16_t InpRecNum)
 {
-    if (Form == CsvForm)
-        return EncodeCsvTime(Token);
     if (strlen(Token) != 5 || !IsDigitPair(Token) || Token[2] != ':' || !IsDigitPair(Token + 3))
-        FatalAbout(AboutInput, "invalid time %s in record %d", Token, InpRecNum);
+        FatalAbout(AboutInput, "invalid time %s in record %d", GetShownBytes(Token).c_str(), InpRecNum);
     int Hour = GetDigitPair(Token);
     int Min = GetDigitPair(Token + 3);
     if (Hour > 23 || Min > 59)
@@ -162,48 +146,21 @@ static void ShowDate(const FieldBytes &Bytes, int Form, std::string *pText)
         AppendFormatted(pText, "%02d/%02d/%02d", p[1] + 1, p[2] + 1, p[0]);
 }
 
-// CSV: yyyy-mm-dd, the years 1900 to 2154 (the year byte 255 is no date),
-// or else one of the comma-delimited forms.
-static void EncodeCsvDate(const char *Token, uint8_t *pDate)
-{
-    bool Iso = strlen(Token) == 10 && IsDigitPair(Token) && IsDigitPair(Token + 2)
-               && Token[4] == '-' && IsDigitPair(Token + 5) && Token[7] == '-'
-               && IsDigitPair(Token + 8);
-    int Year = Iso ? GetDigitPair(Token) * 100 + GetDigitPair(Token + 2) : 0;
-    int Month = Iso ? GetDigitPair(Token + 5) : 0;
-    int Day = Iso ? GetDigitPair(Token + 8) : 0;
-    if (!Iso || Year < 1900 || Year > 1900 + NoDateByte - 1 || Month < 1 || Month > 12
-        || Day < 1 || Day > 31)
-        FatalAbout(AboutInput, "invalid date %s", Token);
-    pDate[0] = static_cast<uint8_t>(Year - 1900);
-    pDate[1] = static_cast<uint8_t>(Month - 1);
-    pDate[2] = static_cast<uint8_t>(Day - 1);
-}
-
 // mm/dd/yy or dd.mm.yy, exactly eight characters.  The year is stored as
 // written; month and day are stored less one, so a 00 is refused like any
 // other number out of range.
-static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum, int Form)
+static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
 {
-    if (Form == CsvForm && strlen(Token) != 8) {
-        EncodeCsvDate(Token, pDate);
-        return;
-    }
     char Sep = strlen(Token) == 8 ? Token[2] : 0;
     if ((Sep != '/' && Sep != '.') || Token[5] != Sep
-        || !IsDigitPair(Token) || !IsDigitPair(Token + 3) || !IsDigitPair(Token + 6)) {
-        if (Form == CsvForm)
-            FatalAbout(AboutInput, "invalid date %s", Token);
-        FatalAbout(AboutInput, "invalid date %s in record %d", Token, InpRecNum);
-    }
+        || !IsDigitPair(Token) || !IsDigitPair(Token + 3) || !IsDigitPair(Token + 6))
+        FatalAbout(AboutInput, "invalid date %s in record %d", GetShownBytes(Token).c_str(), InpRecNum);
     int First = GetDigitPair(Token);
     int Second = GetDigitPair(Token + 3);
     int Year = GetDigitPair(Token + 6);
     int Month = Sep == '/' ? First : Second;
     int Day = Sep == '/' ? Second : First;
     if (Month < 1 || Month > 12 || Day < 1 || Day > 31) {
-        if (Form == CsvForm)
-            FatalAbout(AboutInput, "invalid date %s", Token);
         if (Sep == '/')
             FatalAbout(AboutInput, "invalid date %02d/%02d/%02d in record %d", Month, Day, Year, InpRecNum);
         FatalAbout(AboutInput, "invalid date %02d.%02d.%02d in record %d", Day, Month, Year, InpRecNum);
@@ -303,7 +260,7 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, st
 // A note field, like a group, static or list field, gets what it gets for
 // no text, whatever its text says: the caller makes a note of its text.
 void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
-                uint16_t InpRecNum, int Form)
+                uint16_t InpRecNum)
 {
     int Type = pFld->FieldType;
     if (!Token || !Token[0])
@@ -313,9 +270,9 @@ void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
     else if (Type == FtByteBool || Type == FtWordBool)
         pFieldData->boolean = EncodeBoolean(Token);
     else if (Type == FtTime)
-        pFieldData->word = EncodeTime(Token, InpRecNum, Form);
+        pFieldData->word = EncodeTime(Token, InpRecNum);
     else if (Type == FtDate)
-        EncodeDate(Token, pFieldData->date, InpRecNum, Form);
+        EncodeDate(Token, pFieldData->date, InpRecNum);
     else if (Type == FtRadio)
         pFieldData->word = EncodeNumber(Token);
     else

@@ -71,11 +71,12 @@ std::string GetHeadingName(const std::string &Name);
 // that stands directly before the first of them, or else after that one.
 std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld);
 
-// The stored value of one field text in Form; an empty or null Token
-// gives the field's default.  A text that is no valid value ends the run
-// with a message naming InpRecNum.
+// The stored value of one text of the comma-delimited form; an empty or
+// null Token gives the field's default.  A text that is no valid value
+// ends the run with a message naming InpRecNum.  Spreadsheet CSV is read
+// by sheetvalue.h.
 void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
-                uint16_t InpRecNum, int Form = CdfForm);
+                uint16_t InpRecNum);
 // The value that stands for none; group, static and list fields get nothing.
 void DefaultData(const FieldDef *pFld, FieldData *pFieldData);
 

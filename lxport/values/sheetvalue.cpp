@@ -1,0 +1,409 @@
+// sheetvalue.cpp -- field values from the texts spreadsheets write.
+#include "values/sheetvalue.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "gdb/fatal.h"
+#include "values/cp850.h"
+
+// Sets *pMsg from the printf format and returns false.
+static bool ValueFault(std::string *pMsg, const char *Fmt, ...) __attribute__((format(printf, 2, 3)));
+
+static bool ValueFault(std::string *pMsg, const char *Fmt, ...)
+{
+    va_list Args;
+    va_start(Args, Fmt);
+    *pMsg = FormatText(Fmt, Args);
+    va_end(Args);
+    return false;
+}
+
+// Appends byte b escaped: \r, \n, \t or \xNN.
+static void AppendEscaped(std::string *pMsg, uint8_t b)
+{
+    char Esc[8];
+    if (b == '\r' || b == '\n' || b == '\t')
+        snprintf(Esc, sizeof Esc, "\\%c", b == '\r' ? 'r' : b == '\n' ? 'n' : 't');
+    else
+        snprintf(Esc, sizeof Esc, "\\x%02x", unsigned(b));
+    pMsg->append(Esc);
+}
+
+void AppendShownText(std::string *pMsg, const std::string &Text)
+{
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(Text.data());
+    size_t n = Text.size();
+    for (size_t i = 0; i < n;) {
+        uint32_t c;
+        size_t Len = DecodeUtf8Char(p + i, n - i, &c);
+        bool Control = Len == 0 || c < 0x20 || (c >= 0x7F && c < 0xA0);
+        if (!Control) {
+            pMsg->append(Text, i, Len);
+            i += Len;
+            continue;
+        }
+        for (size_t k = 0; k < (Len ? Len : 1); k++)
+            AppendEscaped(pMsg, p[i + k]);
+        i += Len ? Len : 1;
+    }
+}
+
+std::string GetShownBytes(const std::string &Text)
+{
+    std::string Shown;
+    for (char c : Text) {
+        uint8_t b = static_cast<uint8_t>(c);
+        if (b < 0x20 || b == 0x7F)
+            AppendEscaped(&Shown, b);
+        else
+            Shown.push_back(c);
+    }
+    return Shown;
+}
+
+std::string GetShownText(const std::string &Text)
+{
+    std::string Shown;
+    AppendShownText(&Shown, Text);
+    return Shown;
+}
+
+static bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+static char GetLowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when a and b are the same but for the case of ASCII letters.
+static bool IsSameAnyCase(const std::string &a, const char *b)
+{
+    size_t n = strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; i++)
+        if (GetLowerAscii(a[i]) != GetLowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// Reads the run of at most MaxCnt digits at *pPos into *pValue and
+// returns how many there were; *pPos moves past them.
+static size_t TakeDigits(const std::string &Text, size_t *pPos, size_t MaxCnt, int *pValue)
+{
+    size_t Cnt = 0;
+    *pValue = 0;
+    while (*pPos < Text.size() && IsDigit(Text[*pPos]) && Cnt < MaxCnt) {
+        *pValue = *pValue * 10 + (Text[*pPos] - '0');
+        ++*pPos, ++Cnt;
+    }
+    return Cnt;
+}
+
+// Takes the byte c at *pPos when it is there.
+static bool TakeByte(const std::string &Text, size_t *pPos, char c)
+{
+    if (*pPos >= Text.size() || Text[*pPos] != c)
+        return false;
+    ++*pPos;
+    return true;
+}
+
+// The AM or PM at *pPos, after a space or not: 0 none, 1 AM, 2 PM.  -1
+// when something else stands there.
+static int TakeDayHalf(const std::string &Text, size_t Pos)
+{
+    if (Pos == Text.size())
+        return 0;
+    if (Text[Pos] == ' ')
+        Pos++;
+    std::string Rest = Text.substr(Pos);
+    if (IsSameAnyCase(Rest, "am"))
+        return 1;
+    if (IsSameAnyCase(Rest, "pm"))
+        return 2;
+    return -1;
+}
+
+bool ParseSheetTime(const std::string &Text, uint16_t *pMinutes, std::string *pMsg)
+{
+    std::string Shown = GetShownText(Text);
+    size_t Pos = 0;
+    int Hour, Min, Sec = 0;
+    bool Ok = TakeDigits(Text, &Pos, 2, &Hour) >= 1 && TakeByte(Text, &Pos, ':')
+              && TakeDigits(Text, &Pos, 2, &Min) == 2;
+    bool HasSec = Ok && TakeByte(Text, &Pos, ':');
+    if (HasSec)
+        Ok = TakeDigits(Text, &Pos, 2, &Sec) == 2;
+    int Half = Ok ? TakeDayHalf(Text, Pos) : -1;
+    if (Half < 0 || Min > 59 || Sec > 59 || (Half == 0 && Hour > 23)
+        || (Half > 0 && (Hour < 1 || Hour > 12)))
+        return ValueFault(pMsg, "invalid time %s", Shown.c_str());
+    if (Sec != 0)
+        return ValueFault(pMsg, "invalid time %s: the seconds must be 00, a time is kept in minutes",
+                          Shown.c_str());
+    if (Half > 0)
+        Hour = Hour % 12 + (Half == 2 ? 12 : 0);
+    *pMinutes = static_cast<uint16_t>(Hour * 60 + Min);
+    return true;
+}
+
+static bool IsLeapYear(int Year)
+{
+    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
+}
+
+bool MakeSheetDate(int Year, int Month, int Day, uint8_t *pDate)
+{
+    static const int DaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (Year < 1900 || Year > 1900 + NoDateByte - 1 || Month < 1 || Month > 12 || Day < 1)
+        return false;
+    int Last = DaysIn[Month - 1] + (Month == 2 && IsLeapYear(Year) ? 1 : 0);
+    if (Day > Last)
+        return false;
+    pDate[0] = static_cast<uint8_t>(Year - 1900);
+    pDate[1] = static_cast<uint8_t>(Month - 1);
+    pDate[2] = static_cast<uint8_t>(Day - 1);
+    return true;
+}
+
+// The three numbers of a date, the separator between them and how many
+// digits each has.
+struct DateParts {
+    int Num[3];
+    size_t DigitCnt[3];
+    char Sep;
+};
+
+// Splits Text into three runs of digits with the same separator, '-', '/'
+// or '.', between them; false for any other text.
+static bool SplitDate(const std::string &Text, DateParts *pParts)
+{
+    size_t Pos = 0;
+    pParts->Sep = 0;
+    for (int k = 0; k < 3; k++) {
+        if (k > 0) {
+            char Sep = Pos < Text.size() ? Text[Pos] : 0;
+            if ((Sep != '-' && Sep != '/' && Sep != '.') || (k == 2 && Sep != pParts->Sep))
+                return false;
+            pParts->Sep = Sep;
+            Pos++;
+        }
+        pParts->DigitCnt[k] = TakeDigits(Text, &Pos, 4, &pParts->Num[k]);
+        if (pParts->DigitCnt[k] == 0)
+            return false;
+    }
+    return Pos == Text.size();
+}
+
+// True when the parts' digit counts are First, Second and Third; 12
+// stands for one or two digits.
+static bool HasDigits(const DateParts &Parts, size_t First, size_t Second, size_t Third)
+{
+    const size_t Want[3] = {First, Second, Third};
+    for (int k = 0; k < 3; k++) {
+        size_t Cnt = Parts.DigitCnt[k];
+        if (Want[k] == 12 ? Cnt > 2 : Cnt != Want[k])
+            return false;
+    }
+    return true;
+}
+
+bool ParseSheetDate(const std::string &Text, uint8_t *pDate, std::string *pMsg)
+{
+    DateParts d;
+    int Year = 0, Month = 0, Day = 0;
+    if (SplitDate(Text, &d)) {
+        const int *n = d.Num;
+        if (d.Sep != '.' && HasDigits(d, 4, 12, 12))
+            Year = n[0], Month = n[1], Day = n[2];
+        else if (d.Sep == '/' && HasDigits(d, 12, 12, 4))
+            Month = n[0], Day = n[1], Year = n[2];
+        else if (d.Sep == '.' && HasDigits(d, 12, 12, 4))
+            Day = n[0], Month = n[1], Year = n[2];
+        else if (d.Sep == '/' && HasDigits(d, 2, 2, 2))
+            Month = n[0], Day = n[1], Year = 1900 + n[2];
+        else if (d.Sep == '.' && HasDigits(d, 2, 2, 2))
+            Day = n[0], Month = n[1], Year = 1900 + n[2];
+    }
+    if (!MakeSheetDate(Year, Month, Day, pDate))
+        return ValueFault(pMsg, "invalid date %s", GetShownText(Text).c_str());
+    return true;
+}
+
+// The texts taken for true and for false, beside T/F, Y/N, yes/no,
+// true/false and 1/0: the words spreadsheets write for TRUE and FALSE.
+static const char *const TrueWords[] = {
+    "t", "y", "yes", "true", "1",
+    "wahr", "vrai", "verdadero", "vero", "waar", "verdadeiro", "sand", "sant"};
+static const char *const FalseWords[] = {
+    "f", "n", "no", "false", "0",
+    "falsch", "faux", "falso", "onwaar", "falsk", "falskt"};
+
+bool ParseSheetBool(const std::string &Text, int16_t *pBool, std::string *pMsg)
+{
+    if (Text.empty()) {
+        *pBool = 0;
+        return true;
+    }
+    for (const char *pWord : TrueWords)
+        if (IsSameAnyCase(Text, pWord)) {
+            *pBool = 1;
+            return true;
+        }
+    for (const char *pWord : FalseWords)
+        if (IsSameAnyCase(Text, pWord)) {
+            *pBool = 0;
+            return true;
+        }
+    return ValueFault(pMsg,
+                      "invalid yes/no value %s: yes is T, Y, yes, true, 1, WAHR, VRAI, VERDADERO, "
+                      "VERO, WAAR, VERDADEIRO, SAND or SANT, no is F, N, no, false, 0, FALSCH, FAUX, "
+                      "FALSO, ONWAAR, FALSK, FALSKT or empty, in any case",
+                      GetShownText(Text).c_str());
+}
+
+// The name of a radio field in UTF-8, and the same without the marks of
+// its hot key.
+static void GetRadioNames(const FieldDef *pFld, std::string *pName, std::string *pHeading)
+{
+    std::string Name = GetFieldName(pFld);
+    pName->clear();
+    pHeading->clear();
+    AppendUtf8FromCp850(pName, Name.data(), Name.size());
+    std::string Heading = GetHeadingName(Name);
+    AppendUtf8FromCp850(pHeading, Heading.data(), Heading.size());
+}
+
+// True when Text is the number Num, in decimal digits alone.
+static bool IsNumberText(const std::string &Text, long Num)
+{
+    if (Text.empty() || Text.size() > 6)
+        return false;
+    long Value = 0;
+    for (char c : Text) {
+        if (!IsDigit(c))
+            return false;
+        Value = Value * 10 + (c - '0');
+    }
+    return Value == Num;
+}
+
+bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
+                     uint16_t *pWord, std::string *pMsg)
+{
+    if (Text.empty() || IsNumberText(Text, 0)) {
+        *pWord = 0;
+        return true;
+    }
+    std::string Choices, Name, Heading;
+    for (const FieldDef &Other : pDb->Fld) {
+        if (Other.FieldType != FtRadio || Other.DataOffset != pFld->DataOffset)
+            continue;
+        GetRadioNames(&Other, &Name, &Heading);
+        if (IsNumberText(Text, Other.Reserved) || IsSameAnyCase(Text, Name.c_str())
+            || IsSameAnyCase(Text, Heading.c_str())) {
+            *pWord = static_cast<uint16_t>(Other.Reserved);
+            return true;
+        }
+        Choices += std::to_string(Other.Reserved) + " \"" + GetShownText(Heading) + "\", ";
+    }
+    return ValueFault(pMsg, "invalid choice %s: the choices are %sor 0 for none",
+                      GetShownText(Text).c_str(), Choices.c_str());
+}
+
+// Where the next CR or LF at or after Off is in Text, or npos; memchr
+// looks for each, the CR only where there is one at all.
+static size_t FindLineBreak(const std::string &Text, size_t Off, bool HasCr)
+{
+    const char *p = Text.data();
+    size_t n = Text.size() - Off;
+    const void *pLf = memchr(p + Off, '\n', n);
+    size_t Lf = pLf ? size_t(static_cast<const char *>(pLf) - p) : std::string::npos;
+    if (!HasCr)
+        return Lf;
+    const void *pCr = memchr(p + Off, '\r', (pLf ? Lf : Text.size()) - Off);
+    return pCr ? size_t(static_cast<const char *>(pCr) - p) : Lf;
+}
+
+// Replaces *pText with Text, each line break in it (LF, CR LF or a CR
+// alone) as CR LF.
+static void StoreLineBreaks(const std::string &Text, std::string *pText)
+{
+    bool HasCr = memchr(Text.data(), '\r', Text.size()) != nullptr;
+    pText->clear();
+    pText->reserve(Text.size() + Text.size() / 16);
+    for (size_t Off = 0;;) {
+        size_t Brk = FindLineBreak(Text, Off, HasCr);
+        if (Brk == std::string::npos) {
+            pText->append(Text, Off, std::string::npos);
+            return;
+        }
+        pText->append(Text, Off, Brk - Off);
+        pText->append("\r\n");
+        Off = Brk + (Text.compare(Brk, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
+// The stored text of Text: code page 850, line breaks as CR LF.
+static SheetValueResult GetStoredText(const std::string &Text, std::string *pStr, std::string *pMsg)
+{
+    // A text without a line break is converted into its place directly.
+    static std::string Cp850;
+    bool HasBreak = memchr(Text.data(), '\n', Text.size()) || memchr(Text.data(), '\r', Text.size());
+    std::string *pOut = HasBreak ? &Cp850 : pStr;
+    pOut->reserve(Text.size());
+    size_t BadOff;
+    uint32_t BadChar;
+    if (!Cp850FromUtf8(Text, pOut, &BadOff, &BadChar)) {
+        if (BadChar == NotUtf8Char) {
+            ValueFault(pMsg, "bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
+                       unsigned(uint8_t(Text[BadOff])), BadOff + 1);
+            return SheetValueNotUtf8;
+        }
+        uint8_t Lead = static_cast<uint8_t>(Text[BadOff]);
+        size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+        ValueFault(pMsg, "character U+%04X (\"%s\") has no code in code page 850",
+                   unsigned(BadChar), GetShownText(Text.substr(BadOff, CharLen)).c_str());
+        return SheetValueBad;
+    }
+    if (HasBreak)
+        StoreLineBreaks(Cp850, pStr);
+    return SheetValueOk;
+}
+
+SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
+                                 FieldData *pData, std::string *pMsg)
+{
+    int Type = pFld->FieldType;
+    if (Text.empty()) {
+        DefaultData(pFld, pData);
+        if (Type == FtNote)
+            pData->Str.clear();
+        return SheetValueOk;
+    }
+    bool Ok = true;
+    if (IsTextType(Type) || Type == FtNote) {
+        SheetValueResult Got = GetStoredText(Text, &pData->Str, pMsg);
+        if (Got != SheetValueOk)
+            return Got;
+        if (Type == FtNote && pData->Str.size() > MaxSheetNote)
+            Ok = ValueFault(pMsg, "note too long");
+    } else if (Type == FtByteBool || Type == FtWordBool) {
+        Ok = ParseSheetBool(Text, &pData->boolean, pMsg);
+    } else if (Type == FtTime) {
+        Ok = ParseSheetTime(Text, &pData->word, pMsg);
+    } else if (Type == FtDate) {
+        Ok = ParseSheetDate(Text, pData->date, pMsg);
+    } else if (Type == FtRadio) {
+        Ok = ParseSheetRadio(pDb, pFld, Text, &pData->word, pMsg);
+    } else {
+        DefaultData(pFld, pData);
+    }
+    return Ok ? SheetValueOk : SheetValueBad;
+}
