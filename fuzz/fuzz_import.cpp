@@ -1,18 +1,22 @@
 // fuzz_import.cpp -- fuzz target: the bytes are a comma-delimited file that
 // lxport imports into a copy of a small database with a field of every
 // type, then a spreadsheet CSV file and a workbook that replace its
-// records.  Each run must end with status 0 or through Fatal and leave both
+// records, then an iCalendar calendar read into a copy of an appointment
+// book.  Each run must end with status 0 or through Fatal and leave both
 // inputs as they were; a new database it completes must open again and
 // export what was imported, and a failed run must leave no file behind.
+#include "adbbuild.h"
 #include "fixtures.h"
 #include "fuzzkit.h"
 
 static Bytes Source;
+static Bytes Book;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     MuteStdout();
     Source = EveryTypeDb();
+    Book = EveryKindAdb();
     return 0;
 }
 
@@ -56,6 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
     }
     RequireOnlyFiles({"src.gdb", "in.cdf"});
 #endif
+    // The same bytes as a calendar, after the book's own items: a new book
+    // must open again and export, a refusal leave nothing behind.
+    WriteBytes("book.adb", Book.data(), Book.size());
+    Status = RunMain(RunLxport, "lxport", {"--ics", "--timezone=UTC", "book.adb", "in.cdf", "cal.adb"});
+    Require(Status == 0 || Status == 1, "lxport ended with another status");
+    RequireUnchanged("book.adb", Book.data(), Book.size());
+    RequireUnchanged("in.cdf", pData, Size);
+    if (Status == 0) {
+        Require(RunMain(RunLxport, "lxport", {"--ics", "cal.adb"}) == 0,
+                "the new book does not open again");
+        remove("cal.adb");
+    }
+    remove("book.adb");
+    RequireOnlyFiles({"src.gdb", "in.cdf"});
     LeaveScratchDir();
     return 0;
 }

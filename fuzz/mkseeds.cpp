@@ -73,6 +73,28 @@ int main(int argc, char **argv)
                            "<workbookPr date1904=\"0\"/>"),
              true);
 #endif
+    // A calendar of an appointment, an event and a to-do, with a zone, a
+    // rule, deleted occurrences, an alarm and the book's own properties.
+    WriteFile(Dir + "/import/calendar.ics",
+              std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//seed//EN\r\n"
+                          "BEGIN:VTIMEZONE\r\nTZID:Plus0530\r\nBEGIN:STANDARD\r\n"
+                          "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0530\r\n"
+                          "TZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+                          "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Plus0530:20240305T090000\r\n"
+                          "DTEND:20240305T100000Z\r\nSUMMARY:Caf\xC3\xA9\\, team\r\n"
+                          "LOCATION:Room 1\r\nDESCRIPTION:one\\ntwo\r\nCATEGORIES:Work,Home\r\n"
+                          "RRULE:FREQ=MONTHLY;BYDAY=-1FR;COUNT=5\r\nEXDATE:20240426T090000\r\n"
+                          "X-HP100LX-EXDATE:20240426=01\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+                          "DESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+                          "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;VALUE=DATE:20240308\r\n"
+                          "DTEND;VALUE=DATE:20240311\r\nSUMMARY:Fair\r\n"
+                          "X-HP100LX-REPEAT:32,019105FF0F5D06045D0B1E00\r\n"
+                          "X-HP100LX-WEEK-VIEW:FALSE\r\nEND:VEVENT\r\n"
+                          "BEGIN:VTODO\r\nUID:c\r\nDTSTART;VALUE=DATE:20240301\r\n"
+                          "DUE;VALUE=DATE:20240310\r\nSUMMARY:Taxes\r\nPRIORITY:2\r\n"
+                          "STATUS:COMPLETED\r\nCOMPLETED:20240302T120000Z\r\n"
+                          "X-HP100LX-PRIORITY:A2\r\nX-HP100LX-DUE-DAYS:10\r\n"
+                          "X-HP100LX-CARRY-FORWARD:TRUE\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"));
 
     WriteFile(Dir + "/memosplit/notes.txt",
               std::string("D \"Smith, John\",\"T\",\"\"\nN first line\nN second line\n"

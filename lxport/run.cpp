@@ -10,6 +10,7 @@
 
 #include "adb/adbexport.h"
 #include "adb/adbitem.h"
+#include "adbin/adbin.h"
 #include "export/csvwrite.h"
 #include "export/export.h"
 #include "gdb/fatal.h"
@@ -36,6 +37,8 @@ struct LxportOpts {
     int16_t Encoding = -1;   // TextEncoding of the texts; -1: as the form has it (CSV: UTF-8)
     char Separator = 0;      // CSV: between values; 0: comma, or on import as the heading shows
     int16_t ReplaceOpt = 0;  // the import's records replace the source's
+    int16_t StrictOpt = 0;   // a calendar's import: what a book cannot hold refuses it
+    const char *pZone = nullptr;       // a calendar's import: the wall clock; null: the host's
     const char *pDbName = nullptr;
     const char *pInName = nullptr;     // the import's comma-delimited input
     const char *pOutName = nullptr;    // the import's new database
@@ -119,6 +122,8 @@ static void ShowUnixUsage(FILE *f)
 {
     fprintf(f, "Usage: lxport [-s] [-x] [-n] [--] DATABASE\n");
     fprintf(f, "       lxport [-s] [-x] [-n] [--] DATABASE INPUT OUTPUT\n");
+    fprintf(f, "       lxport --ics [--replace] [--strict] [--timezone=ZONE] [--] BOOK CALENDAR "
+               "OUTPUT\n");
 }
 
 // A wrong command line in the Unix form: what is wrong, the usage and
@@ -150,7 +155,14 @@ static void ShowHelp()
           "  --xlsx           a workbook (.xlsx) instead, both ways: one sheet, the\n"
           "                   heading row, cells typed by field; of an appointment\n"
           "                   book, its items, export only\n"
-          "  --ics            an appointment book (.ADB) as one iCalendar calendar\n"
+          "  --ics            an appointment book (.ADB) as one iCalendar calendar; with\n"
+          "                   three names, the book with the calendar's items (INPUT,\n"
+          "                   iCalendar) after its own, or in their place with --replace\n"
+          "  --strict         with --ics and three names: refuse a calendar that holds\n"
+          "                   what a book cannot, instead of leaving that out\n"
+          "  --timezone=ZONE  with --ics and three names: zoned and UTC times become\n"
+          "                   times of day in ZONE (such as Europe/Berlin; default: the\n"
+          "                   system's zone)\n"
           "  --encoding=utf-8 | --encoding=cp850\n"
           "                   the texts in UTF-8 or as stored in code page 850 (the\n"
           "                   default: UTF-8 with --csv, code page 850 without)\n"
@@ -187,6 +199,8 @@ static void ShowHelp()
           "  lxport --csv --replace phone.gdb phone.csv phone2.gdb\n"
           "                                       the edited spreadsheet, back\n"
           "  lxport --ics APPT.ADB > appt.ics     an appointment book for a desktop calendar\n"
+          "  lxport --ics --replace APPT.ADB appt.ics NEW.ADB\n"
+          "                                       the desktop calendar, back\n"
           "  lxport phone.gdb/s                   the old form of lxport -s phone.gdb\n"
           "\n"
           "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n",
@@ -205,14 +219,13 @@ static bool IsLongOpt(const char *pArg, const char *pName)
     return strcmp(pArg + 2, pName) == 0;
 }
 
-// --ics writes one calendar alone on standard output, from one book.
-// Returns -1 when the options go together, else the usage error's status.
+// --ics writes one calendar alone on standard output, from one book, or,
+// with three names, reads one into a new book.  Returns -1 when the
+// options go together, else the usage error's status.
 static int CheckIcsOptions(const LxportOpts &Opts)
 {
     if (Opts.CsvOpt)
         return FailUsage("--ics and --csv are two forms of the export: choose one");
-    if (Opts.ImportOpt)
-        return FailUsage("--ics is an export: give one name");
     if (Opts.StructOpt || Opts.NotesOpt)
         return FailUsage("--ics writes the calendar alone: not with -s or -n");
     if (Opts.Encoding >= 0)
@@ -287,6 +300,10 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
                 pOpts->XlsxOpt = 1;
             else if (IsLongOpt(pArg, "replace"))
                 pOpts->ReplaceOpt = 1;
+            else if (IsLongOpt(pArg, "strict"))
+                pOpts->StrictOpt = 1;
+            else if (strncmp(pArg, "--timezone=", 11) == 0 && pArg[11])
+                pOpts->pZone = pArg + 11;
             else if (strncmp(pArg, "--encoding=", 11) == 0) {
                 pOpts->Encoding = GetEncodingOpt(pArg + 11);
                 if (pOpts->Encoding < 0)
@@ -351,6 +368,11 @@ static int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
         if (Status >= 0)
             return Status;
     }
+    if ((pOpts->StrictOpt || pOpts->pZone) && !(pOpts->IcsOpt && pOpts->ImportOpt))
+        return FailUsage("--strict and --timezone are for a calendar's import: --ics and "
+                         "three names");
+    if (!IsKnownZone(pOpts->pZone))
+        return FailUsage("unknown time zone", pOpts->pZone);
     if (pOpts->IcsOpt) {
         int Status = CheckIcsOptions(*pOpts);
         if (Status >= 0)
@@ -499,9 +521,21 @@ static const size_t InBufSize = size_t(1) << 16;
 // when the command line asks for what a book cannot give.
 static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
 {
-    if (Opts.ImportOpt)
-        Fatal("an appointment book cannot be imported into: its chains and tables "
-              "cannot be written yet");
+    if (Opts.ImportOpt && !Opts.IcsOpt)
+        Fatal("an appointment book is imported into from iCalendar only: use --ics");
+    if (Opts.ImportOpt) {
+        if (!CanReadIcs())
+            FatalAbout(AboutNone, "this lxport was built without libical: it cannot read "
+                                  "iCalendar");
+        FileHandle In(OpenInput(Opts.pInName), CloseStream);
+        CheckOutputName(pDb->f, In.get(), Opts.pOutName);
+        IcsImportOpts Import;
+        Import.ReplaceOpt = Opts.ReplaceOpt != 0;
+        Import.StrictOpt = Opts.StrictOpt != 0;
+        Import.pZone = Opts.pZone;
+        ImportIcs(pDb, Opts.pDbName, In.get(), Opts.pOutName, Import);
+        return;
+    }
     if (Opts.ExportOpt && !Opts.CsvOpt && !Opts.IcsOpt && !Opts.XlsxOpt)
         Fatal("an appointment book is exported with --ics or --csv, "
               "not as comma-delimited lines");

@@ -92,8 +92,8 @@ Bytes MakeApptRec(int16_t Number, const ApptImage &Appt)
     Put16(&Item, 4, static_cast<uint16_t>(LocationAt));
     Put16(&Item, 6, static_cast<uint16_t>(RepeatAt));
     Put16(&Item, 8, Appt.Note);
-    Put16(&Item, 10, 0xFFFF);
-    Put16(&Item, 12, 0xFFFF);
+    Put16(&Item, 10, Appt.Prev);
+    Put16(&Item, 12, Appt.Next);
     Item[14] = Appt.Flags;
     for (size_t i = 0; i < 3; i++)
         Item[15 + i] = Appt.Start.at(i);
@@ -113,7 +113,7 @@ Bytes MakeApptInfoRec(const Bytes &Today, uint16_t Settings)
     return MakeRecord(ApptInfoRecType, 0, Info);
 }
 
-static Bytes BuildAdbWithInfo(const Bytes &Info, const std::vector<Bytes> &Records)
+Bytes BuildAdbWithInfo(const Bytes &Info, const std::vector<Bytes> &Records)
 {
     std::vector<Bytes> All = {MakeFieldDef(0, {FtString, 27, 0, 0, "Desc&ription"}), Info};
     All.insert(All.end(), Records.begin(), Records.end());

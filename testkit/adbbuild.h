@@ -36,6 +36,7 @@ struct ApptImage {
     uint8_t RepeatType = RtNone;
     std::string Description, Category, Location;
     uint16_t Note = 0xFFFF;
+    uint16_t Prev = 0xFFFF, Next = 0xFFFF;   // its chain
     Bytes RepeatBlock;
 };
 
@@ -62,6 +63,8 @@ Bytes MakeApptInfoRec(const Bytes &Today, uint16_t Settings = 0);
 // An appointment book: the fixed Description field definition, the info
 // structure (Today 1993-07-02) and Records.
 Bytes BuildAdb(const std::vector<Bytes> &Records);
+// The same with an info structure (type 14 #0) of one's own.
+Bytes BuildAdbWithInfo(const Bytes &Info, const std::vector<Bytes> &Records);
 
 // One book with every kind of record the export knows (mkadb writes it,
 // and it is a fuzz seed).

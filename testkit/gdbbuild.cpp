@@ -241,3 +241,20 @@ Bytes ReadBytes(const std::string &Path)
     std::string Content = ReadFile(Path);
     return Bytes(Content.begin(), Content.end());
 }
+
+std::map<std::pair<int, int>, Bytes> RecordsOf(const Bytes &Gdb)
+{
+    std::map<std::pair<int, int>, Bytes> Recs;
+    size_t At = FirstRecAt;
+    while (Gdb.size() - At >= RecHdrSize && At < Gdb.size()) {
+        size_t Length = GetLeWord(Gdb.data() + At + RecLengthOff);
+        if (Length < RecHdrSize || Length > Gdb.size() - At)
+            break;
+        int Type = Gdb[At + RecTypeOff];
+        if (Type != LookupRec)
+            Recs[{Type, GetLeShort(Gdb.data() + At + RecNumberOff)}] =
+                Bytes(Gdb.begin() + long(At), Gdb.begin() + long(At + Length));
+        At += Length;
+    }
+    return Recs;
+}

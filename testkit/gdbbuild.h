@@ -4,6 +4,7 @@
 #define GDBBUILD_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ constexpr size_t HdrAt = FileIdSize;                  // the header record
 constexpr size_t FirstRecAt = FileIdSize + DbHeaderSize;
 size_t LookupSeekOf(const Bytes &Gdb);
 int NumRecordsOf(const Bytes &Gdb);
+// Every record of a file, by type and number, read in file order from the
+// first after the header (a later one of the same type and number wins);
+// lookup table records are left out.
+std::map<std::pair<int, int>, Bytes> RecordsOf(const Bytes &Gdb);
 // Lookup entry Index, after the table's record header.
 size_t LookupEntryAt(const Bytes &Gdb, size_t Index);
 // The type-first table, which follows the lookup table record.

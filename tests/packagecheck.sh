@@ -41,7 +41,7 @@ if command -v bash >/dev/null 2>&1; then
     comp=$work/dest/opt/lx/share/bash-completion/completions
     got=$(bash -c '. "$1"; COMP_WORDS=(lxport --st); COMP_CWORD=1; _lxport; echo "${COMPREPLY[*]}"' \
         sh "$comp/lxport")
-    [ "$got" = "--structure" ] || fail "lxport completion of --st: $got"
+    [ "$got" = "--structure --strict" ] || fail "lxport completion of --st: $got"
     got=$(cd "$src/examples" && bash -c '. "$1"; COMP_WORDS=(lxport sam); COMP_CWORD=1; _lxport
         echo "${COMPREPLY[*]}"' sh "$comp/lxport")
     [ "$got" = "sample.gdb" ] || fail "lxport completion of sam: $got"

@@ -280,8 +280,7 @@ TEST_P(BookRefusal, NamesTheFileAndWritesNothing)
 }
 
 const std::string NoImport =
-    "lxport: BOOK.ADB: an appointment book cannot be imported into: its chains and tables "
-    "cannot be written yet\n";
+    "lxport: BOOK.ADB: an appointment book is imported into from iCalendar only: use --ics\n";
 const std::string NoLines =
     "lxport: BOOK.ADB: an appointment book is exported with --ics or --csv, not as "
     "comma-delimited lines\n";
@@ -306,7 +305,6 @@ TEST(AdbCommand, IcsWithAnotherFormOrOutputIsAUsageError)
         {{"--csv", "--ics", "BOOK.ADB"}, "--ics and --csv are two forms of the export: choose one"},
         {{"--ics", "-s", "BOOK.ADB"}, "--ics writes the calendar alone: not with -s or -n"},
         {{"-n", "--ics", "BOOK.ADB"}, "--ics writes the calendar alone: not with -s or -n"},
-        {{"--ics", "BOOK.ADB", "new.cdf", "out.adb"}, "--ics is an export: give one name"},
         {{"--ics", "--encoding=utf-8", "BOOK.ADB"}, "--ics writes UTF-8: --encoding does not apply"},
     };
     ScratchDir Dir;

@@ -2,9 +2,10 @@
 // sanitizer or fail a fuzz target's check, run again the way its fuzz
 // target ran it, with the outcome it must have.  The inputs lie under
 // tests/crashes/, one folder per target: gdb/ database files, import/
-// comma-delimited files, memosplit/ notes listings.
+// comma-delimited files and calendars, memosplit/ notes listings.
 #include <gtest/gtest.h>
 
+#include "adbbuild.h"
 #include "fixtures.h"
 #include "lxtest.h"
 
@@ -15,6 +16,8 @@ enum RunKind {
     Report,      // gdb/: lxport in.gdb/s/n
     ImportInto,  // gdb/: lxport in.gdb in.cdf out.gdb, with ImportIntoLines
     ImportFrom,  // import/: lxport src.gdb in.cdf out.gdb, with EveryTypeDb
+    CalendarInto,    // import/: lxport --ics --timezone=UTC book.adb in.cdf cal.adb,
+                     // with EveryKindAdb
     Split        // memosplit/: memosplit in.txt list.mdf
 };
 
@@ -39,6 +42,20 @@ const CrashCase Cases[] = {
     // wrote a record of two notes, which the new file's export refused.
     {"gdb/note-slot-overlapped.gdb", ImportInto, 255,
      FatalText("field \"S\" overlaps the note field \"N1\" in record 1")},
+#ifdef LXPORT_ICAL
+    // A component of a name libical does not know: its kind has no name.
+    {"import/calendar-component-of-another-name.ics", CalendarInto, 0,
+     "Warning: item #1 (without UID): the whole component of another name left out.\n"
+     "Warning: item a: time zone \"Plus0530\", which names no known zone, left out.\n"
+     "Warning: item a: RRULE FREQ=MONTHLY;COUNT=5;BYDAY=FR (and its EXDATEs) left out.\n"
+     "Warning: item b: what libical cannot read (Invalid VALUE type for property DTSTART: "
+     "VALUE=DAT,) left out.\n"
+     "Warning: item c: what libical cannot read (Got a data line, but could not find a "
+     "property name or component begin tag: D\"E;VALUE=DATE:20240310) left out.\n"},
+#else
+    {"import/calendar-component-of-another-name.ics", CalendarInto, 1,
+     "lxport: this lxport was built without libical: it cannot read iCalendar\n"},
+#endif
 };
 
 // Lays out the input and the files beside it as the target did, and runs
@@ -61,6 +78,11 @@ RunResult Replay(const ScratchDir &Dir, const CrashCase &c, const Bytes &Input,
         WriteFile(Dir / *pInName, Input);
         WriteFile(Dir / "src.gdb", EveryTypeDb());
         return RunLxportProcess(Dir, {"src.gdb", "in.cdf", "out.gdb"});
+    case CalendarInto:
+        *pInName = "in.cdf";
+        WriteFile(Dir / *pInName, Input);
+        WriteFile(Dir / "book.adb", EveryKindAdb());
+        return RunLxportProcess(Dir, {"--ics", "--timezone=UTC", "book.adb", "in.cdf", "cal.adb"});
     case Split:
         *pInName = "in.txt";
         WriteFile(Dir / *pInName, Input);
@@ -88,6 +110,9 @@ TEST_P(Crash, EndsWithItsOutcome)
             EXPECT_EQ(Again.Status, 0);
             EXPECT_EQ(Again.Err, "");
         }
+    }
+    if (c.Kind == CalendarInto && r.Status == 0) {
+        EXPECT_EQ(RunLxportProcess(Dir, {"--ics", "cal.adb"}).Status, 0);
     }
 }
 

@@ -468,8 +468,8 @@ TEST(XlsxExport, AppointmentBookImportIsRefused)
     WriteFile(Dir / "book.adb", ReadBytes(std::string(EXAMPLES_DIR) + "/../fuzz/seeds/gdb/everykind.adb"));
     r = RunLxportProcess(Dir, {"--xlsx", "book.adb", "db.xlsx", "out.gdb"});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "lxport: book.adb: an appointment book cannot be imported into: its chains "
-                     "and tables cannot be written yet\n");
+    EXPECT_EQ(r.Err, "lxport: book.adb: an appointment book is imported into from iCalendar only: "
+                     "use --ics\n");
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut);
 // when a record is damaged or a text has no code in the encoding.
 void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut);
 
+// What the UID of each item of the book pFileName begins with, the record
+// number following: "hp100lx-" + the file's name without its folders +
+// "-".  Bytes other than letters, digits, '.', '_' and '-' are written as
+// %XX, so that the name needs no escaping and stays ASCII.
+std::string MakeUidBase(const char *pFileName);
+
 // The book's spreadsheet columns, and one item's values for them, texts
 // in stored bytes (code page 850), for any writer of rows.
 constexpr size_t AdbColumnCnt = 19;

@@ -20,8 +20,29 @@ constexpr uint8_t AdbFileType = '2';
 constexpr int16_t AdbInfoRec = 14;
 constexpr size_t InfoTodayOff = 0;     // 3-byte date: the last day the file was open
 constexpr size_t InfoSettingsOff = 3;  // word of the settings bits below
+constexpr size_t InfoBeepOff = 5;
+constexpr size_t InfoCompositeOff = 7;
+constexpr size_t InfoFirstHourOff = 9;
+constexpr size_t InfoDurationOff = 11;
+constexpr size_t InfoLeadTimeOff = 13; // default lead time, minutes
+constexpr size_t InfoPriorityOff = 15; // default priority, 2 characters
+constexpr size_t InfoFirstRptOff = 17; // head of the multi-occurrence chain
+constexpr size_t InfoSglDayCntOff = 19;    // entries of the single-occurrence table
+constexpr size_t InfoEventLinesOff = 21;
+constexpr size_t InfoSize = 23;
+static_assert(InfoEventLinesOff + 2 == InfoSize, "info structure layout");
 constexpr uint16_t SetMondayFirst = 0x0010;   // the week starts on Monday
 constexpr uint16_t SetSundayFirst = 0x0020;   // the week starts on Sunday
+constexpr uint16_t SetApptMonthView = 0x0080; // new appointments show in month view
+constexpr uint16_t SetApptWeekView = 0x0100;
+constexpr uint16_t SetEventMonthView = 0x0200;
+constexpr uint16_t SetEventWeekView = 0x0400;
+constexpr uint16_t SetCarryForward = 0x0800;  // new to-dos carry forward
+// The single-occurrence table (#1): a date and the first record of that
+// day's chain per day, then an end entry of 1990-01-01 and -1.
+constexpr size_t SglEntrySize = 5;
+// Record type 10 #0: the viewpoint table, a word per data record.
+constexpr int16_t AdbViewptTableRec = 10;
 
 // The fixed part of a data record, counted from the byte after the
 // record header.  Appointments and to-dos use bytes 18 to 25 differently.

@@ -134,10 +134,7 @@ static const char *IcsBool(bool b)
     return b ? "TRUE" : "FALSE";
 }
 
-// "hp100lx-" + the file's name without its folders + "-" + the record
-// number.  Bytes other than letters, digits, '.', '_' and '-' are written
-// as %XX, so that the name needs no escaping and stays ASCII.
-static std::string MakeUidBase(const char *pFileName)
+std::string MakeUidBase(const char *pFileName)
 {
     std::string Name(pFileName);
     size_t Slash = Name.rfind('/');

@@ -166,10 +166,18 @@ void CommitNewDb(NewDbFile *pNew);
 // get back their earlier actions.  Runs on every way out of an import.
 void DiscardNewDb(NewDbFile *pNew);
 
+// The lookup entries the new file's table gains when record Number of
+// Type is written.
+int32_t EntriesGained(const GdbOut *pOut, uint8_t Type, int32_t Number);
+
+// The header the new file starts with: the source's, 25 bytes long
+// whatever its Length said, and without a lookup table.
+void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr);
+
 // Writes the signature, a provisional header and every source record up
-// to the lookup table; the category record is held back in *pCatRec.
-// With ReplaceOpt the source's data records and notes are left out.
-void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt);
+// to the lookup table, but those of the types whose bit (1 << type) is
+// set in LeaveOutTypes; the category record is held back in *pCatRec.
+void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes);
 // An import while it runs: the new file, the counts of what it holds and
 // the header it gets at the end.  The new file is the caller's, which
 // discards it on every way out.

@@ -10,6 +10,13 @@
 #include "gdb/fatal.h"
 #include "import.h"
 
+int32_t EntriesGained(const GdbOut *pOut, uint8_t Type, int32_t Number)
+{
+    if (Type < LookupRec && Number + 1 > pOut->TrueSize[Type])
+        return Number + 1 - pOut->TrueSize[Type];
+    return 0;
+}
+
 // Counts the record about to start at pOut's offset into the table that
 // the reopened file's scan will build, and refuses it when that table
 // could not describe it.  The number is taken unsigned: a negative one,
@@ -17,10 +24,7 @@
 static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
 {
     uint8_t Type = pHdr[RecTypeOff];
-    int32_t Number = GetLeWord(pHdr + RecNumberOff);
-    int32_t Grown = 0;
-    if (Type < LookupRec && Number + 1 > pOut->TrueSize[Type])
-        Grown = Number + 1 - pOut->TrueSize[Type];
+    int32_t Grown = EntriesGained(pOut, Type, GetLeWord(pHdr + RecNumberOff));
     if (pOut->EntryCnt + Grown > MaxLookupEntries || pOut->Offset >= MaxRecordSeek) {
         const InputPlace *pPlace = pOut->pPlace;
         if (pPlace && pPlace->CsvLine)
@@ -44,9 +48,7 @@ void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char
     pOut->Offset += static_cast<uint32_t>(Length);
 }
 
-// The header the new file starts with: the source's, 25 bytes long
-// whatever its Length said, and without a lookup table.
-static void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr)
+void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr)
 {
     memcpy(pHdr, pDb->Hdr, DbHeaderSize);
     PutLeWord(pHdr + RecLengthOff, DbHeaderSize);
@@ -71,9 +73,8 @@ static bool IsStaleCopy(const Gdb *pDb, const uint8_t *pHdr, long Offset)
 // whatever the header's NumRecords says: the palmtop counts lookup
 // entries there, not records.  Any other lookup table record is stepped
 // over, and so is a copy of a record whose type and number the table
-// names at another place, as the reader does.  With ReplaceOpt the
-// source's data records and notes are left out.
-void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool ReplaceOpt)
+// names at another place, as the reader does.
+void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes)
 {
     pCatRec->clear();
     if (fwrite(FileId, FileIdSize, 1, pOut->f) != 1)
@@ -99,8 +100,7 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, bool Replace
             pCatRec->swap(Rec);
             continue;
         }
-        // The input's records and notes take the place of the source's.
-        if (ReplaceOpt && (Type == DataRec || Type == NoteRec))
+        if (LeaveOutTypes & (1u << Type))
             continue;
         WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
     }
@@ -183,7 +183,8 @@ void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, ImportRun *pRun)
 {
     pRun->pNew = pNew;
     pRun->Out.f = pNew->f;
-    CopyGDB(pDb, &pRun->Out, &pRun->CatRec, ReplaceOpt);
+    // The input's records and notes take the place of the source's.
+    CopyGDB(pDb, &pRun->Out, &pRun->CatRec, ReplaceOpt ? (1u << DataRec | 1u << NoteRec) : 0);
     int SourceDataCnt = TypeEntryCnt(pDb, DataRec);
     int SourceNoteCnt = TypeEntryCnt(pDb, NoteRec);
     pRun->DataRecNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceDataCnt);
