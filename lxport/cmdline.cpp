@@ -9,6 +9,7 @@
 
 #include "adbin/adbin.h"
 #include "gdb/fatal.h"
+#include "progkit.h"
 
 static const char Version[] = LXPORT_VERSION;
 
@@ -76,14 +77,10 @@ static void ScanOptions(char *pArg, LxportOpts *pOpts, bool *pNoOptLetters)
     }
 }
 
-// The Unix form applies when an argument starts with a dash, a lone "-"
-// too: the old form has no name for standard input.
-bool IsUnixForm(int argc, char **argv)
+// A lone "-" too: the old form has no name for standard input.
+bool IsLxportUnixForm(int argc, char **argv)
 {
-    for (int i = 1; i < argc; i++)
-        if (argv[i][0] == '-')
-            return true;
-    return false;
+    return IsUnixForm(argc, argv, true);
 }
 
 static void ShowUnixUsage(FILE *f)
@@ -173,12 +170,6 @@ static void ShowHelp()
           "\n"
           "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n",
           stdout);
-}
-
-static void ShowVersion()
-{
-    printf("lxport %s\n", Version);
-    printf("Copyright (c) 2026 the lxport authors; released under the MIT licence.\n");
 }
 
 // True when pArg is the long option "--" followed by pName.
@@ -290,7 +281,7 @@ int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
                 ShowHelp();
                 return 0;
             } else if (IsLongOpt(pArg, "version")) {
-                ShowVersion();
+                ShowVersion("lxport", Version);
                 return 0;
             } else
                 return FailUsage("unknown option", pArg);
@@ -306,7 +297,7 @@ int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
                     ShowHelp();
                     return 0;
                 } else if (*p == 'V') {
-                    ShowVersion();
+                    ShowVersion("lxport", Version);
                     return 0;
                 } else {
                     char Letter[3] = {'-', *p, 0};

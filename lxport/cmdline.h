@@ -28,7 +28,7 @@ struct LxportOpts {
 
 // True when the command line is of the Unix form: an argument starts
 // with a dash.
-bool IsUnixForm(int argc, char **argv);
+bool IsLxportUnixForm(int argc, char **argv);
 
 // Reads the old form into *pOpts: names and option letters.  Returns -1
 // when the run goes on, or 1 after the usage text.  An unknown option

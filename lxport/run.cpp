@@ -263,7 +263,7 @@ static int RunCommandLine(int argc, char **argv, LxportOpts *pOpts)
 int RunLxport(int argc, char **argv)
 {
     LxportOpts Opts;
-    Opts.UnixOpt = IsUnixForm(argc, argv);
+    Opts.UnixOpt = IsLxportUnixForm(argc, argv);
     if (!HoldMemoryReserve()) {
         ReportOutOfMemory(Opts);
         return Opts.UnixOpt ? 1 : 255;

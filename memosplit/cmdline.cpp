@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "progkit.h"
+
 static const char Version[] = MEMOSPLIT_VERSION;
 
 void ShowBanner()
@@ -45,12 +47,6 @@ static void ShowHelp()
           stdout);
 }
 
-static void ShowVersion()
-{
-    printf("memosplit %s\n", Version);
-    fputs("Copyright (c) 2026 the lxport authors; released under the MIT licence.\n", stdout);
-}
-
 static int FailUsage()
 {
     fputs("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
@@ -59,14 +55,10 @@ static int FailUsage()
     return 2;
 }
 
-// The Unix form is chosen by an argument that begins with a dash and goes
-// on; a lone "-" is a name in both forms.
-bool IsUnixForm(int argc, char **argv)
+// A lone "-" is a name in both forms.
+bool IsMemosplitUnixForm(int argc, char **argv)
 {
-    for (int i = 1; i < argc; i++)
-        if (argv[i][0] == '-' && argv[i][1] != '\0')
-            return true;
-    return false;
+    return IsUnixForm(argc, argv, false);
 }
 
 // Reads the Unix form of the command line into *pJob.  Returns -1 when
@@ -87,7 +79,7 @@ int ReadUnixArgs(int argc, char **argv, SplitJob *pJob)
             ShowHelp();
             return 0;
         } else if (strcmp(pArg, "--version") == 0) {
-            ShowVersion();
+            ShowVersion("memosplit", Version);
             return 0;
         } else if (pArg[1] == '-') {
             fprintf(stderr, "memosplit: unknown option %s\n", pArg);
@@ -98,7 +90,7 @@ int ReadUnixArgs(int argc, char **argv, SplitJob *pJob)
                     ShowHelp();
                     return 0;
                 } else if (*p == 'V') {
-                    ShowVersion();
+                    ShowVersion("memosplit", Version);
                     return 0;
                 } else if (*p == 'q') {
                     pJob->QuietOpt = true;

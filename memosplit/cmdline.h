@@ -14,7 +14,7 @@ struct SplitJob {
 
 // True when the command line is of the Unix form: an argument begins
 // with a dash and goes on.
-bool IsUnixForm(int argc, char **argv);
+bool IsMemosplitUnixForm(int argc, char **argv);
 
 // Reads the old form, two names, into *pJob.  Returns -1 when the run is
 // to go on, else 1 after the usage text on standard output.

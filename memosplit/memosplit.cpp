@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -29,6 +28,7 @@
 #include "cmdline.h"
 #include "dostext.h"
 #include "memreserve.h"
+#include "progkit.h"
 
 static const size_t PieceMax = 1 << 16;     // the most of a line read at once
 static const size_t NoteBufSize = 1 << 16;
@@ -308,17 +308,6 @@ static int SplitNotes(const SplitJob &Job)
     return Status;
 }
 
-// A standard stream that the program was started without gets /dev/null,
-// so that no file the run opens takes its number and its messages.  Read
-// only, so that a write there fails and is reported.  Descriptors are
-// handed out lowest first, so each open takes the one just found closed.
-static void FillClosedStdFds()
-{
-    for (int Fd = 0; Fd <= 2; Fd++)
-        if (fcntl(Fd, F_GETFD) < 0 && errno == EBADF)
-            open("/dev/null", O_RDONLY);
-}
-
 // Reads the command line into *pJob and runs what it asks for; returns
 // the status.  The old form reads its arguments without allocating: its
 // banner comes before anything else it may say, a lack of memory too.
@@ -341,9 +330,9 @@ static int RunCommandLine(int argc, char **argv, SplitJob *pJob)
 
 int RunMemosplit(int argc, char **argv)
 {
-    FillClosedStdFds();
+    HoldStdDescriptors();
     SplitJob Job = {};
-    Job.UnixOpt = IsUnixForm(argc, argv);
+    Job.UnixOpt = IsMemosplitUnixForm(argc, argv);
     int Status;
     try {
         Status = RunCommandLine(argc, argv, &Job);
@@ -353,7 +342,7 @@ int RunMemosplit(int argc, char **argv)
     FreeMemoryReserve();
     // Everything the run reports went to standard output; when that fails
     // there is only standard error left to say so.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
+    if (FlushStdout() != 0) {
         fputs("memosplit: cannot write standard output\n", stderr);
         return 1;
     }
