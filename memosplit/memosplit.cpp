@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,23 +25,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cmdline.h"
 #include "dostext.h"
 #include "memreserve.h"
+#include "progkit.h"
 
-static const char Version[] = MEMOSPLIT_VERSION;
 static const size_t PieceMax = 1 << 16;     // the most of a line read at once
 static const size_t NoteBufSize = 1 << 16;
 static const size_t InBufSize = 1 << 16;
 static const size_t ListBufSize = 1 << 12;
-
-// What the command line asks for.
-struct SplitJob {
-    const char *pInName;        // "-" in the Unix form: standard input
-    const char *pListName;
-    const char *pDir;           // where the note files and a relative list go
-    bool UnixOpt;               // messages as the Unix form gives them
-    bool QuietOpt;              // nothing on standard output
-};
 
 static int CloseQuietly(FILE *f)
 {
@@ -71,21 +62,6 @@ struct SplitRun {
     std::string NotePath;       // as opened
     long NoteNo = 0;
 };
-
-static void ShowBanner()
-{
-    printf("\n*** This is MEMOSPLIT, Version %s\n", Version);
-}
-
-static void ShowUsage()
-{
-    ShowBanner();
-    fputs("\a\n\nError!\nCall of MEMOSPLIT: MEMOSPLIT <input CDF file> <output MDF file>\n\n",
-          stdout);
-    fputs("Are you sure you called MEMOSPLIT with a CDF file as input? MEMOSPLIT doesn't\n",
-          stdout);
-    fputs("work with original NDB files, you have to use LXPORT /n /x first!", stdout);
-}
 
 // Reports a failure that ends the run and returns the run's status, 1;
 // whatever was finished before stays.  The old form gives its message
@@ -332,137 +308,17 @@ static int SplitNotes(const SplitJob &Job)
     return Status;
 }
 
-// A standard stream that the program was started without gets /dev/null,
-// so that no file the run opens takes its number and its messages.  Read
-// only, so that a write there fails and is reported.  Descriptors are
-// handed out lowest first, so each open takes the one just found closed.
-static void FillClosedStdFds()
-{
-    for (int Fd = 0; Fd <= 2; Fd++)
-        if (fcntl(Fd, F_GETFD) < 0 && errno == EBADF)
-            open("/dev/null", O_RDONLY);
-}
-
-static void ShowHelp()
-{
-    fputs("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
-          "  or:  memosplit INPUT LIST    (the old form: no argument begins with a dash)\n"
-          "Split INPUT, a notes listing of lxport (lxport DATABASE/n > INPUT), into one\n"
-          "note file per record, note1.ntf, note2.ntf, ..., and the list file LIST,\n"
-          "which names them in order.  INPUT - is standard input.\n"
-          "\n"
-          "  -C DIR         write the note files, and LIST unless it is absolute, into\n"
-          "                 the folder DIR, which must exist\n"
-          "  -q             print nothing but errors\n"
-          "  -h, --help     print this help and exit\n"
-          "  -V, --version  print the version and the licence and exit\n"
-          "  --             end of the options: a name after it may begin with a dash\n"
-          "\n"
-          "Failures are reported on standard error.  Exit status: 0 when the listing\n"
-          "was split, 1 after a failure, 2 after a usage error.\n"
-          "\n"
-          "Example: memosplit -q -C notes memo.cdf memo.mdf\n",
-          stdout);
-}
-
-static void ShowVersion()
-{
-    printf("memosplit %s\n", Version);
-    fputs("Copyright (c) 2026 the lxport authors; released under the MIT licence.\n", stdout);
-}
-
-static int FailUsage()
-{
-    fputs("Usage: memosplit [-C DIR] [-q] [--] INPUT LIST\n"
-          "Try 'memosplit --help' for more information.\n",
-          stderr);
-    return 2;
-}
-
-// The Unix form is chosen by an argument that begins with a dash and goes
-// on; a lone "-" is a name in both forms.
-static bool IsUnixForm(int argc, char **argv)
-{
-    for (int i = 1; i < argc; i++)
-        if (argv[i][0] == '-' && argv[i][1] != '\0')
-            return true;
-    return false;
-}
-
-// Reads the Unix form of the command line into *pJob.  Returns -1 when
-// the run is to go on, else the status to end with: 0 after the help or
-// the version, 2 after a usage error.  Options and names may come in any
-// order, and short options may share one dash ("-qC DIR", "-CDIR").
-static int ReadUnixArgs(int argc, char **argv, SplitJob *pJob)
-{
-    std::vector<const char *> Names;
-    bool OptionsEnded = false;
-    for (int i = 1; i < argc; i++) {
-        const char *pArg = argv[i];
-        if (OptionsEnded || pArg[0] != '-' || pArg[1] == '\0') {
-            Names.push_back(pArg);
-        } else if (strcmp(pArg, "--") == 0) {
-            OptionsEnded = true;
-        } else if (strcmp(pArg, "--help") == 0) {
-            ShowHelp();
-            return 0;
-        } else if (strcmp(pArg, "--version") == 0) {
-            ShowVersion();
-            return 0;
-        } else if (pArg[1] == '-') {
-            fprintf(stderr, "memosplit: unknown option %s\n", pArg);
-            return FailUsage();
-        } else {
-            for (const char *p = pArg + 1; *p; p++) {
-                if (*p == 'h') {
-                    ShowHelp();
-                    return 0;
-                } else if (*p == 'V') {
-                    ShowVersion();
-                    return 0;
-                } else if (*p == 'q') {
-                    pJob->QuietOpt = true;
-                } else if (*p == 'C' && (p[1] || i + 1 < argc)) {
-                    pJob->pDir = p[1] ? p + 1 : argv[++i];
-                    break;
-                } else {
-                    const char Option[] = {'-', *p, '\0'};
-                    fprintf(stderr, *p == 'C' ? "memosplit: option %s needs a folder\n"
-                                              : "memosplit: unknown option %s\n", Option);
-                    return FailUsage();
-                }
-            }
-        }
-    }
-    if (Names.size() != 2) {
-        fprintf(stderr, "memosplit: two names needed, INPUT and LIST; %d given\n",
-                static_cast<int>(Names.size()));
-        return FailUsage();
-    }
-    pJob->pInName = Names[0];
-    pJob->pListName = Names[1];
-    return -1;
-}
-
 // Reads the command line into *pJob and runs what it asks for; returns
 // the status.  The old form reads its arguments without allocating: its
 // banner comes before anything else it may say, a lack of memory too.
 static int RunCommandLine(int argc, char **argv, SplitJob *pJob)
 {
     bool Reserved = HoldMemoryReserve();
-    if (pJob->UnixOpt) {
-        if (!Reserved)
-            return FailOutOfMemory(*pJob);
-        int Status = ReadUnixArgs(argc, argv, pJob);
-        if (Status >= 0)
-            return Status;
-    } else if (argc != 3) {
-        ShowUsage();
-        return 1;
-    } else {
-        pJob->pInName = argv[1];
-        pJob->pListName = argv[2];
-    }
+    if (pJob->UnixOpt && !Reserved)
+        return FailOutOfMemory(*pJob);
+    int Status = pJob->UnixOpt ? ReadUnixArgs(argc, argv, pJob) : ReadOldArgs(argc, argv, pJob);
+    if (Status >= 0)
+        return Status;
     if (!pJob->QuietOpt) {
         ShowBanner();
         printf("*** Input CDF file: %s\n", pJob->pInName);
@@ -474,9 +330,9 @@ static int RunCommandLine(int argc, char **argv, SplitJob *pJob)
 
 int RunMemosplit(int argc, char **argv)
 {
-    FillClosedStdFds();
+    HoldStdDescriptors();
     SplitJob Job = {};
-    Job.UnixOpt = IsUnixForm(argc, argv);
+    Job.UnixOpt = IsMemosplitUnixForm(argc, argv);
     int Status;
     try {
         Status = RunCommandLine(argc, argv, &Job);
@@ -486,7 +342,7 @@ int RunMemosplit(int argc, char **argv)
     FreeMemoryReserve();
     // Everything the run reports went to standard output; when that fails
     // there is only standard error left to say so.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
+    if (FlushStdout() != 0) {
         fputs("memosplit: cannot write standard output\n", stderr);
         return 1;
     }

@@ -1,11 +1,11 @@
 // fatal.cpp -- the fatal-error exit and small services.
 #include "fatal.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
 #include "memreserve.h"
+#include "progkit.h"
 
 std::string FormatText(const char *Fmt, va_list Args)
 {
@@ -87,9 +87,9 @@ void StrLower(char *pString)
 
 void CheckStdout()
 {
-    bool Failed = ferror(stdout) != 0;
-    if (fflush(stdout) != 0)
-        FatalSys(AboutNone, errno, "error writing standard output");
-    if (Failed)
+    int Err = FlushStdout();
+    if (Err > 0)
+        FatalSys(AboutNone, Err, "error writing standard output");
+    if (Err)
         FatalAbout(AboutNone, "error writing standard output");
 }

@@ -1,0 +1,44 @@
+// cmdline.h -- lxport's two command lines, the old form and the Unix
+// form, read into what the run is to do; their usage and help texts.
+#ifndef CMDLINE_H
+#define CMDLINE_H
+
+#include "values/charsets.h"
+
+// What the command line asks for.
+struct LxportOpts {
+    bool UnixOpt = false;      // the command line is of the Unix form
+    bool StructOpt = false;    // S: show the structure report
+    bool NotesOpt = false;     // N: list notes after each data line
+    bool ExportOpt = false;    // X: export the data records
+    bool ImportOpt = false;    // three file names: import
+    bool CsvOpt = false;       // spreadsheet CSV instead of the comma-delimited form
+    bool IcsOpt = false;       // an appointment book as iCalendar
+    bool XlsxOpt = false;      // a workbook instead of the comma-delimited form
+    bool EncodingOpt = false;  // --encoding= names Encoding; else as the form has it
+    TextEncoding Encoding = EncCp850;
+    char Separator = 0;        // CSV: between values; 0: comma, or on import as the heading shows
+    bool ReplaceOpt = false;   // the import's records replace the source's
+    bool StrictOpt = false;    // a calendar's import: what a book cannot hold refuses it
+    const char *pZone = nullptr;       // a calendar's import: the wall clock; null: the host's
+    const char *pDbName = nullptr;
+    const char *pInName = nullptr;     // the import's comma-delimited input
+    const char *pOutName = nullptr;    // the import's new database
+};
+
+// True when the command line is of the Unix form: an argument starts
+// with a dash.
+bool IsLxportUnixForm(int argc, char **argv);
+
+// Reads the old form into *pOpts: names and option letters.  Returns -1
+// when the run goes on, or 1 after the usage text.  An unknown option
+// letter is fatal, after the usage text.  Cuts the option letters off
+// the arguments.
+int ReadOldCommandLine(int argc, char **argv, LxportOpts *pOpts);
+
+// Reads the Unix form into *pOpts.  Returns -1 when the run goes on, or
+// the status to end with: 0 after --help or --version, 2 on a wrong
+// command line, reported on standard error.
+int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts);
+
+#endif

@@ -1,0 +1,38 @@
+// progkit.cpp -- what lxport and memosplit share as programs.
+#include "progkit.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool IsUnixForm(int argc, char **argv, bool LoneDashCounts)
+{
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-' && (LoneDashCounts || argv[i][1] != '\0'))
+            return true;
+    return false;
+}
+
+// Descriptors are handed out lowest first, so each open takes the one
+// just found closed, unless /dev/null cannot be opened.
+void HoldStdDescriptors()
+{
+    for (int Fd = 0; Fd <= 2; Fd++)
+        if (fcntl(Fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDONLY) != Fd)
+            _exit(127);
+}
+
+int FlushStdout()
+{
+    bool Failed = ferror(stdout) != 0;
+    if (fflush(stdout) != 0)
+        return errno != 0 ? errno : -1;
+    return Failed ? -1 : 0;
+}
+
+void ShowVersion(const char *pProgram, const char *pVersion)
+{
+    printf("%s %s\n", pProgram, pVersion);
+    fputs("Copyright (c) 2026 the lxport authors; released under the MIT licence.\n", stdout);
+}
