@@ -66,6 +66,11 @@ struct CsvColumns {
     std::vector<std::string> Names;  // as the heading gives them, shown for messages
     int Encoding = EncUtf8;          // of the values
     bool NotUtf8Told = false;        // the encodings to try were named once
+    // Buffers each record uses again, held here so that none outlives
+    // the import that owns the columns.
+    std::vector<std::string> Values;  // the row's values
+    std::string Utf8;                 // a value converted into UTF-8
+    std::string Msg;                  // a value's fault
 };
 
 // Reads the heading row and matches each name to a data field; an empty
@@ -103,10 +108,12 @@ void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)
 // and is UTF-8 all the same: a file in UTF-8 read as code page 850.
 bool HasUtf8Texts(const Gdb *pDb, const FieldData *pDataArray);
 
-// Reads the next line of InFile and fills DataFldCnt values of pDataArray
-// from it.  Returns 1 for a record, 0 at the end of the data: the end of
-// the file or a line that is blank once trailing spaces are gone.
-int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, FieldData *pDataArray);
+// Reads the next line of InFile into *pLine, a buffer the caller keeps
+// for every record, and fills DataFldCnt values of pDataArray from it.
+// Returns 1 for a record, 0 at the end of the data: the end of the file
+// or a line that is blank once trailing spaces are gone.
+int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, std::string *pLine,
+                     FieldData *pDataArray);
 
 // Adds the names of a category text that the held category record lacks.
 // pCatRec holds the whole record, or is empty when there is none; the

@@ -354,7 +354,7 @@ static void StoreLineBreaks(const std::string &Text, std::string *pText)
 static SheetValueResult GetStoredText(const std::string &Text, std::string *pStr, std::string *pMsg)
 {
     // A text without a line break is converted into its place directly.
-    static std::string Cp850;
+    std::string Cp850;
     bool HasBreak = memchr(Text.data(), '\n', Text.size()) || memchr(Text.data(), '\r', Text.size());
     std::string *pOut = HasBreak ? &Cp850 : pStr;
     pOut->reserve(Text.size());
