@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "adb/adbexport.h"
-#include "adb/adbitem.h"
 #include "adbin/adbin.h"
 #include "export/csvwrite.h"
 #include "export/export.h"

@@ -17,6 +17,9 @@
 struct AdbItem;
 struct AdbSettings;
 
+// True when the database's header names it an appointment book.
+bool IsAppointmentBook(const Gdb *pDb);
+
 // Writes the calendar of the book to pOut: a VEVENT or VTODO per item in
 // number order.  UIDs are made of the last part of pFileName and the
 // record number.  A repeat whose meaning is not known is left without its

@@ -174,12 +174,6 @@ struct AdbItem {
 // Rec; a damaged record ends the run with "Bad appointment record N: ...".
 AdbItem DecodeAdbItem(const std::vector<uint8_t> &Rec);
 
-// True when the database's header names it an appointment book.
-bool IsAppointmentBook(const Gdb *pDb);
-
-// The text of note NoteNbr as stored; false when no note has that number.
-bool GetAdbNote(Gdb *pDb, int32_t NoteNbr, std::string *pText);
-
 // The items of a book are data records 0 to TypeEntryCnt(pDb, DataRec) - 1,
 // read one at a time, so that a book whose items share one long note
 // takes the memory of one item and that note.
