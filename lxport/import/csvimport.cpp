@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "gdb/fatal.h"
-#include "import.h"
+#include "importsteps.h"
 #include "values/cp850.h"
 #include "values/sheetvalue.h"
 

@@ -4,7 +4,7 @@
 
 #include "dostext.h"
 #include "gdb/fatal.h"
-#include "import.h"
+#include "importsteps.h"
 
 // A record holds at most 65 535 bytes, and a line's texts take about as
 // many in it as the line is long.  A line longer than a whole record is

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "gdb/fatal.h"
-#include "import.h"
+#include "importsteps.h"
 
 int32_t EntriesGained(const GdbOut *pOut, uint8_t Type, int32_t Number)
 {
