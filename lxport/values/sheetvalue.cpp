@@ -1,5 +1,5 @@
 // sheetvalue.cpp -- field values from the texts spreadsheets write.
-#include "values/sheetvalue.h"
+#include "values/sheetparse.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,7 +31,8 @@ static void AppendEscaped(std::string *pMsg, uint8_t b)
     pMsg->append(Esc);
 }
 
-void AppendShownText(std::string *pMsg, const std::string &Text)
+// Appends Text to *pMsg as GetShownText shows it.
+static void AppendShownText(std::string *pMsg, const std::string &Text)
 {
     const uint8_t *p = reinterpret_cast<const uint8_t *>(Text.data());
     size_t n = Text.size();
