@@ -49,10 +49,4 @@ extern const int AdbColumnKinds[AdbColumnCnt];
 using AdbRow = std::array<std::string, AdbColumnCnt>;
 void GetAdbRow(const AdbItem &Item, const AdbSettings &Book, AdbRow *pRow);
 
-// The repeat of Item as an RRULE value; false, with the form named in
-// *pForm, when its meaning is not known.  A weekly rule's WKST is the
-// book's week start.  Item must repeat.
-bool FormatRepeatRule(const AdbItem &Item, bool SundayFirst, std::string *pRule,
-                      std::string *pForm);
-
 #endif

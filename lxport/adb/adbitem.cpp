@@ -1,7 +1,7 @@
 // adbitem.cpp -- decoding an appointment book's data record, its dates,
 // and fetching its note.
 #include "adbitem.h"
-#include "adbexport.h"
+#include "adbsteps.h"
 
 #include <algorithm>
 #include <cstdio>

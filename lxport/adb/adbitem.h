@@ -187,9 +187,6 @@ bool ReadAdbItem(Gdb *pDb, int Nbr, AdbItem *pItem);
 // can end on a damaged record before it writes anything.
 void CheckAdbItems(Gdb *pDb);
 
-// "appointment", "event" or "to-do", for messages.
-const char *GetKindName(AdbKind Kind);
-
 // One warning on standard error for each deleted occurrence of Item that
 // was left out for its date FF FF FF.
 void WarnUndatedExcepts(const AdbItem &Item);
