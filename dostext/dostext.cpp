@@ -7,34 +7,6 @@
 
 static const int CtrlZ = 0x1A;
 
-// Lines come whole from getline, whose buffer is kept for the whole run,
-// as long as the longest line so far.
-int ReadDosLine(FILE *f, std::string *pLine)
-{
-    static char *pBuf = nullptr;
-    static size_t BufSize = 0;
-    pLine->clear();
-    ssize_t Got = getline(&pBuf, &BufSize, f);
-    if (ferror(f))
-        return -1;
-    if (Got < 0 && !feof(f))
-        throw std::bad_alloc();
-    if (Got <= 0)
-        return 0;
-    size_t Len = static_cast<size_t>(Got);
-    const void *pCtrlZ = memchr(pBuf, CtrlZ, Len);
-    if (pCtrlZ) {
-        // What follows it is dropped, and it goes back into the stream.
-        Len = static_cast<size_t>(static_cast<const char *>(pCtrlZ) - pBuf);
-        ungetc(CtrlZ, f);
-    } else if (Len >= 2 && pBuf[Len - 2] == '\r' && pBuf[Len - 1] == '\n') {
-        pBuf[Len - 2] = '\n';
-        Len--;
-    }
-    pLine->assign(pBuf, Len);
-    return Len ? 1 : 0;
-}
-
 // The most that one fgets call reads; a piece is read in chunks that
 // start small and double up to it, so that filling them beforehand (see
 // GetReadLen) costs about what the bytes read cost, whatever MaxLen is.

@@ -10,14 +10,6 @@
 #include <cstdio>
 #include <string>
 
-// Reads one line of DOS text into *pLine, replacing its content: every
-// character up to and including the next line feed, or up to the end of
-// the file when no line feed follows.  Returns 1 when a line (possibly
-// without its line feed) was read, 0 at the end of the file with nothing
-// read, -1 on a read error.  There is no limit on the length of a line:
-// std::bad_alloc is thrown when memory runs out.
-int ReadDosLine(FILE *f, std::string *pLine);
-
 // Reads the next piece of a line of DOS text into *pPiece, replacing its
 // content: the characters of the line that follow the previous piece, up
 // to and including its line feed, but at most MaxLen (2 or more) of them.
@@ -28,11 +20,14 @@ int ReadDosLine(FILE *f, std::string *pLine);
 // error (errno tells why).  Memory stays within MaxLen whatever the line.
 int ReadDosPiece(FILE *f, std::string *pPiece, size_t MaxLen);
 
-// Reads one line of DOS text as ReadDosLine does, but keeps no more than
-// MaxLen characters of it, its line feed not counted, so that memory stays
-// bounded whatever the file holds.  Returns 1, 0 or -1 as ReadDosLine,
-// or 2 when the line is longer: *pLine then holds its first MaxLen + 1
-// characters and the rest of the line is left unread.
+// Reads one line of DOS text into *pLine, replacing its content: every
+// character up to and including the next line feed, or up to the end of
+// the file when no line feed follows, but no more than MaxLen characters
+// of it, its line feed not counted, so that memory stays bounded whatever
+// the file holds.  Returns 1 when a line (possibly without its line feed)
+// was read, 0 at the end of the file with nothing read, -1 on a read
+// error, or 2 when the line is longer: *pLine then holds its first
+// MaxLen + 1 characters and the rest of the line is left unread.
 int ReadDosLineMax(FILE *f, std::string *pLine, size_t MaxLen);
 
 #endif

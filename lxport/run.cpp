@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "adb/adbexport.h"
-#include "adb/adbitem.h"
 #include "adbin/adbin.h"
 #include "cmdline.h"
 #include "export/csvwrite.h"

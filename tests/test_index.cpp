@@ -2,7 +2,7 @@
 // offsets and the lookup table a scan builds.
 #include <gtest/gtest.h>
 
-#include "gdb/gdb.h"
+#include "gdb/index.h"
 #include "gdb/fatal.h"
 
 namespace {

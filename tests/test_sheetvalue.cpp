@@ -3,7 +3,7 @@
 // with their messages.
 #include <gtest/gtest.h>
 
-#include "values/sheetvalue.h"
+#include "values/sheetparse.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "adb/adbexport.h"
-#include "adb/adbitem.h"
+#include "adb/adbsteps.h"
 #include "export/csvwrite.h"
 #include "values/values.h"
 

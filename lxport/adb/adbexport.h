@@ -17,6 +17,9 @@
 struct AdbItem;
 struct AdbSettings;
 
+// True when the database's header names it an appointment book.
+bool IsAppointmentBook(const Gdb *pDb);
+
 // Writes the calendar of the book to pOut: a VEVENT or VTODO per item in
 // number order.  UIDs are made of the last part of pFileName and the
 // record number.  A repeat whose meaning is not known is left without its
@@ -45,11 +48,5 @@ extern const char *const AdbColumns[AdbColumnCnt];
 extern const int AdbColumnKinds[AdbColumnCnt];
 using AdbRow = std::array<std::string, AdbColumnCnt>;
 void GetAdbRow(const AdbItem &Item, const AdbSettings &Book, AdbRow *pRow);
-
-// The repeat of Item as an RRULE value; false, with the form named in
-// *pForm, when its meaning is not known.  A weekly rule's WKST is the
-// book's week start.  Item must repeat.
-bool FormatRepeatRule(const AdbItem &Item, bool SundayFirst, std::string *pRule,
-                      std::string *pForm);
 
 #endif

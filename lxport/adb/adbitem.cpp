@@ -1,6 +1,7 @@
 // adbitem.cpp -- decoding an appointment book's data record, its dates,
 // and fetching its note.
 #include "adbitem.h"
+#include "adbsteps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -251,9 +252,10 @@ bool IsAppointmentBook(const Gdb *pDb)
     return pDb->Hdr[HdrFileTypeOff] == AdbFileType;
 }
 
+// The text of note NoteNbr as stored; false when no note has that number.
 // A note number past the note type's entries would name an entry of
 // another type: it names no note.
-bool GetAdbNote(Gdb *pDb, int32_t NoteNbr, std::string *pText)
+static bool GetAdbNote(Gdb *pDb, int32_t NoteNbr, std::string *pText)
 {
     std::vector<uint8_t> Rec;
     if (NoteNbr > INT16_MAX || !GetNote(pDb, int(NoteNbr), &Rec))

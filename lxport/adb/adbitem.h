@@ -174,12 +174,6 @@ struct AdbItem {
 // Rec; a damaged record ends the run with "Bad appointment record N: ...".
 AdbItem DecodeAdbItem(const std::vector<uint8_t> &Rec);
 
-// True when the database's header names it an appointment book.
-bool IsAppointmentBook(const Gdb *pDb);
-
-// The text of note NoteNbr as stored; false when no note has that number.
-bool GetAdbNote(Gdb *pDb, int32_t NoteNbr, std::string *pText);
-
 // The items of a book are data records 0 to TypeEntryCnt(pDb, DataRec) - 1,
 // read one at a time, so that a book whose items share one long note
 // takes the memory of one item and that note.
@@ -192,9 +186,6 @@ bool ReadAdbItem(Gdb *pDb, int Nbr, AdbItem *pItem);
 // Decodes every item and fetches every note one names, so that an export
 // can end on a damaged record before it writes anything.
 void CheckAdbItems(Gdb *pDb);
-
-// "appointment", "event" or "to-do", for messages.
-const char *GetKindName(AdbKind Kind);
 
 // One warning on standard error for each deleted occurrence of Item that
 // was left out for its date FF FF FF.

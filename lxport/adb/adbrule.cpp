@@ -1,8 +1,7 @@
 // adbrule.cpp -- a repeat block as an iCalendar recurrence rule.
 #include <cstdio>
 
-#include "adb/adbexport.h"
-#include "adb/adbitem.h"
+#include "adb/adbsteps.h"
 
 static const char *const WeekdayNames[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 static const int WeekNumbers[5] = {1, 2, 3, 4, -1};   // bits 0x01 to 0x10 of the weeks byte

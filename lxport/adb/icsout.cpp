@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "adb/adbexport.h"
-#include "adb/adbitem.h"
+#include "adb/adbsteps.h"
 #include "export/export.h"
 #include "values/cp850.h"
 

@@ -13,7 +13,7 @@ const char *const FldTypes[FldTypeCnt] = {
     "combo    ", "user     "
 };
 
-FieldDef DecodeFieldDef(const uint8_t *p)
+static FieldDef DecodeFieldDef(const uint8_t *p)
 {
     FieldDef Fld;
     Fld.Type = p[RecTypeOff];

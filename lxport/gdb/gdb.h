@@ -61,16 +61,6 @@ struct TypeIndex {
 // loaded yet: that is GetFields.
 Gdb *OpenGdb(const char *Name);
 void CloseGdb(Gdb *pDb);
-void CheckSignature(Gdb *pDb);
-void GetDbHeader(Gdb *pDb);
-void GetIndex(Gdb *pDb);
-void GenIndex(Gdb *pDb);
-
-// Reads Size bytes from the current position into *pRec, or, with Size 0,
-// the next record whole.  Returns false only for Size 0 at the end of the
-// file.  Every byte lxport takes from a database comes through here.
-bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size);
-void Expect(const uint8_t *pRec, int16_t Type);
 
 // The records in file order, as the import's copy takes them: from the
 // first byte after the header's whole Length up to the lookup table that
@@ -114,16 +104,12 @@ uint16_t TypeEntryIndex(const Gdb *pDb, int16_t RecType, int16_t Nbr);
 // The lookup entries of one record type: its records and empty numbers.
 int TypeEntryCnt(const Gdb *pDb, int RecType);
 
-void AddToIndex(const uint8_t *pHdr, uint32_t Offset, TypeIndex *pTypeIndex);
-void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex);
-
 // Loads the live field definitions in number order, chooses the data
 // fields and fixes FixedSize.  A text field that is not Relative ends the
 // run with "fixed string field"; with FixedTextOpt (an appointment book,
 // whose records have a layout of their own) it is loaded as the others
 // are, for the structure report only, and FixedSize means nothing.
 void GetFields(Gdb *pDb, bool FixedTextOpt = false);
-FieldDef DecodeFieldDef(const uint8_t *p);
 // The bytes a data field takes in a data record's fixed area: for a
 // Relative field its text's offset, else its value.
 int GetSlotWidth(const FieldDef *pFld);

@@ -2,7 +2,7 @@
 // headers of a file's records, for a database that has no table.
 #include <cstring>
 
-#include "gdb.h"
+#include "index.h"
 #include "fatal.h"
 
 // Storage grows past the number that needs it by this many entries.

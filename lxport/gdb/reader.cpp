@@ -9,6 +9,7 @@
 
 #include "fatal.h"
 #include "gdb.h"
+#include "index.h"
 
 const uint8_t FileId[4] = {'h', 'c', 'D', 0};
 
@@ -138,6 +139,19 @@ static bool ReadRecHdr(Gdb *pDb, uint8_t *pHdr)
     return ReadBytes(pDb, pHdr, RecHdrSize, "Read record header failed.", true);
 }
 
+static void Expect(const uint8_t *pRec, int16_t Type)
+{
+    int8_t Found = static_cast<int8_t>(pRec[RecTypeOff]);
+    if (Found != Type)
+        Fatal("Expected record type %d, got %d", Type, Found);
+}
+
+static void CheckSignature(Gdb *pDb);
+static void GetDbHeader(Gdb *pDb);
+static void GetIndex(Gdb *pDb);
+static void GenIndex(Gdb *pDb);
+static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size);
+
 Gdb *OpenGdb(const char *Name)
 {
     // Released again when a check below ends the run: Fatal unwinds
@@ -172,7 +186,7 @@ void CloseGdb(Gdb *pDb)
     delete pDb;
 }
 
-void CheckSignature(Gdb *pDb)
+static void CheckSignature(Gdb *pDb)
 {
     uint8_t Sig[FileIdSize];
     ReadBytes(pDb, Sig, FileIdSize, "Read signature failed");
@@ -180,7 +194,7 @@ void CheckSignature(Gdb *pDb)
         Fatal("Signature mismatch");
 }
 
-void GetDbHeader(Gdb *pDb)
+static void GetDbHeader(Gdb *pDb)
 {
     std::vector<uint8_t> Hdr;
     ReadRec(pDb, &Hdr, DbHeaderSize);
@@ -243,7 +257,7 @@ static void CheckLookupLength(Gdb *pDb, long LookupSeek, long FileEnd)
               unsigned(pDb->LuTab.size()));
 }
 
-void GetIndex(Gdb *pDb)
+static void GetIndex(Gdb *pDb)
 {
     int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
     if (LookupSeek == 0) {
@@ -265,7 +279,7 @@ void GetIndex(Gdb *pDb)
     CheckPassword(pDb);
 }
 
-void GenIndex(Gdb *pDb)
+static void GenIndex(Gdb *pDb)
 {
     TypeIndex Types[TfCnt];
     if (!SeekGdb(pDb, FileIdSize))
@@ -287,7 +301,10 @@ void GenIndex(Gdb *pDb)
     BuildIndex(&pDb->LuTab, pDb->Tf, Types);
 }
 
-bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
+// Reads Size bytes from the current position into *pRec, or, with Size 0,
+// the next record whole.  Returns false only for Size 0 at the end of the
+// file.  Every byte lxport takes from a database comes through here.
+static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
 {
     uint8_t Hdr[RecHdrSize];
     size_t InHand = 0;
@@ -337,12 +354,6 @@ bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, lon
     return true;
 }
 
-void Expect(const uint8_t *pRec, int16_t Type)
-{
-    int8_t Found = static_cast<int8_t>(pRec[RecTypeOff]);
-    if (Found != Type)
-        Fatal("Expected record type %d, got %d", Type, Found);
-}
 
 uint16_t TypeEntryIndex(const Gdb *pDb, int16_t RecType, int16_t Nbr)
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
-#include "import.h"
+#include "importsteps.h"
 #include "values/sheetvalue.h"
 
 static const size_t MaxCatField = 128;   // longer category texts are not merged

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "gdb/fatal.h"
-#include "import.h"
+#include "importsteps.h"
 #include "values/cp850.h"
 #include "values/sheetvalue.h"
 
@@ -66,22 +66,22 @@ static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::stri
 }
 
 // The value in UTF-8: Value itself in a UTF-8 input, else converted into
-// a buffer that the next call uses again.  Null, after a fault, for a byte
-// that has no character in the input's encoding.
-static const std::string *GetUtf8Value(const std::string &Value, const CsvColumns &Cols,
+// the columns' buffer, which the next call uses again.  Null, after a
+// fault, for a byte that has no character in the input's encoding.
+static const std::string *GetUtf8Value(const std::string &Value, CsvColumns *pCols,
                                        size_t Line, const std::string &Column,
                                        InputFaults *pFaults)
 {
-    if (Cols.Encoding == EncUtf8)
+    if (pCols->Encoding == EncUtf8)
         return &Value;
-    static std::string Utf8;
+    std::string &Utf8 = pCols->Utf8;
     Utf8.clear();
     size_t BadOff;
-    if (AppendUtf8FromEncoding(Cols.Encoding, &Utf8, Value.data(), Value.size(), &BadOff))
+    if (AppendUtf8FromEncoding(pCols->Encoding, &Utf8, Value.data(), Value.size(), &BadOff))
         return &Utf8;
     AddInputFault(pFaults, Line, "%s: byte 0x%02X (byte %zu of the value) has no character in %s",
                   Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1,
-                  GetEncodingName(Cols.Encoding));
+                  GetEncodingName(pCols->Encoding));
     return nullptr;
 }
 
@@ -296,7 +296,7 @@ void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldData *pDataArray,
                         size_t *pLine, InputFaults *pFaults)
 {
-    static std::vector<std::string> Values;
+    std::vector<std::string> &Values = pCols->Values;
     if (!ReadRow(pIn, pCols, &Values, pLine, pFaults))
         return 0;
     size_t ColCnt = pCols->FldOfCol.size();
@@ -313,7 +313,7 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldD
 void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::string &Value,
                     size_t Line, FieldData *pDataArray, InputFaults *pFaults)
 {
-    static std::string Msg;
+    std::string &Msg = pCols->Msg;
     int k = pCols->FldOfCol[c];
     const std::string &Column = pCols->Names[c];
     if (k == FaultyHeadingCol)
@@ -324,7 +324,7 @@ void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::stri
                           Column.c_str());
         return;
     }
-    const std::string *pText = GetUtf8Value(Value, *pCols, Line, Column, pFaults);
+    const std::string *pText = GetUtf8Value(Value, pCols, Line, Column, pFaults);
     if (!pText)
         return;
     SheetValueResult Got;

@@ -54,64 +54,31 @@ void AddInputFault(InputFaults *pFaults, size_t Line, const char *Fmt, ...)
 // Ends the run with every fault of *pFaults, which holds at least one.
 [[noreturn]] void FailInput(InputFaults *pFaults);
 
-// What a CSV column feeds when it feeds no data field.
-enum {
-    NoHeadingCol = -1,       // its heading is empty: its values must be too
-    FaultyHeadingCol = -2    // its heading is a fault: its values are not read
-};
-
 // The CSV input's columns and how its values are read.
 struct CsvColumns {
     std::vector<int> FldOfCol;       // the data field each feeds, or one of those
     std::vector<std::string> Names;  // as the heading gives them, shown for messages
     int Encoding = EncUtf8;          // of the values
     bool NotUtf8Told = false;        // the encodings to try were named once
+    // Buffers each record uses again, held here so that none outlives
+    // the import that owns the columns.
+    std::vector<std::string> Values;  // the row's values
+    std::string Utf8;                 // a value converted into UTF-8
+    std::string Msg;                  // a value's fault
 };
 
-// Reads the heading row and matches each name to a data field; an empty
-// name takes no field, and the values under it must be empty.  A name
-// that matches none, or a field named twice, is a fault whose message
-// lists the fields.  Returns false when the input holds no row.
-bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCols,
-                    InputFaults *pFaults);
 // Matches the heading names in pCols->Names, found on line Line, to the
 // data fields as ReadCsvHeading does; the names become those shown in
 // messages.  Sep, when a comma, lets a name that holds a semicolon or a
 // tab hint at another separator.
 void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
                      InputFaults *pFaults);
-// Reads the next CSV record into the values of pDataArray; a note
-// field's text goes into its Str, for the caller to make a note of.
-// Returns 1 for a record, 0 at the end of the data; *pLine is the line
-// where the record starts.  A value that is no value of its field is a
-// fault named by its line and column; a fault of the CSV itself ends the
-// run, with the faults found before it.
-int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldData *pDataArray,
-                        size_t *pLine, InputFaults *pFaults);
-
 // Puts the text Value of column c into its field's place in pDataArray,
 // as a CSV record's value: in the columns' encoding, read as the texts a
 // spreadsheet writes.  A value that is not valid is a fault of line Line
 // and the column.
 void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::string &Value,
                     size_t Line, FieldData *pDataArray, InputFaults *pFaults);
-
-// The texts of one comma-delimited record, read as UTF-8, in code page
-// 850; a text that cannot be stored so ends the run naming InpRecNum.
-void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum);
-// True when a text of the comma-delimited record holds bytes beyond ASCII
-// and is UTF-8 all the same: a file in UTF-8 read as code page 850.
-bool HasUtf8Texts(const Gdb *pDb, const FieldData *pDataArray);
-
-// Reads the next line of InFile and fills DataFldCnt values of pDataArray
-// from it.  Returns 1 for a record, 0 at the end of the data: the end of
-// the file or a line that is blank once trailing spaces are gone.
-int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, FieldData *pDataArray);
-
-// Adds the names of a category text that the held category record lacks.
-// pCatRec holds the whole record, or is empty when there is none; the
-// text itself is never changed.
-void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec);
 
 // Where the input's record stands, for the messages about it.
 struct InputPlace {
@@ -121,19 +88,6 @@ struct InputPlace {
     bool Utf8Opt = false;                // names in messages in UTF-8
 };
 
-// Makes the data record numbered RecNo in *pRec, whole; the texts of
-// pDataArray are released once copied.
-void MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
-                    std::vector<uint8_t> *pCatRec, std::vector<uint8_t> *pRec);
-// The first data field whose bytes overlap those of a note field, and
-// that note field, as indexes into DataFlds; false when none does.
-bool FindNoteOverlap(const Gdb *pDb, int *pFldNum, int *pNoteNum);
-// Refuses the input's record at Place, whose data record is Rec, when
-// the export would refuse it: a note in a note field that another note
-// field follows.
-void CheckRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec, const InputPlace &Place);
-// Refuses the input's record at Place: data field Fld overlaps note field NoteFld.
-[[noreturn]] void RefuseNoteOverlap(const Gdb *pDb, int Fld, int NoteFld, const InputPlace &Place);
 // Appends Length bytes of pRec, a whole record, unless the new file's
 // lookup table could not describe it; pFailMsg reports a short write.
 void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg);

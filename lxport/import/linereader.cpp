@@ -4,7 +4,7 @@
 
 #include "dostext.h"
 #include "gdb/fatal.h"
-#include "import.h"
+#include "importsteps.h"
 
 // A record holds at most 65 535 bytes, and a line's texts take about as
 // many in it as the line is long.  A line longer than a whole record is
@@ -92,10 +92,10 @@ static void SplitLine(const Gdb *pDb, const std::string &Line, uint16_t InpRecNu
     }
 }
 
-int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, FieldData *pDataArray)
+int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, std::string *pLine,
+                     FieldData *pDataArray)
 {
-    // One buffer for the whole run, as large as the longest line so far.
-    static std::string Line;
+    std::string &Line = *pLine;
     if (!ReadImportLine(InFile, InpRecNum, &Line))
         return 0;
     TrimLine(&Line);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "gdb/fatal.h"
-#include "import.h"
+#include "importsteps.h"
 
 int32_t EntriesGained(const GdbOut *pOut, uint8_t Type, int32_t Number)
 {
@@ -274,11 +274,13 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
     Place.Utf8Opt = Opts.CsvOpt || Opts.Encoding == EncUtf8;
     FieldData *pDataArray = Run.DataArray.data();
     bool Utf8Told = false;
+    // One line buffer for the whole import, as long as its longest line.
+    std::string Line;
     for (;;) {
         Place.InpRecNum = InpRecNum;
         int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, &Cols, pDataArray, &Place.CsvLine,
                                                     &Faults)
-                                  : ImportRecord(pDb, InCDF, InpRecNum, pDataArray);
+                                  : ImportRecord(pDb, InCDF, InpRecNum, &Line, pDataArray);
         InpRecNum++;
         if (!Got)
             break;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
-#include "import.h"
+#include "importsteps.h"
 #include "values/cp850.h"
 
 static const size_t InitialDataSize = 200;

@@ -57,7 +57,9 @@ bool AppendUtf8FromEncoding(int Encoding, std::string *pOut, const char *p, size
     return true;
 }
 
-bool AppendEncodedChar(int Encoding, std::string *pOut, uint32_t c)
+// Appends the bytes in Encoding (not EncUtf8) of character c to *pOut;
+// false when the encoding has no byte for it.
+static bool AppendEncodedChar(int Encoding, std::string *pOut, uint32_t c)
 {
     if (c < 0x80) {
         pOut->push_back(static_cast<char>(c));

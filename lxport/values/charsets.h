@@ -25,10 +25,6 @@ const char *GetEncodingName(int Encoding);
 bool AppendUtf8FromEncoding(int Encoding, std::string *pOut, const char *p, size_t n,
                             size_t *pBadOff);
 
-// Appends the bytes in Encoding (not EncUtf8) of character c to *pOut;
-// false when the encoding has no byte for it.
-bool AppendEncodedChar(int Encoding, std::string *pOut, uint32_t c);
-
 // Appends the n code page 850 bytes at p to *pOut in Encoding.  Returns
 // false when Encoding has no code for one of their characters, *pBadChar
 // the first such; what was appended is then undefined.

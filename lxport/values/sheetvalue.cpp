@@ -1,5 +1,5 @@
 // sheetvalue.cpp -- field values from the texts spreadsheets write.
-#include "values/sheetvalue.h"
+#include "values/sheetparse.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,7 +31,8 @@ static void AppendEscaped(std::string *pMsg, uint8_t b)
     pMsg->append(Esc);
 }
 
-void AppendShownText(std::string *pMsg, const std::string &Text)
+// Appends Text to *pMsg as GetShownText shows it.
+static void AppendShownText(std::string *pMsg, const std::string &Text)
 {
     const uint8_t *p = reinterpret_cast<const uint8_t *>(Text.data());
     size_t n = Text.size();
@@ -354,7 +355,7 @@ static void StoreLineBreaks(const std::string &Text, std::string *pText)
 static SheetValueResult GetStoredText(const std::string &Text, std::string *pStr, std::string *pMsg)
 {
     // A text without a line break is converted into its place directly.
-    static std::string Cp850;
+    std::string Cp850;
     bool HasBreak = memchr(Text.data(), '\n', Text.size()) || memchr(Text.data(), '\r', Text.size());
     std::string *pOut = HasBreak ? &Cp850 : pStr;
     pOut->reserve(Text.size());
