@@ -2,9 +2,11 @@
 #include "runprog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -96,7 +98,19 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
         for (const std::string &a : Args)
             Argv.push_back(const_cast<char *>(a.c_str()));
         Argv.push_back(nullptr);
-        execv(Argv[0], Argv.data());
+        // A busy machine can refuse an exec for a moment
+        // (ETXTBSY, EAGAIN): tried again a few times, and a
+        // failure says why on standard error, so it is not taken for the
+        // program's own silence.
+        for (int Try = 0; Try < 50; Try++) {
+            execv(Argv[0], Argv.data());
+            if (errno != ETXTBSY && errno != EAGAIN)
+                break;
+            usleep(20000);
+        }
+        std::string Why = std::string("exec failed: ") + strerror(errno) + "\n";
+        ssize_t Written = write(2, Why.data(), Why.size());
+        (void)Written;
         _exit(127);
     }
     if (Extras.During)
