@@ -624,6 +624,23 @@ TEST_F(IcsImport, DamagedCalendarsAreRefused)
     ExpectRefused(Calendar("FOO\n" + Ev("DTSTART:20240305T090000\n")),
                   "lxport: cal.ics: damaged calendar: Got a data line, but could not find a "
                   "property name or component begin tag: FOO\n");
+    // Components nested deeper than any calendar needs: the parser would
+    // recurse once a level.
+    std::string Nest;
+    for (int i = 0; i < 200000; i++)
+        Nest += "BEGIN:X-A\n";
+    for (int i = 0; i < 200000; i++)
+        Nest += "END:X-A\n";
+    ExpectRefused(Calendar(Nest), "lxport: cal.ics: not an iCalendar calendar a book can take: "
+                                  "components nested more than 16 deep\n");
+    // A zone whose rule repeats every second since 1900 would be expanded
+    // without end for the item that uses it.
+    ExpectRefused(Calendar("BEGIN:VTIMEZONE\nTZID:Fast\nBEGIN:STANDARD\n"
+                           "DTSTART:19000101T000000\nRRULE:FREQ=SECONDLY\nTZOFFSETFROM:+0100\n"
+                           "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n"
+                           + Ev("DTSTART;TZID=Fast:20240305T090000\nSUMMARY:Gym\n")),
+                  "lxport: cal.ics: damaged calendar: a time zone repeats a rule other than "
+                  "yearly\n");
 }
 
 // A calendar of more items than a book's lookup table can hold is refused

@@ -256,6 +256,10 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
                          "<si><t xml:space=\"preserve\"> M\xC3\xBCller_x000D__x005F_x0041_ </t></si>"
                          "<si><r><t>one</t></r><r><t>\ntwo</t></r><rPh><t>yomi</t></rPh></si>"),
                "\" M\xC3\xBCller\n_x0041_ \",\"F\",\"\",\"\",\"0\",\"one\ntwo\",\"+49 89\"\n"},
+    ImportCase{"EscapedNulDoesNotCutTheText",
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>"
+                                      "ab_x0000_cd</t></is></c></row>"),
+               "\"ab?cd\",\"F\",\"\",\"\",\"0\",\"\",\"\"\n"},
     ImportCase{"TypedCellsAndCachedFormulas",
                WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\"><v>4711</v></c><c r=\"B2\" t=\"b\">"
                                       "<v>1</v></c><c r=\"C2\"><v>0.39583</v></c><c r=\"D2\">"

@@ -532,6 +532,47 @@ static bool EndsCalendar(const std::string &Text)
            && (From == 0 || Text[From - 1] == '\n');
 }
 
+// How deep components may nest: a calendar holds a zone's rules or an
+// item's alarms at the third level.  libical parses and frees a nesting
+// by recursion, so a deeper one is refused before it is parsed.
+static const int MaxNesting = 16;
+
+static void CheckNesting(const std::string &Text)
+{
+    int Depth = 0;
+    size_t At = 0;
+    while (At < Text.size()) {
+        const char *pLine = Text.c_str() + At;
+        if (strncasecmp(pLine, "BEGIN:", 6) == 0) {
+            if (++Depth > MaxNesting)
+                FatalAbout(AboutInput, "not an iCalendar calendar a book can take: "
+                                       "components nested more than %d deep", MaxNesting);
+        } else if (strncasecmp(pLine, "END:", 4) == 0 && Depth > 0) {
+            Depth--;
+        }
+        size_t Next = Text.find('\n', At);
+        if (Next == std::string::npos)
+            break;
+        At = Next + 1;
+    }
+}
+
+// A zone's rules repeat once a year; libical expands a zone's rule from
+// its start whenever a time is turned into that zone, so a rule of
+// another frequency (every second since 1900) would never end.
+static void CheckZoneRules(icalcomponent *pCal)
+{
+    for (icalcomponent *pZone = icalcomponent_get_first_component(pCal, ICAL_VTIMEZONE_COMPONENT);
+         pZone; pZone = icalcomponent_get_next_component(pCal, ICAL_VTIMEZONE_COMPONENT))
+        for (icalcomponent *pPart = icalcomponent_get_first_component(pZone, ICAL_ANY_COMPONENT);
+             pPart; pPart = icalcomponent_get_next_component(pZone, ICAL_ANY_COMPONENT))
+            for (icalproperty *pRule = icalcomponent_get_first_property(pPart, ICAL_RRULE_PROPERTY);
+                 pRule; pRule = icalcomponent_get_next_property(pPart, ICAL_RRULE_PROPERTY))
+                if (icalproperty_get_rrule(pRule).freq != ICAL_YEARLY_RECURRENCE)
+                    FatalAbout(AboutInput, "damaged calendar: a time zone repeats a rule "
+                                           "other than yearly");
+}
+
 std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &Defaults,
                                    const IcsImportOpts &Opts)
 {
@@ -539,6 +580,7 @@ std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &
         FatalAbout(AboutInput, "not an iCalendar calendar: it holds a NUL byte");
     if (!EndsCalendar(Text))
         FatalAbout(AboutInput, "not an iCalendar calendar, or one cut short: no whole VCALENDAR");
+    CheckNesting(Text);
     icalerror_set_errors_are_fatal(0);
     IcalHandle Root(icalparser_parse_string(Text.c_str()), icalcomponent_free);
     icalerror_clear_errno();
@@ -550,12 +592,15 @@ std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &
     size_t Place = 0;
     icalcomponent_kind Kind = icalcomponent_isa(Root.get());
     if (Kind == ICAL_VCALENDAR_COMPONENT) {
+        CheckZoneRules(Root.get());
         ReadCalendarItems(Root.get(), Defaults, Opts, pZone, &Items, &Place);
     } else if (Kind == ICAL_XROOT_COMPONENT) {
         for (icalcomponent *pCal = icalcomponent_get_first_component(Root.get(),
                                                                      ICAL_VCALENDAR_COMPONENT);
-             pCal; pCal = icalcomponent_get_next_component(Root.get(), ICAL_VCALENDAR_COMPONENT))
+             pCal; pCal = icalcomponent_get_next_component(Root.get(), ICAL_VCALENDAR_COMPONENT)) {
+            CheckZoneRules(pCal);
             ReadCalendarItems(pCal, Defaults, Opts, pZone, &Items, &Place);
+        }
     } else {
         FatalAbout(AboutInput, "not an iCalendar calendar: it begins with %s, not VCALENDAR",
                    GetComponentName(Root.get()));

@@ -233,8 +233,12 @@ static void XMLCALL StartRel(void *pData, const XML_Char *pName, const XML_Char 
     const char *pTarget = GetAttr(ppAttrs, "Target");
     const char *pType = GetAttr(ppAttrs, "Type");
     if (strcmp(GetLocalName(pName), "Relationship") == 0 && pId && pTarget && pType) {
-        p->TargetOfId[pId] = pTarget;
-        p->TypeOfId[pId] = pType;
+        try {
+            p->TargetOfId[pId] = pTarget;
+            p->TypeOfId[pId] = pType;
+        } catch (...) {
+            KeepFault(&p->Xml);
+        }
     }
 }
 
@@ -274,7 +278,11 @@ static void XMLCALL StartBook(void *pData, const XML_Char *pName, const XML_Char
     } else if (strcmp(pLocal, "sheet") == 0 && !p->HasSheet) {
         const char *pId = GetAttr(ppAttrs, "id");
         p->HasSheet = true;
-        p->FirstSheetId = pId ? pId : "";
+        try {
+            p->FirstSheetId = pId ? pId : "";
+        } catch (...) {
+            KeepFault(&p->Xml);
+        }
     }
 }
 
@@ -298,8 +306,11 @@ static void DecodeEscapes(std::string *pText)
             continue;
         }
         unsigned Code = unsigned(strtoul(std::string(p + 2, 4).c_str(), nullptr, 16));
-        // As UTF-8; a surrogate half stands for nothing a text can hold.
-        if (Code < 0x80) {
+        // As UTF-8; a NUL or a surrogate half stands for nothing a text
+        // can hold.
+        if (Code == 0) {
+            Out.push_back('?');
+        } else if (Code < 0x80) {
             Out.push_back(char(Code));
         } else if (Code < 0x800) {
             Out.push_back(char(0xC0 | Code >> 6));
