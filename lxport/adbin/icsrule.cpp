@@ -227,17 +227,19 @@ static AdbDate GetRangeEnd(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule
                            icaltimetype Start)
 {
     AdbDate End = EndOfTime;
+    // No rule a book holds repeats within a day, so a range runs at most
+    // this many occurrences before the end of time.
+    const long long DaysLeft = (long long)(EndOfTime.Year + 1 - Start.year) * 366;
     if (!icaltime_is_null_time(Rule.until)) {
         End = GetWallTime(Ctx, Rule.until).Date;
-    } else if (Rule.count > 0 && Rule.count > (EndOfTime.Year + 1 - Start.year) * 366) {
-        // More occurrences than days are left: the range runs to the end
-        // of time whatever the rule, since none repeats within a day.
+    } else if (Rule.count > DaysLeft) {
+        // More occurrences than days are left: the range runs to the end.
     } else if (Rule.count > 0 && Rule.freq == ICAL_DAILY_RECURRENCE && IsEmptyList(Rule.by_day)
                && IsEmptyList(Rule.by_month_day) && IsEmptyList(Rule.by_month)) {
         // Every INTERVALth day: the last is found without stepping
         // through the others.
         long long Days = (long long)(Rule.count - 1) * (Rule.interval > 0 ? Rule.interval : 1);
-        if (Days <= (EndOfTime.Year + 1 - Start.year) * 366) {
+        if (Days <= DaysLeft) {
             icaltimetype Last = Start;
             icaltime_adjust(&Last, int(Days), 0, 0, 0);
             End = GetWallTime(Ctx, Last).Date;
