@@ -72,3 +72,23 @@ void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex
     PutLeWord(pHdr + RecLengthOff, LookupSize);
     PutLeWord(pHdr + RecNumberOff, 0);
 }
+
+void CountWrittenRecord(WrittenTable *pTable, const uint8_t *pRec, size_t Length,
+                        uint32_t Offset)
+{
+    if (!pTable->Known || pTable->Faulty)
+        return;
+    // The scan steps from record to record by their Lengths and takes no
+    // record past what an entry can describe.
+    if (Length < RecHdrSize || GetLeWord(pRec + RecLengthOff) != Length
+        || Offset >= MaxRecordSeek) {
+        pTable->Known = false;
+        return;
+    }
+    try {
+        AddToIndex(pRec, Offset, pTable->Types);
+    } catch (const FatalExit &Exit) {
+        pTable->Faulty = true;
+        pTable->FaultMsg = Exit.Msg;
+    }
+}

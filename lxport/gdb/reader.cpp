@@ -148,11 +148,11 @@ static void Expect(const uint8_t *pRec, int16_t Type)
 
 static void CheckSignature(Gdb *pDb);
 static void GetDbHeader(Gdb *pDb);
-static void GetIndex(Gdb *pDb);
+static void GetIndex(Gdb *pDb, WrittenTable *pTable);
 static void GenIndex(Gdb *pDb);
 static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size);
 
-Gdb *OpenGdb(const char *Name)
+static Gdb *OpenDb(const char *Name, WrittenTable *pTable)
 {
     // Released again when a check below ends the run: Fatal unwinds
     // through here.
@@ -175,8 +175,18 @@ Gdb *OpenGdb(const char *Name)
         Block.Bytes.resize(GateSize);
     CheckSignature(pDb.get());
     GetDbHeader(pDb.get());
-    GetIndex(pDb.get());
+    GetIndex(pDb.get(), pTable);
     return pDb.release();
+}
+
+Gdb *OpenGdb(const char *Name)
+{
+    return OpenDb(Name, nullptr);
+}
+
+Gdb *OpenWrittenGdb(const char *Name, WrittenTable *pTable)
+{
+    return OpenDb(Name, pTable);
 }
 
 void CloseGdb(Gdb *pDb)
@@ -257,10 +267,14 @@ static void CheckLookupLength(Gdb *pDb, long LookupSeek, long FileEnd)
               unsigned(pDb->LuTab.size()));
 }
 
-static void GetIndex(Gdb *pDb)
+static void GetIndex(Gdb *pDb, WrittenTable *pTable)
 {
     int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
-    if (LookupSeek == 0) {
+    if (LookupSeek == 0 && pTable && pTable->Known) {
+        if (pTable->Faulty)
+            Fatal("%s", pTable->FaultMsg.c_str());
+        BuildIndex(&pDb->LuTab, pDb->Tf, pTable->Types);
+    } else if (LookupSeek == 0) {
         GenIndex(pDb);
     } else {
         long FileEnd = -1;
