@@ -290,6 +290,34 @@ TEST(ImportCopy, AFileThatWouldNotOpenAgainIsNotWritten)
     EXPECT_EQ(r.Run.Err, FatalText("new database would not open: too many fixed fields"));
 }
 
+// A source record whose Length runs past the end of the file ends the
+// copy, whether the record is copied or, with --replace, left out.
+TEST(ImportCopy, ARecordCutByTheEndOfTheFileEndsTheCopy)
+{
+    Bytes Src = BuildGdb(Join(AddrFields(), {AddrRec(0, "Brown", "Home", {90, 0, 0}, 60)}));
+    size_t Length = FirstRecAt;
+    for (const Bytes &Def : AddrFields())
+        Length += Def.size();
+    Src.at(Length + RecLengthOff) = 0xF0;
+    Src.at(Length + RecLengthOff + 1) = 0xFF;
+    const struct {
+        std::vector<std::string> Args;
+        std::string Input;
+        int Status;
+        std::string Err;
+    } Cases[] = {
+        {ImportArgs, "\"Green\"\n", 255, FatalText("Read record failed")},
+        {{"--csv", "--replace", "src.gdb", "in.cdf", "out.gdb"}, "Name\nGreen\n", 1,
+         "lxport: src.gdb: Read record failed\n"},
+    };
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.Args[0]);
+        ImportResult r = RunImport(Src, c.Input, c.Args);
+        EXPECT_EQ(r.Run.Status, c.Status);
+        EXPECT_EQ(r.Run.Err, c.Err);
+    }
+}
+
 TEST(ImportCopy, RecordOfAnIllegalTypeEndsTheCopy)
 {
     ImportResult r = RunImport(BuildGdb(Join(AddrFields(), {MakeRecord(40, 0, {1})})), "");

@@ -88,14 +88,17 @@ Gdb *OpenWrittenGdb(const char *Name, WrittenTable *pTable);
 struct RecordWalk {
     long Pos = 0;           // where the next record starts
     long End = -1;          // the lookup table's offset; -1: none
+    // Records of the types whose bit (1 << type) is set come as their
+    // header alone: the rest of their bytes is read and passed over.
+    uint32_t HeadOnlyTypes = 0;
 };
 
 // Starts a walk at the first record; a header that reaches past the
 // table or the end of the file, which would leave nothing to walk, is
 // refused.
 void StartRecordWalk(Gdb *pDb, RecordWalk *pWalk);
-// Reads the next record whole into *pRec and where it starts into
-// *pOffset.  Returns false once the walk reaches the table or the end of
+// Reads the next record whole (or its header, as HeadOnlyTypes says)
+// into *pRec and where it starts into *pOffset.  Returns false once the walk reaches the table or the end of
 // the file.  Nothing else may read the database between two calls.
 bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, long *pOffset);
 

@@ -150,7 +150,8 @@ static void CheckSignature(Gdb *pDb);
 static void GetDbHeader(Gdb *pDb);
 static void GetIndex(Gdb *pDb, WrittenTable *pTable);
 static void GenIndex(Gdb *pDb);
-static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size);
+static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size,
+                    uint32_t HeadOnlyTypes = 0);
 
 static Gdb *OpenDb(const char *Name, WrittenTable *pTable)
 {
@@ -316,9 +317,11 @@ static void GenIndex(Gdb *pDb)
 }
 
 // Reads Size bytes from the current position into *pRec, or, with Size 0,
-// the next record whole.  Returns false only for Size 0 at the end of the
-// file.  Every byte lxport takes from a database comes through here.
-static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
+// the next record whole; a record of a type in HeadOnlyTypes leaves only
+// its header there, the rest passed over as it is read.  Returns false
+// only for Size 0 at the end of the file.  Every byte lxport takes from a
+// database comes through here.
+static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size, uint32_t HeadOnlyTypes)
 {
     uint8_t Hdr[RecHdrSize];
     size_t InHand = 0;
@@ -329,6 +332,13 @@ static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
         if (Size < RecHdrSize)
             Fatal("Bad record length %u", unsigned(Size));
         InHand = RecHdrSize;
+        uint8_t Type = Hdr[RecTypeOff];
+        if (Type < 32 && (HeadOnlyTypes >> Type & 1)) {
+            pRec->assign(Hdr, Hdr + RecHdrSize);
+            PassBytes(pDb, Size - InHand, "Read record failed", false,
+                      [](const uint8_t *, size_t) {});
+            return true;
+        }
     }
     // Reserved, not resized: the bytes are appended, not written over zeros.
     pRec->clear();
@@ -361,10 +371,10 @@ bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, lon
 {
     if (pWalk->End >= 0 && pWalk->Pos >= pWalk->End)
         return false;
-    if (!ReadRec(pDb, pRec, 0))
+    if (!ReadRec(pDb, pRec, 0, pWalk->HeadOnlyTypes))
         return false;
     *pOffset = pWalk->Pos;
-    pWalk->Pos += static_cast<long>(pRec->size());
+    pWalk->Pos += static_cast<long>(GetLeWord(pRec->data() + RecLengthOff));
     return true;
 }
 

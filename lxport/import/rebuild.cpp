@@ -100,6 +100,8 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
     WriteNewRecord(pOut, NewHdr, DbHeaderSize, "Write of new database header failed(1)");
     RecordWalk Walk;
     StartRecordWalk(pDb, &Walk);
+    // Of the records left out only the header is needed.
+    Walk.HeadOnlyTypes = (LeaveOutTypes | 1u << LookupRec) & ~(1u << CategoryRec);
     std::vector<uint8_t> Rec;
     long Offset;
     while (ReadNextRecord(pDb, &Walk, &Rec, &Offset)) {
