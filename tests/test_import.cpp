@@ -612,6 +612,10 @@ const std::string List250(250, 'x'), List260(260, 'x');
 INSTANTIATE_TEST_SUITE_P(Merge, ImportCategories, ::testing::Values(
     MergeCase{"ListedNameInOtherCase", MakeCategoryRec("Work;Home"), {"home"},
               MakeCategoryRec("Work;Home"), ""},
+    MergeCase{"ListedNamesAsTheyStand", MakeCategoryRec("Work;Home"), {"Home;Work"},
+              MakeCategoryRec("Work;Home"), ""},
+    MergeCase{"ANameAddedIsListedAsItStands", MakeCategoryRec("Work"), {"Red;Red", "Red;Work"},
+              MakeCategoryRec("Work;Red"), ""},
     MergeCase{"NewNameAppended", MakeCategoryRec("Work;Home"), {"Travel;work"},
               MakeCategoryRec("Work;Home;Travel"), ""},
     MergeCase{"FirstNameOfAnEmptyList", MakeCategoryRec(""), {"Red"}, MakeCategoryRec("Red"), ""},
