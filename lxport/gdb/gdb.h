@@ -70,21 +70,21 @@ bool IsDbFile(const Gdb *pDb, const struct stat &St);
 // The lookup table that the scan of a file without one will build,
 // gathered while the file is written: each record is counted as it is
 // appended, the signature's bytes being the only others.  Known is false
-// once a record was counted that the scan would not read as it stands
-// (its Length not the bytes written); FaultMsg is the scan's first fault.
+// once a record was written that the scan would not read as it stands
+// (its Length not the bytes written) or would refuse: the file is then
+// scanned after all.
 struct WrittenTable {
     TypeIndex Types[TfCnt];
     bool Known = true;
-    bool Faulty = false;
-    std::string FaultMsg;
 };
 
-// Counts a record of Length bytes that starts at Offset into *pTable.
+// Counts a record of Length bytes that starts at Offset into *pTable;
+// without memory for it the run ends, as the scan's would.
 void CountWrittenRecord(WrittenTable *pTable, const uint8_t *pRec, size_t Length,
                         uint32_t Offset);
 // OpenGdb for a file written as *pTable counted it: while the table is
-// Known it stands for the scan, whose first fault it raises, and is used
-// up; every other step reads the file.
+// Known it stands for the scan and is used up; every other step reads
+// the file.
 Gdb *OpenWrittenGdb(const char *Name, WrittenTable *pTable);
 
 // The records in file order, as the import's copy takes them: from the

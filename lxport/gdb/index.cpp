@@ -76,19 +76,20 @@ void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex
 void CountWrittenRecord(WrittenTable *pTable, const uint8_t *pRec, size_t Length,
                         uint32_t Offset)
 {
-    if (!pTable->Known || pTable->Faulty)
+    if (!pTable->Known)
         return;
-    // The scan steps from record to record by their Lengths and takes no
-    // record past what an entry can describe.
+    // The scan steps from record to record by their Lengths, takes none
+    // past what an entry can describe, and refuses those that AddToIndex
+    // refuses; such a record is left to it.
+    uint8_t Type = pRec[RecTypeOff];
+    int16_t Number = GetLeShort(pRec + RecNumberOff);
     if (Length < RecHdrSize || GetLeWord(pRec + RecLengthOff) != Length
-        || Offset >= MaxRecordSeek) {
+        || Offset >= MaxRecordSeek || Type >= TfCnt || Number < 0
+        || (Type != LookupRec && Number + 2 > MaxLookupEntries)) {
         pTable->Known = false;
+        for (TypeIndex &Idx : pTable->Types)
+            Idx = TypeIndex();
         return;
     }
-    try {
-        AddToIndex(pRec, Offset, pTable->Types);
-    } catch (const FatalExit &Exit) {
-        pTable->Faulty = true;
-        pTable->FaultMsg = Exit.Msg;
-    }
+    AddToIndex(pRec, Offset, pTable->Types);
 }

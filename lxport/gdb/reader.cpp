@@ -280,8 +280,6 @@ static void GetIndex(Gdb *pDb, WrittenTable *pTable)
 {
     int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
     if (LookupSeek == 0 && pTable && pTable->Known) {
-        if (pTable->Faulty)
-            Fatal("%s", pTable->FaultMsg.c_str());
         BuildIndex(&pDb->LuTab, pDb->Tf, pTable->Types);
     } else if (LookupSeek == 0) {
         GenIndex(pDb);
