@@ -1,5 +1,6 @@
 // index.cpp -- building a lookup table and its type-first table from the
 // headers of a file's records, for a database that has no table.
+#include <algorithm>
 #include <cstring>
 
 #include "index.h"
@@ -91,5 +92,11 @@ void CountWrittenRecord(WrittenTable *pTable, const uint8_t *pRec, size_t Length
             Idx = TypeIndex();
         return;
     }
+    // Room grows by half at a time, not by the scan's steps, so that the
+    // table's memory is not left in pieces among the writer's.
+    std::vector<uint8_t> &Lookup = pTable->Types[Type].Lookup;
+    size_t Need = (size_t(Number) + size_t(IndexGrowth)) * LookupEntrySize;
+    if (Need > Lookup.capacity())
+        Lookup.reserve(std::max(Need, Lookup.capacity() + Lookup.capacity() / 2));
     AddToIndex(pRec, Offset, pTable->Types);
 }
