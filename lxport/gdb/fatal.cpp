@@ -78,13 +78,6 @@ void FatalLine(size_t Line, const char *Fmt, ...)
     throw Exit;
 }
 
-void StrLower(char *pString)
-{
-    for (; *pString; pString++)
-        if (*pString >= 'A' && *pString <= 'Z')
-            *pString = static_cast<char>(*pString - 'A' + 'a');
-}
-
 void CheckStdout()
 {
     int Err = FlushStdout();
