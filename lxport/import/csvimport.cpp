@@ -340,7 +340,7 @@ void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::stri
     AddInputFault(pFaults, Line, "%s: %s", Column.c_str(), Msg.c_str());
 }
 
-void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)
+void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray)
 {
     std::string Cp850;
     size_t BadOff;
@@ -350,8 +350,7 @@ void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)
         if (!IsTextType(pDb->DataFlds[size_t(k)]->FieldType) || pStr->empty())
             continue;
         if (!Cp850FromUtf8(*pStr, &Cp850, &BadOff, &BadChar))
-            FatalAbout(AboutInput, "text that is not UTF-8 or has no code in code page 850 in record %d",
-                       InpRecNum);
+            FatalInRecord("text that is not UTF-8 or has no code in code page 850");
         pStr->swap(Cp850);
     }
 }
