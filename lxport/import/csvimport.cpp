@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "gdb/fatal.h"
 #include "importsteps.h"
@@ -31,13 +32,10 @@ void AddInputFault(InputFaults *pFaults, size_t Line, const char *Fmt, ...)
 
 void FailInput(InputFaults *pFaults)
 {
-    FatalExit Exit;
-    Exit.About = AboutInput;
-    Exit.Line = pFaults->Listed[0].Line;
-    Exit.Msg = pFaults->Listed[0].Msg;
+    FatalExit Exit = FatalPlace(AboutInput, 0, pFaults->Listed[0].Line, TailNone);
     Exit.More.assign(pFaults->Listed.begin() + 1, pFaults->Listed.end());
     Exit.MoreCnt = pFaults->Cnt - pFaults->Listed.size();
-    throw Exit;
+    ThrowFatal(std::move(Exit), "%s", pFaults->Listed[0].Msg.c_str());
 }
 
 // Reads one record, or ends the run on a fault of the CSV itself, which
