@@ -18,6 +18,7 @@
 #include "gdb/gdb.h"
 #include "import/import.h"
 #include "memreserve.h"
+#include "progkit.h"
 #include "run.h"
 #ifdef LXPORT_XLSX
 #include "xlsx/xlsx.h"
@@ -42,16 +43,14 @@ static FILE *OpenInput(const char *Name)
 
 // The new file takes the output's name once it is complete, so it must be
 // neither input under another name nor through a link.
-static void CheckOutputName(FILE *InGDB, FILE *InCDF, const char *OutName)
+static void CheckOutputName(const Gdb *pDb, FILE *pIn, const char *OutName)
 {
     struct stat Out;
     if (stat(OutName, &Out) != 0)
         return;
-    for (FILE *f : {InGDB, InCDF}) {
-        struct stat In;
-        if (fstat(fileno(f), &In) == 0 && In.st_dev == Out.st_dev && In.st_ino == Out.st_ino)
-            FatalAbout(AboutOutput, "output file %s is also an input file", OutName);
-    }
+    struct stat In;
+    if (IsDbFile(pDb, Out) || (fstat(fileno(pIn), &In) == 0 && IsSameFile(In, Out)))
+        FatalAbout(AboutOutput, "output file %s is also an input file", OutName);
 }
 
 // Standard input stays open for whoever comes after the run.
@@ -63,7 +62,7 @@ static void CloseStream(FILE *f)
 
 // The texts' encoding: as given, else UTF-8 for CSV and code page 850
 // for the comma-delimited form.
-static int GetEncoding(const LxportOpts &Opts)
+static TextEncoding GetEncoding(const LxportOpts &Opts)
 {
     if (Opts.EncodingOpt)
         return Opts.Encoding;
@@ -135,7 +134,7 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
             FatalAbout(AboutNone, "this lxport was built without libical: it cannot read "
                                   "iCalendar");
         FileHandle In(OpenInput(Opts.pInName), CloseStream);
-        CheckOutputName(pDb->f, In.get(), Opts.pOutName);
+        CheckOutputName(pDb, In.get(), Opts.pOutName);
         IcsImportOpts Import;
         Import.ReplaceOpt = Opts.ReplaceOpt;
         Import.StrictOpt = Opts.StrictOpt;
@@ -187,7 +186,7 @@ static void RunSteps(const LxportOpts &Opts, MsgReport *pReport)
             AllocOrFatal("Out of memory", [&] { InBuf.resize(InBufSize); });
             setvbuf(InCDF.get(), InBuf.data(), _IOFBF, InBuf.size());
         }
-        CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
+        CheckOutputName(pDb.get(), InCDF.get(), Opts.pOutName);
         // Created before the export runs, so that a failure to create it
         // comes before any exported line.
         Pending.reset(&New);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "adbbuild.h"
 #include "lxtest.h"
@@ -690,6 +691,26 @@ TEST_F(IcsImport, UsageErrors)
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err, "lxport: " + c.second + "\n" + UnixUsageText);
     }
+}
+
+// A calendar's import into the book or the calendar, under any name, is
+// refused before anything is written.
+TEST_F(IcsImport, AnInputAsTheOutputIsRefused)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", EmptyBook());
+    const std::string Cal = Calendar(Ev("DTSTART:20240305T090000\nSUMMARY:Gym\n"));
+    WriteFile(Dir / "cal.ics", Cal);
+    ASSERT_EQ(symlink("BOOK.ADB", (Dir / "link.adb").c_str()), 0);
+    for (const char *pOut : {"BOOK.ADB", "cal.ics", "link.adb"}) {
+        RunResult r = RunLxportProcess(Dir, {"--ics", "BOOK.ADB", "cal.ics", pOut});
+        EXPECT_EQ(r.Status, 1) << pOut;
+        EXPECT_EQ(r.Err, std::string("lxport: ") + pOut + ": output file " + pOut +
+                             " is also an input file\n");
+    }
+    EXPECT_EQ(ReadBytes(Dir / "BOOK.ADB"), EmptyBook());
+    EXPECT_EQ(ReadFile(Dir / "cal.ics"), Cal);
+    EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"BOOK.ADB", "cal.ics", "link.adb"}));
 }
 
 TEST_F(IcsImport, OnlyABookTakesACalendar)
