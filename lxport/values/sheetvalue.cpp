@@ -262,18 +262,20 @@ static void GetRadioNames(const FieldDef *pFld, std::string *pName, std::string 
     AppendUtf8FromCp850(pHeading, Heading.data(), Heading.size());
 }
 
-// True when Text is the number Num, in decimal digits alone.
+// True when Text is the number Num in decimal digits, a minus sign before
+// them for a button whose value is below zero, as the export writes it.
 static bool IsNumberText(const std::string &Text, long Num)
 {
-    if (Text.empty() || Text.size() > 6)
+    size_t Start = !Text.empty() && Text[0] == '-' ? 1 : 0;
+    if (Text.size() == Start || Text.size() > Start + 6)
         return false;
     long Value = 0;
-    for (char c : Text) {
-        if (!IsDigit(c))
+    for (size_t i = Start; i < Text.size(); i++) {
+        if (!IsDigit(Text[i]))
             return false;
-        Value = Value * 10 + (c - '0');
+        Value = Value * 10 + (Text[i] - '0');
     }
-    return Value == Num;
+    return (Start ? -Value : Value) == Num;
 }
 
 bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
