@@ -42,11 +42,11 @@ check_messages() {
 # lxport: every fatal message, also those chosen by a condition or handed
 # to the writer of the new file or to an appointment record's failure,
 # every fault of an input and of a value, every usage error and every
-# warning.
+# warning (each without the words its form puts around it).
 lxsrc=$(find "$src"/lxport -name '*.cpp' -o -name '*.h')
 {
-    grep -hoE 'Fatal(About|Sys|Line)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"|FailItem\([^"]*"[^"]*"|AllocOrFatal\("[^"]*"|(AddInputFault|ValueFault)\([^"]*"[^"]*"' $lxsrc
-    grep -hoE '"(Warning|[^"]*: warning): [^"]*"' $lxsrc
+    grep -hoE 'Fatal(About|Sys|Line|InRecord|InLine)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"|FailItem\([^"]*"[^"]*"|AllocOrFatal\("[^"]*"|(AddInputFault|ValueFault)\([^"]*"[^"]*"' $lxsrc
+    grep -hoE 'Warn\([^"]*"[^"]*"' $lxsrc
 } | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"
 # memosplit: its error texts and the usage error.

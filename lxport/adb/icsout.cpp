@@ -7,6 +7,7 @@
 #include "adb/adbsteps.h"
 #include "export/export.h"
 #include "values/cp850.h"
+#include "values/datetext.h"
 
 static const size_t FoldOctets = 75;
 
@@ -18,6 +19,7 @@ struct IcsOut {
     std::string UidBase;
     std::string Stamp;
     bool SundayFirst;
+    const MsgReport *pReport;
     std::string Line;
     std::string Folded;
 };
@@ -116,16 +118,16 @@ static void AddCategories(IcsOut *pIcs, const std::string &Text)
 
 static std::string IcsDate(const AdbDate &Date)
 {
-    char Buf[16];
-    snprintf(Buf, sizeof Buf, "%04d%02d%02d", Date.Year, Date.Month, Date.Day);
-    return Buf;
+    std::string Text;
+    AppendBasicDate(&Text, Date.Year, Date.Month, Date.Day);
+    return Text;
 }
 
 static std::string IcsDateTime(const AdbDate &Date, int Minutes)
 {
-    char Buf[16];
-    snprintf(Buf, sizeof Buf, "T%02d%02d00", Minutes / 60, Minutes % 60);
-    return IcsDate(Date) + Buf;
+    std::string Text = IcsDate(Date) + 'T';
+    AppendBasicTime(&Text, Minutes);
+    return Text;
 }
 
 static const char *IcsBool(bool b)
@@ -209,8 +211,8 @@ static void AddRepeat(IcsOut *pIcs, const AdbItem &Item)
             else
                 AddProp(pIcs, "EXDATE;VALUE=DATE", IcsDate(Except.Date));
     } else {
-        fprintf(stderr, "Warning: %s record %d: %s kept in X-HP100LX-REPEAT, without an RRULE.\n",
-                GetKindName(Item.Kind), int(Item.RecNbr), Form.c_str());
+        Warn(pIcs->pReport, AboutDb, "%s record %d: %s kept in X-HP100LX-REPEAT, without an RRULE",
+             GetKindName(Item.Kind), int(Item.RecNbr), Form.c_str());
         AddProp(pIcs, "X-HP100LX-REPEAT",
                 std::to_string(Item.RepeatType) + "," + GetHex(Rpt.Stored));
     }
@@ -232,14 +234,13 @@ static void AddTexts(IcsOut *pIcs, const AdbItem &Item)
 static void AddAppointment(IcsOut *pIcs, const AdbItem &Item)
 {
     AddProp(pIcs, "DTSTART", IcsDateTime(Item.Start, Item.StartTime));
-    if (int32_t(Item.DayCnt) * 1440 + Item.EndTime > Item.StartTime) {
+    if (int32_t(Item.DayCnt) * MinutesPerDay + Item.EndTime > Item.StartTime) {
         AddProp(pIcs, "DTEND", IcsDateTime(Item.End, Item.EndTime));
     } else if (Item.EndTime < Item.StartTime) {
-        char End[16];
-        snprintf(End, sizeof End, "%02d:%02d", Item.EndTime / 60, Item.EndTime % 60);
-        fprintf(stderr,
-                "Warning: %s record %d: ends at %s, before it starts: kept in X-HP100LX-END.\n",
-                GetKindName(Item.Kind), int(Item.RecNbr), End);
+        std::string End;
+        AppendClockTime(&End, Item.EndTime);
+        Warn(pIcs->pReport, AboutDb, "%s record %d: ends at %s, before it starts: kept in X-HP100LX-END",
+             GetKindName(Item.Kind), int(Item.RecNbr), End.c_str());
         AddProp(pIcs, "X-HP100LX-END", End);
     }
     AddRepeat(pIcs, Item);
@@ -313,7 +314,7 @@ static void AddItem(IcsOut *pIcs, const AdbItem &Item)
     AddProp(pIcs, "BEGIN", pComp);
     AddProp(pIcs, "UID", pIcs->UidBase + std::to_string(Item.RecNbr));
     AddProp(pIcs, "DTSTAMP", pIcs->Stamp);
-    WarnUndatedExcepts(Item);
+    WarnUndatedExcepts(Item, pIcs->pReport);
     if (Item.Kind == KindAppointment)
         AddAppointment(pIcs, Item);
     else if (Item.Kind == KindEvent)
@@ -325,11 +326,12 @@ static void AddItem(IcsOut *pIcs, const AdbItem &Item)
 
 // Every item is checked before the first line goes out; then each is read
 // again, with its note, and written as it is read.
-void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut)
+void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut, const MsgReport *pReport)
 {
     CheckAdbItems(pDb);
     AdbSettings Book = ReadAdbSettings(pDb);
-    IcsOut Ics = {pOut, MakeUidBase(pFileName), GetDtStamp(pDb, Book), Book.SundayFirst, {}, {}};
+    IcsOut Ics = {pOut, MakeUidBase(pFileName), GetDtStamp(pDb, Book), Book.SundayFirst, pReport,
+                  {}, {}};
     AddProp(&Ics, "BEGIN", "VCALENDAR");
     AddProp(&Ics, "VERSION", "2.0");
     AddProp(&Ics, "PRODID", "-//lxport//HP 100LX appointment book//EN");

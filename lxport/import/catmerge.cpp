@@ -4,6 +4,7 @@
 
 #include "gdb/fatal.h"
 #include "importsteps.h"
+#include "values/cp850.h"
 #include "values/sheetvalue.h"
 
 static const size_t MaxCatField = 128;   // longer category texts are not merged
@@ -17,13 +18,6 @@ static size_t GetCatListLen(const std::vector<uint8_t> &Rec)
     const uint8_t *pText = Rec.data() + RecHdrSize;
     const void *pZero = memchr(pText, 0, Rec.size() - RecHdrSize);
     return pZero ? size_t(static_cast<const uint8_t *>(pZero) - pText) : Rec.size() - RecHdrSize;
-}
-
-static std::string GetLowerCase(const std::string &Text)
-{
-    std::string Lower = Text;
-    StrLower(&Lower[0]);
-    return Lower;
 }
 
 // How many bytes the record grows by when Name is appended to a list of
@@ -65,14 +59,15 @@ static bool IsListedAsIs(const std::vector<uint8_t> &Rec, size_t ListLen, const 
     return false;
 }
 
-void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec)
+void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec,
+                     const MsgReport *pReport)
 {
     // Without a category record there is no list to extend.
     if (pCatRec->empty())
         return;
     const std::string &CatFld = pFieldData->Str;
     if (CatFld.size() > MaxCatField) {
-        fprintf(stderr, "Warning: category too long: %s ignored.\n", GetShownBytes(CatFld).c_str());
+        Warn(pReport, AboutInput, "category too long: %s ignored", GetShownBytes(CatFld).c_str());
         return;
     }
     size_t ListLen = GetCatListLen(*pCatRec);
@@ -91,15 +86,15 @@ void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec)
             continue;
         if (CatRec.empty()) {
             const char *pList = reinterpret_cast<const char *>(pCatRec->data() + RecHdrSize);
-            CatRec = GetLowerCase(";" + std::string(pList, ListLen) + ";");
+            CatRec = GetLowerAscii(";" + std::string(pList, ListLen) + ";");
         }
-        std::string OneCat = GetLowerCase(";" + Name + ";");
+        std::string OneCat = GetLowerAscii(";" + Name + ";");
         if (CatRec.find(OneCat) != std::string::npos)
             continue;
         if (ListLen + Name.size() + 1 > MaxCatList
             || pCatRec->size() + GetCatGrowth(*pCatRec, ListLen, Name) > MaxRecLength) {
-            fprintf(stderr, "Warning: too many new categories, %s ignored.\n",
-                    GetShownBytes(Name).c_str());
+            Warn(pReport, AboutInput, "too many new categories, %s ignored",
+                 GetShownBytes(Name).c_str());
             continue;
         }
         AppendCategory(pCatRec, ListLen, Name);

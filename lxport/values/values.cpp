@@ -5,6 +5,7 @@
 
 #include "gdb/fatal.h"
 #include "values.h"
+#include "values/datetext.h"
 #include "values/sheetvalue.h"
 
 FieldBytes LocateField(const uint8_t *pFixed, size_t FixedCnt, const FieldDef *pFld)
@@ -27,30 +28,6 @@ static const uint8_t *GetFieldPtr(const FieldBytes &Bytes)
     return Bytes.pFixed + (GetLeft(Bytes) ? Bytes.TrueOffset : 0);
 }
 
-// n in decimal, at least Width digits with leading zeros, as %0*u gives
-// it; the date and time fields take this path, which is the export's most
-// frequent.
-static void AppendPadded(std::string *pText, unsigned n, size_t Width)
-{
-    char Digits[12];
-    size_t Cnt = 0;
-    do {
-        Digits[Cnt++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n);
-    for (; Cnt < Width; Width--)
-        pText->push_back('0');
-    while (Cnt)
-        pText->push_back(Digits[--Cnt]);
-}
-
-static void AppendTwo(std::string *pText, unsigned a, char Sep, unsigned b)
-{
-    AppendPadded(pText, a, 2);
-    pText->push_back(Sep);
-    AppendPadded(pText, b, 2);
-}
-
 std::string GetHeadingName(const std::string &Name)
 {
     std::string Heading;
@@ -63,12 +40,23 @@ std::string GetHeadingName(const std::string &Name)
     return Heading;
 }
 
-std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld)
+bool IsRadioOfColumn(const FieldDef *pRadio, const FieldDef *pColumn)
+{
+    return pRadio->FieldType == FtRadio && pColumn->FieldType == FtRadio
+           && pRadio->DataOffset == pColumn->DataOffset;
+}
+
+const FieldDef *GetHeadingField(const Gdb *pDb, const FieldDef *pFld)
 {
     size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
     if (pFld->FieldType == FtRadio && i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
-        pFld = &pDb->Fld[i - 1];
-    return GetHeadingName(GetFieldName(pFld));
+        return &pDb->Fld[i - 1];
+    return pFld;
+}
+
+std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld)
+{
+    return GetHeadingName(GetFieldName(GetHeadingField(pDb, pFld)));
 }
 
 bool IsQuotedValue(const FieldDef *pFld, int Form)
@@ -132,50 +120,46 @@ static bool IsDigitPair(const char *p)
 // Times: minutes after midnight.
 static void ShowTime(const FieldBytes &Bytes, std::string *pText)
 {
-    uint16_t w = GetLeft(Bytes) >= 2 ? GetLeWord(GetFieldPtr(Bytes)) : FirstNoTime;
-    if (w < FirstNoTime)
-        AppendTwo(pText, w / 60u, ':', w % 60u);
+    uint16_t w = GetLeft(Bytes) >= 2 ? GetLeWord(GetFieldPtr(Bytes)) : MinutesPerDay;
+    if (w < MinutesPerDay)
+        AppendClockTime(pText, w);
 }
 
 // hh:mm, exactly five characters, as minutes after midnight.
-static uint16_t EncodeTime(const char *Token, uint16_t InpRecNum)
+static uint16_t EncodeTime(const char *Token)
 {
     if (strlen(Token) != 5 || !IsDigitPair(Token) || Token[2] != ':' || !IsDigitPair(Token + 3))
-        FatalAbout(AboutInput, "invalid time %s in record %d", GetShownBytes(Token).c_str(), InpRecNum);
+        FatalInRecord("invalid time %s", GetShownBytes(Token).c_str());
     int Hour = GetDigitPair(Token);
     int Min = GetDigitPair(Token + 3);
     if (Hour > 23 || Min > 59)
-        FatalAbout(AboutInput, "invalid time %02d:%02d in record %d", Hour, Min, InpRecNum);
+        FatalInRecord("invalid time %02d:%02d", Hour, Min);
     return static_cast<uint16_t>(Hour * 60 + Min);
 }
 
-// Dates: years since 1900, month less one, day less one.  The
-// comma-delimited form writes the year byte as it is, so 2000 is 100.
+// Dates: years since 1900, month less one, day less one.  Any month and
+// day the form can write show, whether the calendar has the day or not
+// (datetext.h says why).
 static void ShowDate(const FieldBytes &Bytes, int Form, std::string *pText)
 {
     const uint8_t *p = GetFieldPtr(Bytes);
     if (GetLeft(Bytes) < 3 || p[0] == NoDateByte || p[1] > 11 || p[2] > 30)
         return;
-    if (Form == CsvForm) {
-        AppendPadded(pText, 1900u + p[0], 4);
-        pText->push_back('-');
-        AppendTwo(pText, p[1] + 1u, '-', p[2] + 1u);
-    } else {
-        AppendTwo(pText, p[1] + 1u, '/', p[2] + 1u);
-        pText->push_back('/');
-        AppendPadded(pText, p[0], 2);
-    }
+    if (Form == CsvForm)
+        AppendIsoDate(pText, 1900 + p[0], p[1] + 1, p[2] + 1);
+    else
+        AppendShortDate(pText, p[1] + 1, p[2] + 1, p[0]);
 }
 
 // mm/dd/yy or dd.mm.yy, exactly eight characters.  The year is stored as
 // written; month and day are stored less one, so a 00 is refused like any
 // other number out of range.
-static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
+static void EncodeDate(const char *Token, uint8_t *pDate)
 {
     char Sep = strlen(Token) == 8 ? Token[2] : 0;
     if ((Sep != '/' && Sep != '.') || Token[5] != Sep
         || !IsDigitPair(Token) || !IsDigitPair(Token + 3) || !IsDigitPair(Token + 6))
-        FatalAbout(AboutInput, "invalid date %s in record %d", GetShownBytes(Token).c_str(), InpRecNum);
+        FatalInRecord("invalid date %s", GetShownBytes(Token).c_str());
     int First = GetDigitPair(Token);
     int Second = GetDigitPair(Token + 3);
     int Year = GetDigitPair(Token + 6);
@@ -183,8 +167,8 @@ static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
     int Day = Sep == '/' ? Second : First;
     if (Month < 1 || Month > 12 || Day < 1 || Day > 31) {
         if (Sep == '/')
-            FatalAbout(AboutInput, "invalid date %02d/%02d/%02d in record %d", Month, Day, Year, InpRecNum);
-        FatalAbout(AboutInput, "invalid date %02d.%02d.%02d in record %d", Day, Month, Year, InpRecNum);
+            FatalInRecord("invalid date %02d/%02d/%02d", Month, Day, Year);
+        FatalInRecord("invalid date %02d.%02d.%02d", Day, Month, Year);
     }
     pDate[0] = static_cast<uint8_t>(Year);
     pDate[1] = static_cast<uint8_t>(Month - 1);
@@ -280,8 +264,7 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, st
 
 // A note field, like a group, static or list field, gets what it gets for
 // no text, whatever its text says: the caller makes a note of its text.
-void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
-                uint16_t InpRecNum)
+void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData)
 {
     int Type = pFld->FieldType;
     if (!Token || !Token[0])
@@ -291,9 +274,9 @@ void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
     else if (Type == FtByteBool || Type == FtWordBool)
         pFieldData->boolean = EncodeBoolean(Token);
     else if (Type == FtTime)
-        pFieldData->word = EncodeTime(Token, InpRecNum);
+        pFieldData->word = EncodeTime(Token);
     else if (Type == FtDate)
-        EncodeDate(Token, pFieldData->date, InpRecNum);
+        EncodeDate(Token, pFieldData->date);
     else if (Type == FtRadio)
         pFieldData->word = EncodeNumber(Token);
     else
@@ -316,7 +299,7 @@ void DefaultData(const FieldDef *pFld, FieldData *pFieldData)
         pFieldData->word = 0;
         break;
     case FtNote:
-        pFieldData->word = NoNoteWord;
+        pFieldData->word = NoRecordWord;
         break;
     default:
         if (IsTextType(pFld->FieldType))

@@ -614,8 +614,8 @@ static void ImportDateNumber(SheetParse *p, const std::string &Column, double Nu
 static void ImportTimeNumber(SheetParse *p, const std::string &Column, double Number,
                              FieldData *pData)
 {
-    double Minutes = std::floor(Number * 1440 + 0.5);
-    if (Number < 0 || Minutes >= 1440)
+    double Minutes = std::floor(Number * MinutesPerDay + 0.5);
+    if (Number < 0 || Minutes >= MinutesPerDay)
         AddInputFault(&p->Faults, p->RowNum, "%s: invalid time: the cell's %s days are no time "
                       "of day", Column.c_str(), GetShortestText(Number).c_str());
     else
@@ -681,7 +681,9 @@ static void EndRow(SheetParse *p)
     Place.CsvLine = p->RowNum;
     Place.pCols = &p->Cols;
     Place.Utf8Opt = true;
+    p->pRun->pReport->Line = p->RowNum;
     AddImportRecord(p->pDb, p->pRun, Place, &p->Faults);
+    p->pRun->pReport->Line = 0;
 }
 
 static void XMLCALL StartSheet(void *pData, const XML_Char *pName, const XML_Char **ppAttrs)
@@ -753,7 +755,7 @@ static void XMLCALL AddSheetText(void *pData, const XML_Char *pChars, int Len)
     }
 }
 
-void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt)
+void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport)
 {
     std::unique_ptr<FILE, int (*)(FILE *)> Copy(nullptr, fclose);
     Workbook Wb;
@@ -761,7 +763,7 @@ void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt)
     OpenWorkbook(GetSeekableInput(pIn, &Copy), &Wb);
     ReadBookParts(&Wb);
     ImportRun Run;
-    StartImport(pDb, pNew, ReplaceOpt, &Run);
+    StartImport(pDb, pNew, ReplaceOpt, pReport, &Run);
     SheetParse Sheet;
     Sheet.pWb = &Wb;
     Sheet.pDb = pDb;
