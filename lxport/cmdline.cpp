@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -172,10 +173,34 @@ static void ShowHelp()
           stdout);
 }
 
-// True when pArg is the long option "--" followed by pName.
-static bool IsLongOpt(const char *pArg, const char *pName)
+// What an option of the Unix form stands for.
+enum LxportOptId {
+    OptStructure, OptExport, OptNotes, OptCsv, OptXlsx, OptIcs, OptStrict, OptTimezone,
+    OptEncoding, OptSeparator, OptReplace, OptHelp, OptVersion
+};
+
+// The Unix form's options, as the help lists them; a letter stands only
+// for an option without a value.
+static const ProgOpt LxportOptTable[] = {
+    {"structure", 's', false, OptStructure},
+    {"export", 'x', false, OptExport},
+    {"notes", 'n', false, OptNotes},
+    {"csv", 0, false, OptCsv},
+    {"xlsx", 0, false, OptXlsx},
+    {"ics", 0, false, OptIcs},
+    {"strict", 0, false, OptStrict},
+    {"timezone", 0, true, OptTimezone},
+    {"encoding", 0, true, OptEncoding},
+    {"separator", 0, true, OptSeparator},
+    {"replace", 0, false, OptReplace},
+    {"help", 'h', false, OptHelp},
+    {"version", 'V', false, OptVersion},
+};
+
+const ProgOpt *GetLxportOptions(size_t *pCnt)
 {
-    return strcmp(pArg + 2, pName) == 0;
+    *pCnt = std::size(LxportOptTable);
+    return LxportOptTable;
 }
 
 // --ics writes one calendar alone on standard output, from one book, or,
@@ -230,6 +255,100 @@ static char GetSeparatorOpt(const char *pText)
     return pText[0];
 }
 
+static int FailEncoding(const char *pArg)
+{
+    return FailUsage("unknown encoding (utf-8, cp850, cp1252 or latin1)", pArg);
+}
+
+// Takes the option Opt, given as pArg, with its value pValue (null: none)
+// into *pOpts.  Returns -1 when the reading goes on, else the status to
+// end with: 0 after the help or the version, 2 after a usage error.
+static int TakeOption(const ProgOpt &Opt, const char *pArg, const char *pValue,
+                      LxportOpts *pOpts)
+{
+    switch (static_cast<LxportOptId>(Opt.Id)) {
+    case OptStructure:
+        pOpts->StructOpt = true;
+        break;
+    case OptExport:
+        pOpts->ExportOpt = true;
+        break;
+    case OptNotes:
+        pOpts->NotesOpt = true;
+        break;
+    case OptCsv:
+        pOpts->CsvOpt = true;
+        break;
+    case OptXlsx:
+        pOpts->XlsxOpt = true;
+        break;
+    case OptIcs:
+        pOpts->IcsOpt = true;
+        break;
+    case OptStrict:
+        pOpts->StrictOpt = true;
+        break;
+    case OptReplace:
+        pOpts->ReplaceOpt = true;
+        break;
+    case OptTimezone:
+        // An empty zone is not the option at all.
+        if (!*pValue)
+            return FailUsage("unknown option", pArg);
+        pOpts->pZone = pValue;
+        break;
+    case OptEncoding:
+        pOpts->EncodingOpt = GetEncodingOpt(pValue, &pOpts->Encoding);
+        if (!pOpts->EncodingOpt)
+            return FailEncoding(pArg);
+        break;
+    case OptSeparator:
+        pOpts->Separator = GetSeparatorOpt(pValue);
+        if (!pOpts->Separator)
+            return FailUsage("a separator is one character, not a double quote or a line end "
+                             "(tab: --separator=tab)", pArg);
+        break;
+    case OptHelp:
+        ShowHelp();
+        return 0;
+    case OptVersion:
+        ShowVersion("lxport", Version);
+        return 0;
+    }
+    return -1;
+}
+
+// Takes the long option pArg into *pOpts; returns as TakeOption does.
+static int TakeLongOption(const char *pArg, LxportOpts *pOpts)
+{
+    const char *pValue;
+    const ProgOpt *pOpt = FindLongOpt(LxportOptTable, std::size(LxportOptTable), pArg, &pValue);
+    if (pOpt)
+        return TakeOption(*pOpt, pArg, pValue, pOpts);
+    // "--encoding" without "=", or run on into more letters, names an
+    // encoding that lxport does not know.
+    if (strncmp(pArg, "--encoding", 10) == 0)
+        return FailEncoding(pArg);
+    return FailUsage("unknown option", pArg);
+}
+
+// Takes the letters of pArg, "-" and one or more, into *pOpts; returns as
+// TakeOption does.
+static int TakeShortOptions(const char *pArg, LxportOpts *pOpts)
+{
+    for (const char *p = pArg + 1; *p; p++) {
+        const ProgOpt *pOpt = FindShortOpt(LxportOptTable, std::size(LxportOptTable), *p);
+        if (!pOpt) {
+            char Letter[3] = {'-', *p, 0};
+            return FailUsage("unknown option", Letter);
+        }
+        int Status = TakeOption(*pOpt, pArg, nullptr, pOpts);
+        if (Status >= 0)
+            return Status;
+    }
+    return -1;
+}
+
 // Reads the Unix form into *pOpts.  Returns -1 when the run goes on, or
 // the status to end with: 0 after --help or --version, 2 on a wrong
 // command line.
@@ -246,64 +365,11 @@ int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
             pNames[NameCnt++] = pArg;
         } else if (strcmp(pArg, "--") == 0) {
             OptsEnd = true;
-        } else if (pArg[1] == '-') {
-            if (IsLongOpt(pArg, "structure"))
-                pOpts->StructOpt = true;
-            else if (IsLongOpt(pArg, "export"))
-                pOpts->ExportOpt = true;
-            else if (IsLongOpt(pArg, "notes"))
-                pOpts->NotesOpt = true;
-            else if (IsLongOpt(pArg, "csv"))
-                pOpts->CsvOpt = true;
-            else if (IsLongOpt(pArg, "ics"))
-                pOpts->IcsOpt = true;
-            else if (IsLongOpt(pArg, "xlsx"))
-                pOpts->XlsxOpt = true;
-            else if (IsLongOpt(pArg, "replace"))
-                pOpts->ReplaceOpt = true;
-            else if (IsLongOpt(pArg, "strict"))
-                pOpts->StrictOpt = true;
-            else if (strncmp(pArg, "--timezone=", 11) == 0 && pArg[11])
-                pOpts->pZone = pArg + 11;
-            else if (strncmp(pArg, "--encoding=", 11) == 0) {
-                pOpts->EncodingOpt = GetEncodingOpt(pArg + 11, &pOpts->Encoding);
-                if (!pOpts->EncodingOpt)
-                    return FailUsage("unknown encoding (utf-8, cp850, cp1252 or latin1)", pArg);
-            } else if (strncmp(pArg, "--encoding", 10) == 0)
-                return FailUsage("unknown encoding (utf-8, cp850, cp1252 or latin1)", pArg);
-            else if (strncmp(pArg, "--separator=", 12) == 0) {
-                pOpts->Separator = GetSeparatorOpt(pArg + 12);
-                if (!pOpts->Separator)
-                    return FailUsage("a separator is one character, not a double quote or a line end "
-                                     "(tab: --separator=tab)", pArg);
-            }
-            else if (IsLongOpt(pArg, "help")) {
-                ShowHelp();
-                return 0;
-            } else if (IsLongOpt(pArg, "version")) {
-                ShowVersion("lxport", Version);
-                return 0;
-            } else
-                return FailUsage("unknown option", pArg);
         } else {
-            for (const char *p = pArg + 1; *p; p++) {
-                if (*p == 's')
-                    pOpts->StructOpt = true;
-                else if (*p == 'x')
-                    pOpts->ExportOpt = true;
-                else if (*p == 'n')
-                    pOpts->NotesOpt = true;
-                else if (*p == 'h') {
-                    ShowHelp();
-                    return 0;
-                } else if (*p == 'V') {
-                    ShowVersion("lxport", Version);
-                    return 0;
-                } else {
-                    char Letter[3] = {'-', *p, 0};
-                    return FailUsage("unknown option", Letter);
-                }
-            }
+            int Status = pArg[1] == '-' ? TakeLongOption(pArg, pOpts)
+                                        : TakeShortOptions(pArg, pOpts);
+            if (Status >= 0)
+                return Status;
         }
     }
     if (NameCnt == 0)

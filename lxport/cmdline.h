@@ -3,6 +3,9 @@
 #ifndef CMDLINE_H
 #define CMDLINE_H
 
+#include <cstddef>
+
+#include "progkit.h"
 #include "values/charsets.h"
 
 // What the command line asks for.
@@ -40,5 +43,8 @@ int ReadOldCommandLine(int argc, char **argv, LxportOpts *pOpts);
 // the status to end with: 0 after --help or --version, 2 on a wrong
 // command line, reported on standard error.
 int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts);
+
+// The Unix form's options, *pCnt of them: those its help lists.
+const ProgOpt *GetLxportOptions(size_t *pCnt);
 
 #endif

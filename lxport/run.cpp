@@ -18,6 +18,7 @@
 #include "gdb/gdb.h"
 #include "import/import.h"
 #include "memreserve.h"
+#include "progkit.h"
 #include "run.h"
 #ifdef LXPORT_XLSX
 #include "xlsx/xlsx.h"
@@ -42,16 +43,14 @@ static FILE *OpenInput(const char *Name)
 
 // The new file takes the output's name once it is complete, so it must be
 // neither input under another name nor through a link.
-static void CheckOutputName(FILE *InGDB, FILE *InCDF, const char *OutName)
+static void CheckOutputName(const Gdb *pDb, FILE *pIn, const char *OutName)
 {
     struct stat Out;
     if (stat(OutName, &Out) != 0)
         return;
-    for (FILE *f : {InGDB, InCDF}) {
-        struct stat In;
-        if (fstat(fileno(f), &In) == 0 && In.st_dev == Out.st_dev && In.st_ino == Out.st_ino)
-            FatalAbout(AboutOutput, "output file %s is also an input file", OutName);
-    }
+    struct stat In;
+    if (IsDbFile(pDb, Out) || (fstat(fileno(pIn), &In) == 0 && IsSameFile(In, Out)))
+        FatalAbout(AboutOutput, "output file %s is also an input file", OutName);
 }
 
 // Standard input stays open for whoever comes after the run.
@@ -63,7 +62,7 @@ static void CloseStream(FILE *f)
 
 // The texts' encoding: as given, else UTF-8 for CSV and code page 850
 // for the comma-delimited form.
-static int GetEncoding(const LxportOpts &Opts)
+static TextEncoding GetEncoding(const LxportOpts &Opts)
 {
     if (Opts.EncodingOpt)
         return Opts.Encoding;
@@ -87,32 +86,34 @@ static ImportOpts GetImportOpts(const LxportOpts &Opts)
     Import.Encoding = GetEncoding(Opts);
     Import.Separator = Opts.Separator;
     if (Opts.UnixOpt && !Opts.CsvOpt && !Opts.EncodingOpt)
-        Import.pWarnUtf8Name = Opts.pInName;
+        Import.WarnUtf8Opt = true;
     return Import;
 }
 
 using FileHandle = std::unique_ptr<FILE, void (*)(FILE *)>;
 
 // The workbook form's steps, in a build that has it.
-static void ExportWorkbook(Gdb *pDb, const LxportOpts &Opts, bool IsBook)
+static void ExportWorkbook(Gdb *pDb, const LxportOpts &Opts, bool IsBook,
+                           const MsgReport *pReport)
 {
 #ifdef LXPORT_XLSX
     if (IsBook)
-        ExportAdbXlsx(pDb, Opts.pDbName);
+        ExportAdbXlsx(pDb, Opts.pDbName, pReport);
     else
         ExportXlsx(pDb, Opts.pDbName);
 #else
-    (void)pDb, (void)Opts, (void)IsBook;
+    (void)pDb, (void)Opts, (void)IsBook, (void)pReport;
     FatalAbout(AboutNone, "--xlsx: this lxport is built without the workbook form");
 #endif
 }
 
-static void ImportWorkbook(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts &Opts)
+static void ImportWorkbook(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts &Opts,
+                           MsgReport *pReport)
 {
 #ifdef LXPORT_XLSX
-    ImportXlsx(pDb, pIn, pNew, Opts.ReplaceOpt);
+    ImportXlsx(pDb, pIn, pNew, Opts.ReplaceOpt, pReport);
 #else
-    (void)pDb, (void)pIn, (void)pNew, (void)Opts;
+    (void)pDb, (void)pIn, (void)pNew, (void)Opts, (void)pReport;
     FatalAbout(AboutNone, "--xlsx: this lxport is built without the workbook form");
 #endif
 }
@@ -124,7 +125,7 @@ static const size_t InBufSize = size_t(1) << 16;
 // application's own layout, which the adb layer reads; the structure
 // report still comes from the field definitions.  Nothing is written
 // when the command line asks for what a book cannot give.
-static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
+static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
 {
     if (Opts.ImportOpt && !Opts.IcsOpt)
         Fatal("an appointment book is imported into from iCalendar only: use --ics");
@@ -133,11 +134,12 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
             FatalAbout(AboutNone, "this lxport was built without libical: it cannot read "
                                   "iCalendar");
         FileHandle In(OpenInput(Opts.pInName), CloseStream);
-        CheckOutputName(pDb->f, In.get(), Opts.pOutName);
+        CheckOutputName(pDb, In.get(), Opts.pOutName);
         IcsImportOpts Import;
         Import.ReplaceOpt = Opts.ReplaceOpt;
         Import.StrictOpt = Opts.StrictOpt;
         Import.pZone = Opts.pZone;
+        Import.pReport = pReport;
         ImportIcs(pDb, Opts.pDbName, In.get(), Opts.pOutName, Import);
         return;
     }
@@ -150,20 +152,20 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb)
         ShowCategories(pDb, stdout);
     }
     if (Opts.IcsOpt)
-        ExportIcs(pDb, Opts.pDbName, stdout);
+        ExportIcs(pDb, Opts.pDbName, stdout, pReport);
     else if (Opts.XlsxOpt)
-        ExportWorkbook(pDb, Opts, true);
+        ExportWorkbook(pDb, Opts, true, pReport);
     else if (Opts.ExportOpt)
-        ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout);
+        ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout, pReport);
 }
 
 // The steps of a run in their order.  The database and the streams are
 // closed on every way out, also when Fatal unwinds through here.
-static void RunSteps(const LxportOpts &Opts)
+static void RunSteps(const LxportOpts &Opts, MsgReport *pReport)
 {
     std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(Opts.pDbName), CloseGdb);
     if (Opts.UnixOpt && IsAppointmentBook(pDb.get())) {
-        RunBookSteps(Opts, pDb.get());
+        RunBookSteps(Opts, pDb.get(), pReport);
         return;
     }
     if (Opts.IcsOpt)
@@ -184,75 +186,59 @@ static void RunSteps(const LxportOpts &Opts)
             AllocOrFatal("Out of memory", [&] { InBuf.resize(InBufSize); });
             setvbuf(InCDF.get(), InBuf.data(), _IOFBF, InBuf.size());
         }
-        CheckOutputName(pDb->f, InCDF.get(), Opts.pOutName);
+        CheckOutputName(pDb.get(), InCDF.get(), Opts.pOutName);
         // Created before the export runs, so that a failure to create it
         // comes before any exported line.
         Pending.reset(&New);
         CreateNewDb(&New, Opts.pOutName);
     }
     if (Opts.ExportOpt && Opts.XlsxOpt)
-        ExportWorkbook(pDb.get(), Opts, false);
+        ExportWorkbook(pDb.get(), Opts, false, pReport);
     else if (Opts.ExportOpt && Opts.CsvOpt)
         OutputCsv(pDb.get(), GetCsvFormat(Opts), stdout);
     else if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt, GetEncoding(Opts) == EncUtf8, stdout);
     if (Opts.ImportOpt && Opts.XlsxOpt)
-        ImportWorkbook(pDb.get(), InCDF.get(), &New, Opts);
+        ImportWorkbook(pDb.get(), InCDF.get(), &New, Opts, pReport);
     else if (Opts.ImportOpt)
-        ImportData(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts));
+        ImportData(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts), pReport);
 }
 
-// The old form: "Fatal error: " and the message.  The Unix form: the
-// program, the file concerned as the user named it, and the system's
-// reason where a system call failed, else the message.
-static void ReportFatal(const LxportOpts &Opts, const FatalExit &Exit)
+// What the command line tells the report of a message: its form and
+// the files it names.
+static void SetReportNames(const LxportOpts &Opts, MsgReport *pReport)
 {
-    if (!Opts.UnixOpt) {
-        fputs("Fatal error: ", stderr);
-        fwrite(Exit.Msg.data(), 1, Exit.Msg.size(), stderr);
-        fputs("\n", stderr);
-        return;
-    }
-    const char *pName = Exit.About == AboutDb ? Opts.pDbName
-                        : Exit.About == AboutInput ? Opts.pInName
-                        : Exit.About == AboutOutput ? Opts.pOutName : nullptr;
-    // Nothing is allocated here: memory may have run out.
-    const char *pText = Exit.SysErr ? strerror(Exit.SysErr) : Exit.Msg.c_str();
-    if (pName && Exit.Line)
-        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, Exit.Line, pText);
-    else if (pName)
-        fprintf(stderr, "lxport: %s: %s\n", pName, pText);
-    else if (Exit.SysErr)
-        fprintf(stderr, "lxport: %s: %s\n", Exit.Msg.c_str(), pText);
-    else
-        fprintf(stderr, "lxport: %s\n", pText);
-    // Further faults of the same input, which a name always goes with.
-    for (const LineMsg &More : Exit.More)
-        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, More.Line, More.Msg.c_str());
-    if (Exit.MoreCnt)
-        fprintf(stderr, "lxport: %s: %zu more errors\n", pName, Exit.MoreCnt);
+    pReport->UnixOpt = Opts.UnixOpt;
+    pReport->pNames[AboutDb] = Opts.pDbName;
+    pReport->pNames[AboutInput] = Opts.pInName;
+    pReport->pNames[AboutOutput] = Opts.pOutName;
 }
 
+// Memory ran out wherever the run was: no step's context applies.
 static void ReportOutOfMemory(const LxportOpts &Opts)
 {
-    FatalExit Exit;
-    Exit.About = AboutNone;
+    MsgReport Report;
+    SetReportNames(Opts, &Report);
+    FatalExit Exit = FatalPlace(AboutNone, 0, 0, TailNone);
     Exit.Msg = "Out of memory";
-    ReportFatal(Opts, Exit);
+    ReportFatal(Report, Exit);
 }
 
 // Reads the command line into *pOpts and runs it; returns the status.
 static int RunCommandLine(int argc, char **argv, LxportOpts *pOpts)
 {
+    MsgReport Report;
     try {
         int Status = pOpts->UnixOpt ? ReadUnixCommandLine(argc, argv, pOpts)
                                     : ReadOldCommandLine(argc, argv, pOpts);
+        SetReportNames(*pOpts, &Report);
         if (Status < 0)
-            RunSteps(*pOpts);
+            RunSteps(*pOpts, &Report);
         CheckStdout();
         return Status < 0 ? 0 : Status;
     } catch (const FatalExit &Exit) {
-        ReportFatal(*pOpts, Exit);
+        SetReportNames(*pOpts, &Report);
+        ReportFatal(Report, Exit);
     } catch (const std::bad_alloc &) {
         ReportOutOfMemory(*pOpts);
     }

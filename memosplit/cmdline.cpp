@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "progkit.h"
@@ -61,6 +62,68 @@ bool IsMemosplitUnixForm(int argc, char **argv)
     return IsUnixForm(argc, argv, false);
 }
 
+// What an option of the Unix form stands for.
+enum SplitOptId { OptFolder, OptQuiet, OptHelp, OptVersion };
+
+// The Unix form's options, as the help lists them.
+static const ProgOpt SplitOptTable[] = {
+    {nullptr, 'C', true, OptFolder},
+    {nullptr, 'q', false, OptQuiet},
+    {"help", 'h', false, OptHelp},
+    {"version", 'V', false, OptVersion},
+};
+
+const ProgOpt *GetMemosplitOptions(size_t *pCnt)
+{
+    *pCnt = std::size(SplitOptTable);
+    return SplitOptTable;
+}
+
+// Takes the option Opt, with its value pValue (null: none), into *pJob.
+// Returns -1 when the reading goes on, else the status to end with: 0
+// after the help or the version.
+static int TakeOption(const ProgOpt &Opt, const char *pValue, SplitJob *pJob)
+{
+    switch (static_cast<SplitOptId>(Opt.Id)) {
+    case OptFolder:
+        pJob->pDir = pValue;
+        break;
+    case OptQuiet:
+        pJob->QuietOpt = true;
+        break;
+    case OptHelp:
+        ShowHelp();
+        return 0;
+    case OptVersion:
+        ShowVersion("memosplit", Version);
+        return 0;
+    }
+    return -1;
+}
+
+// Takes the letters of argv[*pArgNo], "-" and one or more, into *pJob; a
+// letter's value is the rest of the word, or else the next word, which
+// *pArgNo then moves to.  Returns as TakeOption does, or 2 after a usage
+// error.
+static int TakeShortOptions(int argc, char **argv, int *pArgNo, SplitJob *pJob)
+{
+    for (const char *p = argv[*pArgNo] + 1; *p; p++) {
+        const ProgOpt *pOpt = FindShortOpt(SplitOptTable, std::size(SplitOptTable), *p);
+        if (!pOpt || (pOpt->TakesValue && !p[1] && *pArgNo + 1 >= argc)) {
+            const char Option[] = {'-', *p, '\0'};
+            fprintf(stderr, pOpt ? "memosplit: option %s needs a folder\n"
+                                 : "memosplit: unknown option %s\n", Option);
+            return FailUsage();
+        }
+        if (pOpt->TakesValue)
+            return TakeOption(*pOpt, p[1] ? p + 1 : argv[++*pArgNo], pJob);
+        int Status = TakeOption(*pOpt, nullptr, pJob);
+        if (Status >= 0)
+            return Status;
+    }
+    return -1;
+}
+
 // Reads the Unix form of the command line into *pJob.  Returns -1 when
 // the run is to go on, else the status to end with: 0 after the help or
 // the version, 2 after a usage error.  Options and names may come in any
@@ -75,35 +138,21 @@ int ReadUnixArgs(int argc, char **argv, SplitJob *pJob)
             Names.push_back(pArg);
         } else if (strcmp(pArg, "--") == 0) {
             OptionsEnded = true;
-        } else if (strcmp(pArg, "--help") == 0) {
-            ShowHelp();
-            return 0;
-        } else if (strcmp(pArg, "--version") == 0) {
-            ShowVersion("memosplit", Version);
-            return 0;
         } else if (pArg[1] == '-') {
-            fprintf(stderr, "memosplit: unknown option %s\n", pArg);
-            return FailUsage();
-        } else {
-            for (const char *p = pArg + 1; *p; p++) {
-                if (*p == 'h') {
-                    ShowHelp();
-                    return 0;
-                } else if (*p == 'V') {
-                    ShowVersion("memosplit", Version);
-                    return 0;
-                } else if (*p == 'q') {
-                    pJob->QuietOpt = true;
-                } else if (*p == 'C' && (p[1] || i + 1 < argc)) {
-                    pJob->pDir = p[1] ? p + 1 : argv[++i];
-                    break;
-                } else {
-                    const char Option[] = {'-', *p, '\0'};
-                    fprintf(stderr, *p == 'C' ? "memosplit: option %s needs a folder\n"
-                                              : "memosplit: unknown option %s\n", Option);
-                    return FailUsage();
-                }
+            const char *pValue;
+            const ProgOpt *pOpt = FindLongOpt(SplitOptTable, std::size(SplitOptTable), pArg,
+                                              &pValue);
+            if (!pOpt) {
+                fprintf(stderr, "memosplit: unknown option %s\n", pArg);
+                return FailUsage();
             }
+            int Status = TakeOption(*pOpt, pValue, pJob);
+            if (Status >= 0)
+                return Status;
+        } else {
+            int Status = TakeShortOptions(argc, argv, &i, pJob);
+            if (Status >= 0)
+                return Status;
         }
     }
     if (Names.size() != 2) {

@@ -3,6 +3,10 @@
 #ifndef MEMOSPLIT_CMDLINE_H
 #define MEMOSPLIT_CMDLINE_H
 
+#include <cstddef>
+
+#include "progkit.h"
+
 // What the command line asks for.
 struct SplitJob {
     const char *pInName;        // "-" in the Unix form: standard input
@@ -24,6 +28,9 @@ int ReadOldArgs(int argc, char **argv, SplitJob *pJob);
 // else the status to end with: 0 after the help or the version, 2 after
 // a usage error, reported on standard error.
 int ReadUnixArgs(int argc, char **argv, SplitJob *pJob);
+
+// The Unix form's options, *pCnt of them: those its help lists.
+const ProgOpt *GetMemosplitOptions(size_t *pCnt);
 
 // The old form's first line, which its runs begin with.
 void ShowBanner();

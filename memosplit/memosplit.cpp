@@ -112,8 +112,7 @@ static std::string InDir(const SplitJob &Job, const std::string &Name)
 static bool IsFile(const std::string &Name, const struct stat &St)
 {
     struct stat NameSt;
-    return stat(Name.c_str(), &NameSt) == 0 && NameSt.st_dev == St.st_dev
-           && NameSt.st_ino == St.st_ino;
+    return stat(Name.c_str(), &NameSt) == 0 && IsSameFile(NameSt, St);
 }
 
 // Creates the file Name for writing into *pFile; the input and the list

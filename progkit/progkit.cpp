@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +13,37 @@ bool IsUnixForm(int argc, char **argv, bool LoneDashCounts)
         if (argv[i][0] == '-' && (LoneDashCounts || argv[i][1] != '\0'))
             return true;
     return false;
+}
+
+const ProgOpt *FindLongOpt(const ProgOpt *pOpts, size_t OptCnt, const char *pArg,
+                           const char **ppValue)
+{
+    const char *pWord = pArg + 2;
+    for (const ProgOpt *p = pOpts; p < pOpts + OptCnt; p++) {
+        if (!p->pName)
+            continue;
+        size_t Len = strlen(p->pName);
+        if (strncmp(pWord, p->pName, Len) != 0)
+            continue;
+        const char *pRest = pWord + Len;
+        if (!p->TakesValue && *pRest == '\0') {
+            *ppValue = nullptr;
+            return p;
+        }
+        if (p->TakesValue && *pRest == '=') {
+            *ppValue = pRest + 1;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+const ProgOpt *FindShortOpt(const ProgOpt *pOpts, size_t OptCnt, char Letter)
+{
+    for (const ProgOpt *p = pOpts; p < pOpts + OptCnt; p++)
+        if (p->Letter && p->Letter == Letter)
+            return p;
+    return nullptr;
 }
 
 // Descriptors are handed out lowest first, so each open takes the one
@@ -29,6 +61,11 @@ int FlushStdout()
     if (fflush(stdout) != 0)
         return errno != 0 ? errno : -1;
     return Failed ? -1 : 0;
+}
+
+bool IsSameFile(const struct stat &A, const struct stat &B)
+{
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
 void ShowVersion(const char *pProgram, const char *pVersion)

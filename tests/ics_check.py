@@ -185,8 +185,9 @@ class EveryKind(RequiredProperties, unittest.TestCase):
         self.assertEqual(str(custom["X-HP100LX-REPEAT"]),
                          "32,019105FF0F5D06045D0B1E015D060F00")
         self.assertEqual(str(custom["X-HP100LX-EXDATE"]), "19930716=00")
-        self.assertEqual(self.err, "Warning: appointment record 8: custom repeat (days 0x91, "
-                         "weeks 0x05, months 0x0FFF) kept in X-HP100LX-REPEAT, without an RRULE.\n")
+        self.assertEqual(self.err, "lxport: BOOK.ADB: warning: appointment record 8: custom repeat "
+                         "(days 0x91, weeks 0x05, months 0x0FFF) kept in X-HP100LX-REPEAT, "
+                         "without an RRULE\n")
 
 
 class WeekStart(RequiredProperties, unittest.TestCase):

@@ -29,7 +29,7 @@ except ImportError as e:
 
 LXPORT, MKADB = sys.argv[1:3]
 WRAPPER = [os.environ["LXTEST_WRAPPER"]] if os.environ.get("LXTEST_WRAPPER") else []
-WARNING = re.compile(r"^Warning: item .+: .+ left out\.$")
+WARNING = re.compile(r"^lxport: in\.ics: warning: item .+: .+ left out$")
 
 
 class Folder:
@@ -193,8 +193,8 @@ class Calcurse(PeerTest):
                 comp["SUMMARY"] = icalendar.vText(comp["SUMMARY"][:51])
         status, err, back = self.folder.import_calendar(data, "--timezone=UTC")
         self.assertEqual(status, 0, err)
-        self.assertIn("Warning: item #9 (without UID): SUMMARY past its first 51 characters "
-                      "left out.", err)
+        self.assertIn("lxport: in.ics: warning: item #9 (without UID): SUMMARY past its first "
+                      "51 characters left out", err)
         for line in err:
             self.assertRegex(line, WARNING)
         self.assertEqual(keys(back), keys(cal))
@@ -287,7 +287,8 @@ class IcalendarWritten(PeerTest):
         data = written(zoned_event, utc_event, count, alarms, todo)
         status, err, back = self.folder.import_calendar(data, "--timezone=Europe/Berlin")
         self.assertEqual(status, 0, err)
-        self.assertEqual(err, ["Warning: item alarms: 1 VALARM after the first left out."])
+        self.assertEqual(err, ["lxport: in.ics: warning: item alarms: 1 VALARM after the first "
+                               "left out"])
         got = {str(c["SUMMARY"]): c for c in components(back)}
         self.assertEqual(got["New York call"].decoded("DTSTART"),
                          datetime.datetime(2024, 7, 5, 15, 0))
@@ -310,9 +311,9 @@ class IcalendarWritten(PeerTest):
         status, err, back = self.folder.import_calendar(data)
         self.assertEqual(status, 0, err)
         self.assertEqual(err, [
-            "Warning: item lastworkday: RRULE FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1 "
-            "(and its EXDATEs) left out.",
-            "Warning: item extra: RDATE left out."])
+            "lxport: in.ics: warning: item lastworkday: RRULE "
+            "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1 (and its EXDATEs) left out",
+            "lxport: in.ics: warning: item extra: RDATE left out"])
         got = {str(c["SUMMARY"]): c for c in components(back)}
         self.assertNotIn("RRULE", got["Report"])
         self.assertEqual(got["Lecture"]["RRULE"]["FREQ"], ["WEEKLY"])

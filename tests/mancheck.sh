@@ -42,14 +42,14 @@ check_messages() {
 # lxport: every fatal message, also those chosen by a condition or handed
 # to the writer of the new file, to the reader's gate or to an appointment
 # record's failure, every fault of an input and of a value, every usage
-# error and every warning.  A call whose arguments go on over lines is
-# read as one line, and a literal may hold escaped quotes.
+# error and every warning (each without the words its form puts around
+# it).  A call whose arguments go on over lines is read as one line, and
+# a literal may hold escaped quotes.
 lxsrc=$(find "$src"/lxport -name '*.cpp' -o -name '*.h')
 lit='"([^"\\]|\\.)*"'
-calls='Fatal(About|Sys|Line)?|WriteNewRecord|ReadBytes|PassBytes|FailUsage|FailItem|AllocOrFatal|AddInputFault|ValueFault'
+calls='Fatal(About|Sys|Line|InRecord|InLine)?|Warn|WriteNewRecord|ReadBytes|PassBytes|FailUsage|FailItem|AllocOrFatal|AddInputFault|ValueFault'
 {
     sed -e ':a' -e '/[(,]$/{N;s/\n *//;ba}' $lxsrc | grep -oE "($calls)\([^\"]*$lit|^ *: $lit"
-    grep -hoE "$lit" $lxsrc | grep -E '^"(Warning|[^"]*: warning): '
     # The CSV reader's fault texts, but those of the kinds that the import
     # reports with a message of its own.
     own=$(grep -oE 'Fault\.Kind == Csv[A-Za-z0-9]+' "$src"/lxport/import/csvimport.cpp | sed 's/.*== //')

@@ -514,13 +514,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemIcs, ::testing::Values(
                                             {AdbDay(1993, 7, 8), 1}}))),
              NineEvent("RRULE:FREQ=DAILY;UNTIL=19930831T090000\nEXDATE:19930706T090000\n"
                        "EXDATE:19930708T090000\nX-HP100LX-EXDATE:19930706=00,19930708=01\n"),
-             "Warning: appointment record 0: deleted occurrence 2, dated FF FF FF, left out.\n"},
+             "lxport: BOOK.ADB: warning: appointment record 0: deleted occurrence 2, dated FF FF FF, left out\n"},
     ItemCase{"EndBeforeStartOnOneDay", One(Appointment("Nine", Jul5, 540, 480, 5)),
              "BEGIN:VEVENT\n" + Head + "DTSTART:19930705T090000\nX-HP100LX-END:08:00\n"
              "SUMMARY:Nine\n" + Views + "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:Nine\n"
              "TRIGGER:-PT5M\nEND:VALARM\nEND:VEVENT\n",
-             "Warning: appointment record 0: ends at 08:00, before it starts: kept in "
-             "X-HP100LX-END.\n"},
+             "lxport: BOOK.ADB: warning: appointment record 0: ends at 08:00, before it starts: kept in "
+             "X-HP100LX-END\n"},
     ItemCase{"EndBeforeStartOnALaterDayIsItsDtend", One([] {
                  ApptImage s = Nine();
                  s.W20 = 1;
@@ -661,7 +661,7 @@ const Bytes Jul16 = AdbDay(1993, 7, 16);
 const Bytes Jul19 = AdbDay(1993, 7, 19);
 const std::string CustomWarning =
     " record 0: custom repeat (days 0x91, weeks 0x05, months 0x0FFF) kept in X-HP100LX-REPEAT, "
-    "without an RRULE.\n";
+    "without an RRULE\n";
 
 INSTANTIATE_TEST_SUITE_P(Forms, KeptRepeat, ::testing::Values(
     KeptRepeatCase{"CustomAppointment",
@@ -669,47 +669,47 @@ INSTANTIATE_TEST_SUITE_P(Forms, KeptRepeat, ::testing::Values(
                                                                 {{Jul16, 0}, {Jul19, 2}})),
                    {"X-HP100LX-REPEAT:32,019105FF0F5D0604C70B1E025D060F005D061202",
                     "X-HP100LX-EXDATE:19930716=00,19930719=02"},
-                   "Warning: appointment" + CustomWarning},
+                   "lxport: BOOK.ADB: warning: appointment" + CustomWarning},
     KeptRepeatCase{"CustomEventWithoutOccurrences",
                    Repeating(AllDayEvent("Fair", Jul5, 0), RtCustom,
                              MakeRepeatBlock(3, 0x91, 0x05, 0x0FFF, Jul5, Aug31)),
                    {"X-HP100LX-REPEAT:32,039105FF0F5D06045D071E00"},
-                   "Warning: event" + CustomWarning},
+                   "lxport: BOOK.ADB: warning: event" + CustomWarning},
     KeptRepeatCase{"CustomToDo",
                    Repeating(ToDoItem("Report", Jul5, "1", 0), RtCustom,
                              MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, NoEnd, {{Jul19, 1}})),
                    {"X-HP100LX-REPEAT:32,019105FF0F5D0604C70B1E015D061201",
                     "X-HP100LX-EXDATE:19930719=01"},
-                   "Warning: to-do" + CustomWarning},
+                   "lxport: BOOK.ADB: warning: to-do" + CustomWarning},
     KeptRepeatCase{"UndatedOccurrenceStaysInTheBlockOnly",
                    Repeating(Nine(), RtCustom, MakeRepeatBlock(1, 0x91, 0x05, 0x0FFF, Jul5, NoEnd,
                                                                 {{{0xFF, 0xFF, 0xFF}, 0}, {Jul16, 0}})),
                    {"X-HP100LX-REPEAT:32,019105FF0F5D0604C70B1E02FFFFFF005D060F00",
                     "X-HP100LX-EXDATE:19930716=00"},
-                   "Warning: appointment record 0: deleted occurrence 1, dated FF FF FF, left out.\n"
-                   "Warning: appointment" + CustomWarning},
+                   "lxport: BOOK.ADB: warning: appointment record 0: deleted occurrence 1, dated FF FF FF, left out\n"
+                   "lxport: BOOK.ADB: warning: appointment" + CustomWarning},
     KeptRepeatCase{"WeeklyWithoutWeekdays",
                    Repeating(Nine(), RtWeekly, MakeRepeatBlock(1, 0x80, 0, 0, Jul5, NoEnd)),
                    {"X-HP100LX-REPEAT:4,01800000005D0604C70B1E00"},
-                   "Warning: appointment record 0: weekly repeat (days 0x80, weeks 0x00, months "
-                   "0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
+                   "lxport: BOOK.ADB: warning: appointment record 0: weekly repeat (days 0x80, weeks 0x00, months "
+                   "0x0000) kept in X-HP100LX-REPEAT, without an RRULE\n"},
     KeptRepeatCase{"MonthlyByWeekdayWithoutWeeks",
                    Repeating(Nine(), RtMonthly, MakeRepeatBlock(1, 0x84, 0, 0, Jul5, NoEnd,
                                                                  {{Jul16, 0}})),
                    {"X-HP100LX-REPEAT:8,01840000005D0604C70B1E015D060F00",
                     "X-HP100LX-EXDATE:19930716=00"},
-                   "Warning: appointment record 0: monthly repeat (days 0x84, weeks 0x00, months "
-                   "0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
+                   "lxport: BOOK.ADB: warning: appointment record 0: monthly repeat (days 0x84, weeks 0x00, months "
+                   "0x0000) kept in X-HP100LX-REPEAT, without an RRULE\n"},
     KeptRepeatCase{"DailyOfFrequencyZero",
                    Repeating(Nine(), RtDaily, MakeRepeatBlock(0, 0, 0, 0, Jul5, Aug31)),
                    {"X-HP100LX-REPEAT:2,00000000005D06045D071E00"},
-                   "Warning: appointment record 0: daily repeat of frequency 0 (days 0x00, weeks "
-                   "0x00, months 0x0000) kept in X-HP100LX-REPEAT, without an RRULE.\n"},
+                   "lxport: BOOK.ADB: warning: appointment record 0: daily repeat of frequency 0 (days 0x00, weeks "
+                   "0x00, months 0x0000) kept in X-HP100LX-REPEAT, without an RRULE\n"},
     KeptRepeatCase{"UnknownRepeatType",
                    Repeating(Nine(), 0x40, MakeRepeatBlock(1, 1, 0, 0, Jul5, NoEnd)),
                    {"X-HP100LX-REPEAT:64,01010000005D0604C70B1E00"},
-                   "Warning: appointment record 0: repeat type 0x40 kept in X-HP100LX-REPEAT, "
-                   "without an RRULE.\n"},
+                   "lxport: BOOK.ADB: warning: appointment record 0: repeat type 0x40 kept in X-HP100LX-REPEAT, "
+                   "without an RRULE\n"},
     KeptRepeatCase{"RuleKeepsItsOccurrencesBothWays",
                    Repeating(Nine(), RtDaily, MakeRepeatBlock(2, 0, 0, 0, Jul5, Aug31,
                                                               {{Jul19, 0x01}})),

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "adbbuild.h"
 #include "lxtest.h"
@@ -248,7 +249,11 @@ void ExpectRoundTrip(const ScratchDir &Dir, const std::string &Name)
     RunResult Again = RunLxportProcess(Dir, {"--ics", "out/" + Name});
     EXPECT_EQ(Again.Status, 0);
     EXPECT_EQ(Again.Out, ReadFile(Dir / "cal.ics"));
-    EXPECT_EQ(Again.Err, First.Err);
+    // The same warnings, naming the new book.
+    std::string Renamed = First.Err;
+    for (size_t At = 0; (At = Renamed.find("lxport: " + Name, At)) != std::string::npos; At += 8)
+        Renamed.insert(At + 8, "out/");
+    EXPECT_EQ(Again.Err, Renamed);
 }
 
 TEST_F(IcsImport, HpBookComesBackByteForByte)
@@ -470,11 +475,11 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
                 "DESCRIPTION:Wake\nTRIGGER:-PT10M\nEND:VALARM\nBEGIN:VALARM\nACTION:AUDIO\n"
                 "TRIGGER:-PT1H\nEND:VALARM\n"),
              {}, WithAlarm(Appt("Wake", Mar(5), 540, 540), 10),
-             "Warning: item x: 1 VALARM after the first left out.\n"},
+             "lxport: cal.ics: warning: item x: 1 VALARM after the first left out\n"},
     ItemCase{"EventAlarm",
              Ev("DTSTART;VALUE=DATE:20240305\nSUMMARY:Day\nBEGIN:VALARM\nACTION:DISPLAY\n"
                 "DESCRIPTION:Day\nTRIGGER:-PT15M\nEND:VALARM\n"),
-             {}, Event("Day", Mar(5), 0), "Warning: item x: VALARM (an event has no alarm) left out.\n"},
+             {}, Event("Day", Mar(5), 0), "lxport: cal.ics: warning: item x: VALARM (an event has no alarm) left out\n"},
     ItemCase{"ToDoDueAndPriority",
              "BEGIN:VTODO\nUID:t\nDTSTART;VALUE=DATE:20240301\nDUE;VALUE=DATE:20240310\n"
              "SUMMARY:Taxes\nPRIORITY:3\nEND:VTODO\n",
@@ -491,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              "STATUS:COMPLETED\nRELATED-TO:nobody\nEND:VTODO\n",
              {}, [] { ApptImage Img = ToDo("Taxes", Mar(1), "", 0); Img.Flags = FlToDo | FlDone | FlCarry;
                       return Img; }(),
-             "Warning: item t: RELATED-TO (no repeating to-do of that UID) left out.\n"},
+             "lxport: cal.ics: warning: item t: RELATED-TO (no repeating to-do of that UID) left out\n"},
     ItemCase{"WeeklyCount",
              Ev("DTSTART:20240305T090000\nSUMMARY:Gym\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH;COUNT=4\n"),
              {}, WithRepeat(Appt("Gym", Mar(5), 540, 540), RtWeekly,
@@ -532,13 +537,13 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
                             MakeRepeatBlock(1, 0, 0, 0, AdbDay(1900, 1, 1), AdbDay(1900, 1, 1))),
              ""},
     ItemCase{"RuleOfAnotherForm", Hourly, {}, Appt("Tick", Mar(5), 540, 540),
-             "Warning: item x: RRULE FREQ=HOURLY;COUNT=3 (and its EXDATEs) left out.\n"},
+             "lxport: cal.ics: warning: item x: RRULE FREQ=HOURLY;COUNT=3 (and its EXDATEs) left out\n"},
     ItemCase{"Rdate", Ev("DTSTART:20240305T090000\nSUMMARY:Once\nRDATE:20240310T090000\n"), {},
-             Appt("Once", Mar(5), 540, 540), "Warning: item x: RDATE left out.\n"},
+             Appt("Once", Mar(5), 540, 540), "lxport: cal.ics: warning: item x: RDATE left out\n"},
     ItemCase{"SummaryLongerThanItsField",
              Ev("DTSTART:20240305T090000\nSUMMARY:" + std::string(60, 'a') + "\n"), {},
              Appt(std::string(51, 'a'), Mar(5), 540, 540),
-             "Warning: item x: SUMMARY past its first 51 characters left out.\n"},
+             "lxport: cal.ics: warning: item x: SUMMARY past its first 51 characters left out\n"},
     ItemCase{"FoldedEscapedTextAndNote",
              Ev("DTSTART:20240305T090000\nSUMMARY:Caf\xC3\xA9\\, Z\xC3\xBC\n rich\n"
                 "DESCRIPTION:one\\ntwo\\\\\n"),
@@ -557,10 +562,10 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              Ev("DTSTART:20240305T090000\nSUMMARY:Wake\nBEGIN:VALARM\nACTION:DISPLAY\n"
                 "TRIGGER:-P300S\nEND:VALARM\n"),
              {}, Appt("Wake", Mar(5), 540, 540),
-             "Warning: item x: what libical cannot read (Can't parse as DURATION value in TRIGGER "
-             "property. Removing entire property: -P300S) left out.\n"
-             "Warning: item x: VALARM (its TRIGGER is no lead time of 0 to 1439 minutes before "
-             "the start) left out.\n"}),
+             "lxport: cal.ics: warning: item x: what libical cannot read (Can't parse as DURATION value in TRIGGER "
+             "property. Removing entire property: -P300S) left out\n"
+             "lxport: cal.ics: warning: item x: VALARM (its TRIGGER is no lead time of 0 to 1439 minutes before "
+             "the start) left out\n"}),
     [](const ::testing::TestParamInfo<ItemCase> &i) { return std::string(i.param.pName); });
 
 // Without --timezone, zoned and UTC times become the host's wall clock.
@@ -686,6 +691,26 @@ TEST_F(IcsImport, UsageErrors)
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err, "lxport: " + c.second + "\n" + UnixUsageText);
     }
+}
+
+// A calendar's import into the book or the calendar, under any name, is
+// refused before anything is written.
+TEST_F(IcsImport, AnInputAsTheOutputIsRefused)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", EmptyBook());
+    const std::string Cal = Calendar(Ev("DTSTART:20240305T090000\nSUMMARY:Gym\n"));
+    WriteFile(Dir / "cal.ics", Cal);
+    ASSERT_EQ(symlink("BOOK.ADB", (Dir / "link.adb").c_str()), 0);
+    for (const char *pOut : {"BOOK.ADB", "cal.ics", "link.adb"}) {
+        RunResult r = RunLxportProcess(Dir, {"--ics", "BOOK.ADB", "cal.ics", pOut});
+        EXPECT_EQ(r.Status, 1) << pOut;
+        EXPECT_EQ(r.Err, std::string("lxport: ") + pOut + ": output file " + pOut +
+                             " is also an input file\n");
+    }
+    EXPECT_EQ(ReadBytes(Dir / "BOOK.ADB"), EmptyBook());
+    EXPECT_EQ(ReadFile(Dir / "cal.ics"), Cal);
+    EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"BOOK.ADB", "cal.ics", "link.adb"}));
 }
 
 TEST_F(IcsImport, OnlyABookTakesACalendar)

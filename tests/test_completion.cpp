@@ -1,6 +1,7 @@
 // The bash completion of each program offers exactly the options its
-// --help lists: an option added to the command line and its help must be
-// added to the completion too.
+// --help lists, and the help exactly those of the table its command line
+// is read from: an option added to the table must be added to the help
+// and the completion too.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "lxport/cmdline.h"
+#include "memosplit/cmdline.h"
 #include "runprog.h"
 
 namespace {
@@ -60,9 +63,24 @@ bool GetCompletedWords(const std::string &File, const std::string &Program, Opti
     return true;
 }
 
+// The options of a table of them as the help writes them: "-s" for a
+// letter, "--structure" for a name, and "--", which ends them.
+OptionSet GetTableOptions(const ProgOpt *pOpts, size_t OptCnt)
+{
+    OptionSet Options = {"--"};
+    for (const ProgOpt *p = pOpts; p < pOpts + OptCnt; p++) {
+        if (p->Letter)
+            Options.insert(std::string("-") + p->Letter);
+        if (p->pName)
+            Options.insert(std::string("--") + p->pName);
+    }
+    return Options;
+}
+
 struct Case {
     const char *pProgram;
     const char *pBin;
+    bool IsLxport;
 };
 
 void PrintTo(const Case &c, std::ostream *pOut)
@@ -121,9 +139,19 @@ TEST_P(Completion, OffersOnlyWhatTheCommandLineKnows)
     }
 }
 
+TEST_P(Completion, HelpListsTheOptionsOfTheTable)
+{
+    const Case &c = GetParam();
+    RunResult Help = RunProgram({c.pBin, "--help"});
+    ASSERT_EQ(Help.Status, 0) << Help.Err;
+    size_t OptCnt;
+    const ProgOpt *pOpts = c.IsLxport ? GetLxportOptions(&OptCnt) : GetMemosplitOptions(&OptCnt);
+    EXPECT_EQ(GetHelpOptions(Help.Out), GetTableOptions(pOpts, OptCnt));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Completion,
-                         testing::Values(Case{"lxport", LXPORT_BIN},
-                                         Case{"memosplit", MEMOSPLIT_BIN}),
+                         testing::Values(Case{"lxport", LXPORT_BIN, true},
+                                         Case{"memosplit", MEMOSPLIT_BIN, false}),
                          [](const testing::TestParamInfo<Case> &Info) {
                              return std::string(Info.param.pProgram);
                          });

@@ -146,13 +146,13 @@ const CrashCase Cases[] = {
 #ifdef LXPORT_ICAL
     // A component of a name libical does not know: its kind has no name.
     {"import/calendar-component-of-another-name.ics", CalendarInto, 0,
-     "Warning: item #1 (without UID): the whole component of another name left out.\n"
-     "Warning: item a: time zone \"Plus0530\", which names no known zone, left out.\n"
-     "Warning: item a: RRULE FREQ=MONTHLY;COUNT=5;BYDAY=FR (and its EXDATEs) left out.\n"
-     "Warning: item b: what libical cannot read (Invalid VALUE type for property DTSTART: "
-     "VALUE=DAT,) left out.\n"
-     "Warning: item c: what libical cannot read (Got a data line, but could not find a "
-     "property name or component begin tag: D\"E;VALUE=DATE:20240310) left out.\n"},
+     "lxport: in.cdf: warning: item #1 (without UID): the whole component of another name left out\n"
+     "lxport: in.cdf: warning: item a: time zone \"Plus0530\", which names no known zone, left out\n"
+     "lxport: in.cdf: warning: item a: RRULE FREQ=MONTHLY;COUNT=5;BYDAY=FR (and its EXDATEs) left out\n"
+     "lxport: in.cdf: warning: item b: what libical cannot read (Invalid VALUE type for property DTSTART: "
+     "VALUE=DAT,) left out\n"
+     "lxport: in.cdf: warning: item c: what libical cannot read (Got a data line, but could not find a "
+     "property name or component begin tag: D\"E;VALUE=DATE:20240310) left out\n"},
 #else
     {"import/calendar-component-of-another-name.ics", CalendarInto, 1,
      "lxport: this lxport was built without libical: it cannot read iCalendar\n"},

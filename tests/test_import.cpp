@@ -288,6 +288,10 @@ TEST(ImportCopy, AFileThatWouldNotOpenAgainIsNotWritten)
     ImportResult r = RunImport(Src, "a\n");
     EXPECT_EQ(r.Run.Status, 255);
     EXPECT_EQ(r.Run.Err, FatalText("new database would not open: too many fixed fields"));
+    // The Unix form names the output, not the file the check read.
+    r = RunImport(Src, "a\n", {"--", "src.gdb", "in.cdf", "out.gdb"});
+    EXPECT_EQ(r.Run.Status, 1);
+    EXPECT_EQ(r.Run.Err, "lxport: out.gdb: new database would not open: too many fixed fields\n");
 }
 
 TEST(ImportCopy, RecordOfAnIllegalTypeEndsTheCopy)
@@ -618,6 +622,50 @@ INSTANTIATE_TEST_SUITE_P(Merge, ImportCategories, ::testing::Values(
               "Warning: too many new categories, Home ignored.\n"},
     MergeCase{"NoCategoryRecordNoneIsMade", {}, {"Red"}, {}, ""}),
     NameOf<MergeCase>);
+
+// The merge's warnings in each form: the Unix form names the input and
+// the line where the record starts, and the import goes on.
+struct MergeWarningCase {
+    const char *pName;
+    std::vector<std::string> Args;   // before the three names
+    std::string Input;
+    std::string Err;
+};
+
+void PrintTo(const MergeWarningCase &c, std::ostream *os)
+{
+    *os << c.pName;
+}
+
+class ImportMergeWarning : public ::testing::TestWithParam<MergeWarningCase> {};
+
+TEST_P(ImportMergeWarning, NamesTheRecordInTheUnixForm)
+{
+    const MergeWarningCase &c = GetParam();
+    std::vector<std::string> Args = c.Args;
+    Args.insert(Args.end(), {"src.gdb", "in.cdf", "out.gdb"});
+    Bytes Src = BuildGdb(Join(FieldDefs({{FtCategory, 0, FlagRelative, 0, "Cat"}}),
+                              {MakeCategoryRec(List250)}));
+    ImportResult r = RunImport(Src, c.Input, Args);
+    EXPECT_EQ(r.Run.Status, 0);
+    EXPECT_EQ(r.Run.Out, "");
+    EXPECT_EQ(r.Run.Err, c.Err);
+    EXPECT_FALSE(r.New.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ImportMergeWarning, ::testing::Values(
+    MergeWarningCase{"OldForm", {}, "\"Tax\"\n\"" + Long129 + "\"\n\"Holiday\"\n",
+                     "Warning: category too long: " + Long129 + " ignored.\n"
+                     "Warning: too many new categories, Holiday ignored.\n"},
+    MergeWarningCase{"UnixForm", {"--"}, "\"Tax\"\n\"" + Long129 + "\"\n\"Holiday\"\n",
+                     "lxport: in.cdf:2: warning: category too long: " + Long129 + " ignored\n"
+                     "lxport: in.cdf:3: warning: too many new categories, Holiday ignored\n"},
+    // A record over two lines is named by its first.
+    MergeWarningCase{"Csv", {"--csv"}, "Cat\n\"Ta\nx\"\nHoliday\n",
+                     "lxport: in.cdf:4: warning: too many new categories, Holiday ignored\n"},
+    MergeWarningCase{"CsvLongText", {"--csv"}, "Cat\n" + Long129 + "\n",
+                     "lxport: in.cdf:2: warning: category too long: " + Long129 + " ignored\n"}),
+    NameOf<MergeWarningCase>);
 
 // ---------------------------------------------------------------------
 // Record layout: the data parts of the records that lines give.

@@ -770,6 +770,8 @@ TEST(MemoSplit, UnixUsageErrors)
 {
     const std::pair<std::vector<std::string>, std::string> Cases[] = {
         {{"--bogus", "in.txt", "list.mdf"}, "memosplit: unknown option --bogus\n"},
+        {{"--hel", "in.txt", "list.mdf"}, "memosplit: unknown option --hel\n"},
+        {{"--help=all", "in.txt", "list.mdf"}, "memosplit: unknown option --help=all\n"},
         {{"-x", "in.txt", "list.mdf"}, "memosplit: unknown option -x\n"},
         {{"-qx", "in.txt", "list.mdf"}, "memosplit: unknown option -x\n"},
         {{"-n", "in.txt", "list.mdf"}, "memosplit: unknown option -n\n"},

@@ -84,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(Options, UnixForm, ::testing::Values(
     UnixCase{"UnknownShort", {"-q", "data.gdb"}, 2, "", UsageError("unknown option: -q")},
     UnixCase{"UnknownInCombination", {"-sq", "data.gdb"}, 2, "", UsageError("unknown option: -q")},
     UnixCase{"UnknownLong", {"--struct", "data.gdb"}, 2, "", UsageError("unknown option: --struct")},
+    // A long option is its whole name, a value only after "=".
+    UnixCase{"FlagWithValue", {"--csv=yes", "data.gdb"}, 2, "", UsageError("unknown option: --csv=yes")},
+    UnixCase{"HelpWithValue", {"--help=all"}, 2, "", UsageError("unknown option: --help=all")},
+    UnixCase{"ValueAsNextWord", {"--timezone", "UTC", "data.gdb"}, 2, "",
+             UsageError("unknown option: --timezone")},
+    UnixCase{"EmptyZone", {"--timezone=", "data.gdb"}, 2, "", UsageError("unknown option: --timezone=")},
+    UnixCase{"SeparatorWithoutValue", {"--csv", "--separator", "data.gdb"}, 2, "",
+             UsageError("unknown option: --separator")},
+    UnixCase{"EncodingWithoutValue", {"--csv", "--encoding", "data.gdb"}, 2, "",
+             UsageError("unknown encoding (utf-8, cp850, cp1252 or latin1): --encoding")},
+    UnixCase{"EncodingRunOn", {"--csv", "--encodingutf-8", "data.gdb"}, 2, "",
+             UsageError("unknown encoding (utf-8, cp850, cp1252 or latin1): --encodingutf-8")},
     UnixCase{"NoName", {"-s"}, 2, "", UsageError("no database named")},
     UnixCase{"TwoNames", {"-s", "data.gdb", "in.cdf"}, 2, "", UsageError("one name or three, not two")},
     UnixCase{"FourNames", {"-s", "data.gdb", "in.cdf", "a.gdb", "b.gdb"}, 2, "",
@@ -100,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Options, UnixForm, ::testing::Values(
     UnixCase{"SeparatorOfTwo", {"--csv", "--separator=;;", "data.gdb"}, 2, "",
              UsageError("a separator is one character, not a double quote or a line end (tab: --separator=tab): "
                         "--separator=;;")},
+    UnixCase{"EmptySeparator", {"--csv", "--separator=", "data.gdb"}, 2, "",
+             UsageError("a separator is one character, not a double quote or a line end (tab: --separator=tab): "
+                        "--separator=")},
     UnixCase{"SeparatorAQuote", {"--csv", "--separator=\"", "data.gdb"}, 2, "",
              UsageError("a separator is one character, not a double quote or a line end (tab: --separator=tab): "
                         "--separator=\"")},

@@ -90,7 +90,8 @@ void GetAdbRow(const AdbItem &Item, const AdbSettings &Book, AdbRow *pRow)
 
 // The heading and a row per item to pOut; with pOut null, to no stream,
 // which checks every item and every text's encoding.
-static void WriteAdbCsv(Gdb *pDb, const CsvFormat &Form, const AdbSettings &Book, FILE *pOut)
+static void WriteAdbCsv(Gdb *pDb, const CsvFormat &Form, const AdbSettings &Book, FILE *pOut,
+                        const MsgReport *pReport)
 {
     CsvWriter Csv;
     Csv.pOut = pOut;
@@ -105,7 +106,7 @@ static void WriteAdbCsv(Gdb *pDb, const CsvFormat &Form, const AdbSettings &Book
         if (!ReadAdbItem(pDb, n, &Item))
             continue;
         if (pOut)
-            WarnUndatedExcepts(Item);
+            WarnUndatedExcepts(Item, pReport);
         GetAdbRow(Item, Book, &Row);
         for (const std::string &Value : Row)
             WriteCsvCell(&Csv, Value);
@@ -116,9 +117,9 @@ static void WriteAdbCsv(Gdb *pDb, const CsvFormat &Form, const AdbSettings &Book
 // As the calendar: the whole export is made once to no stream, so that a
 // damaged record or a character the encoding lacks ends the run before
 // anything is written; then it is made again and written as it is made.
-void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut)
+void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut, const MsgReport *pReport)
 {
     AdbSettings Book = ReadAdbSettings(pDb);
-    WriteAdbCsv(pDb, Form, Book, nullptr);
-    WriteAdbCsv(pDb, Form, Book, pOut);
+    WriteAdbCsv(pDb, Form, Book, nullptr, pReport);
+    WriteAdbCsv(pDb, Form, Book, pOut, pReport);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/csvwrite.h"
+#include "gdb/fatal.h"
 #include "gdb/gdb.h"
 
 struct AdbItem;
@@ -23,16 +24,16 @@ bool IsAppointmentBook(const Gdb *pDb);
 // Writes the calendar of the book to pOut: a VEVENT or VTODO per item in
 // number order.  UIDs are made of the last part of pFileName and the
 // record number.  A repeat whose meaning is not known is left without its
-// RRULE, kept whole in X-HP100LX-REPEAT and named in a warning on
-// standard error.  Every record is decoded before anything is written, so
+// RRULE, kept whole in X-HP100LX-REPEAT and named in a warning through
+// *pReport.  Every record is decoded before anything is written, so
 // a damaged record leaves pOut as it was; then items are written one at a
 // time.
-void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut);
+void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut, const MsgReport *pReport);
 
 // Writes a heading row and one line per data record to pOut, with Form's
 // separator and texts in its encoding.  Like ExportIcs, it writes nothing
 // when a record is damaged or a text has no code in the encoding.
-void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut);
+void ExportAdbCsv(Gdb *pDb, const CsvFormat &Form, FILE *pOut, const MsgReport *pReport);
 
 // What the UID of each item of the book pFileName begins with, the record
 // number following: "hp100lx-" + the file's name without its folders +

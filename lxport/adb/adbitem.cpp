@@ -313,11 +313,11 @@ const char *GetKindName(AdbKind Kind)
     return Kind == KindToDo ? "to-do" : Kind == KindEvent ? "event" : "appointment";
 }
 
-void WarnUndatedExcepts(const AdbItem &Item)
+void WarnUndatedExcepts(const AdbItem &Item, const MsgReport *pReport)
 {
     for (int Place : Item.Repeat.UndatedExcepts)
-        fprintf(stderr, "Warning: %s record %d: deleted occurrence %d, dated FF FF FF, left out.\n",
-                GetKindName(Item.Kind), int(Item.RecNbr), Place);
+        Warn(pReport, AboutDb, "%s record %d: deleted occurrence %d, dated FF FF FF, left out",
+             GetKindName(Item.Kind), int(Item.RecNbr), Place);
 }
 
 // An info structure of another type or cut short says nothing.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gdb/fatal.h"
 #include "gdb/gdb.h"
 
 // The header's FileType of an appointment book.
@@ -187,9 +188,9 @@ bool ReadAdbItem(Gdb *pDb, int Nbr, AdbItem *pItem);
 // can end on a damaged record before it writes anything.
 void CheckAdbItems(Gdb *pDb);
 
-// One warning on standard error for each deleted occurrence of Item that
+// One warning about the book for each deleted occurrence of Item that
 // was left out for its date FF FF FF.
-void WarnUndatedExcepts(const AdbItem &Item);
+void WarnUndatedExcepts(const AdbItem &Item, const MsgReport *pReport);
 
 // What the info structure (type 14 #0) says of the whole book.
 struct AdbSettings {

@@ -18,6 +18,7 @@ struct IcsOut {
     std::string UidBase;
     std::string Stamp;
     bool SundayFirst;
+    const MsgReport *pReport;
     std::string Line;
     std::string Folded;
 };
@@ -209,8 +210,8 @@ static void AddRepeat(IcsOut *pIcs, const AdbItem &Item)
             else
                 AddProp(pIcs, "EXDATE;VALUE=DATE", IcsDate(Except.Date));
     } else {
-        fprintf(stderr, "Warning: %s record %d: %s kept in X-HP100LX-REPEAT, without an RRULE.\n",
-                GetKindName(Item.Kind), int(Item.RecNbr), Form.c_str());
+        Warn(pIcs->pReport, AboutDb, "%s record %d: %s kept in X-HP100LX-REPEAT, without an RRULE",
+             GetKindName(Item.Kind), int(Item.RecNbr), Form.c_str());
         AddProp(pIcs, "X-HP100LX-REPEAT",
                 std::to_string(Item.RepeatType) + "," + GetHex(Rpt.Stored));
     }
@@ -237,9 +238,8 @@ static void AddAppointment(IcsOut *pIcs, const AdbItem &Item)
     } else if (Item.EndTime < Item.StartTime) {
         char End[16];
         snprintf(End, sizeof End, "%02d:%02d", Item.EndTime / 60, Item.EndTime % 60);
-        fprintf(stderr,
-                "Warning: %s record %d: ends at %s, before it starts: kept in X-HP100LX-END.\n",
-                GetKindName(Item.Kind), int(Item.RecNbr), End);
+        Warn(pIcs->pReport, AboutDb, "%s record %d: ends at %s, before it starts: kept in X-HP100LX-END",
+             GetKindName(Item.Kind), int(Item.RecNbr), End);
         AddProp(pIcs, "X-HP100LX-END", End);
     }
     AddRepeat(pIcs, Item);
@@ -313,7 +313,7 @@ static void AddItem(IcsOut *pIcs, const AdbItem &Item)
     AddProp(pIcs, "BEGIN", pComp);
     AddProp(pIcs, "UID", pIcs->UidBase + std::to_string(Item.RecNbr));
     AddProp(pIcs, "DTSTAMP", pIcs->Stamp);
-    WarnUndatedExcepts(Item);
+    WarnUndatedExcepts(Item, pIcs->pReport);
     if (Item.Kind == KindAppointment)
         AddAppointment(pIcs, Item);
     else if (Item.Kind == KindEvent)
@@ -325,11 +325,12 @@ static void AddItem(IcsOut *pIcs, const AdbItem &Item)
 
 // Every item is checked before the first line goes out; then each is read
 // again, with its note, and written as it is read.
-void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut)
+void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut, const MsgReport *pReport)
 {
     CheckAdbItems(pDb);
     AdbSettings Book = ReadAdbSettings(pDb);
-    IcsOut Ics = {pOut, MakeUidBase(pFileName), GetDtStamp(pDb, Book), Book.SundayFirst, {}, {}};
+    IcsOut Ics = {pOut, MakeUidBase(pFileName), GetDtStamp(pDb, Book), Book.SundayFirst, pReport,
+                  {}, {}};
     AddProp(&Ics, "BEGIN", "VCALENDAR");
     AddProp(&Ics, "VERSION", "2.0");
     AddProp(&Ics, "PRODID", "-//lxport//HP 100LX appointment book//EN");

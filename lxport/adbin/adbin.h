@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "gdb/fatal.h"
 #include "gdb/gdb.h"
 
 // What the import is asked for.
@@ -16,6 +17,7 @@ struct IcsImportOpts {
     bool ReplaceOpt = false;   // the calendar's items replace the book's own
     bool StrictOpt = false;    // what a book cannot hold refuses the import
     const char *pZone = nullptr;   // wall clock of zoned times; null: the host's
+    MsgReport *pReport = nullptr;  // the run's, for warnings and the new book's check
 };
 
 // True when this lxport reads iCalendar (it was built with libical).
@@ -23,8 +25,8 @@ bool CanReadIcs();
 
 // Writes OutName: the book pDb, named pDbName, with the items of the
 // calendar read from pIn after its own items, or in their place with
-// ReplaceOpt.  What the book cannot hold of an item is named on standard
-// error, or with StrictOpt ends the run; OutName is then left as it was.
+// ReplaceOpt.  What the book cannot hold of an item is named in a
+// warning, or with StrictOpt ends the run; OutName is then left as it was.
 void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
                const IcsImportOpts &Opts);
 

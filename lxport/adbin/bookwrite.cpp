@@ -383,14 +383,14 @@ static void WriteRec(GdbOut *pOut, const std::vector<uint8_t> &Rec)
 
 // The new file is opened as any book is, every item decoded, before it
 // takes the output's name.
-static void CheckNewBookOpens(const NewDbFile *pNew)
+static void CheckNewBookOpens(const NewDbFile *pNew, MsgReport *pReport)
 {
-    try {
+    pReport->pCheckMsg = "new appointment book would not open: ";
+    {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
         CheckAdbItems(pDb.get());
-    } catch (const FatalExit &Exit) {
-        FatalAbout(AboutOutput, "new appointment book would not open: %s", Exit.Msg.c_str());
     }
+    pReport->pCheckMsg = nullptr;
 }
 
 // Reads the whole calendar; standard input is read as any file.
@@ -531,6 +531,6 @@ void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
     WriteNewHeader(pDb, Opts.ReplaceOpt, Book, Out.f);
-    CheckNewBookOpens(&New);
+    CheckNewBookOpens(&New, Opts.pReport);
     CommitNewDb(&New);
 }

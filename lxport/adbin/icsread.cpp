@@ -52,7 +52,7 @@ void ReportDropped(const IcsImportOpts &Opts, const std::string &Uid, const std:
     if (Opts.StrictOpt)
         FatalAbout(AboutInput, "item %s: %s cannot be kept in an appointment book (--strict)",
                    Uid.c_str(), What.c_str());
-    fprintf(stderr, "Warning: item %s: %s left out.\n", Uid.c_str(), What.c_str());
+    Warn(Opts.pReport, AboutInput, "item %s: %s left out", Uid.c_str(), What.c_str());
 }
 
 // The text of a property of the item as code page 850.

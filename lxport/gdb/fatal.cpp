@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "memreserve.h"
 #include "progkit.h"
@@ -22,60 +23,116 @@ std::string FormatText(const char *Fmt, va_list Args)
     return Text;
 }
 
-// Formats the message into a FatalExit.  The run is ending: the memory
-// set aside for that is given back first.  A system call that found no
-// memory ends the run as any allocation that fails does.
-__attribute__((format(printf, 3, 0)))
-static FatalExit MakeFatal(int About, int SysErr, const char *Fmt, va_list Args)
+FatalExit FatalPlace(int About, int SysErr, size_t Line, int Tail)
 {
-    FreeMemoryReserve();
     FatalExit Exit;
-    if (SysErr == ENOMEM) {
-        Exit.About = AboutNone;
-        Exit.Msg = "Out of memory";
-        return Exit;
-    }
     Exit.About = About;
     Exit.SysErr = SysErr;
-    Exit.Msg = FormatText(Fmt, Args);
+    Exit.Line = Line;
+    Exit.Tail = Tail;
     return Exit;
 }
 
-void Fatal(const char *Fmt, ...)
+// The run is ending: the memory set aside for that is given back before
+// the message is formatted.  A system call that found no memory ends the
+// run as any allocation that fails does.
+void ThrowFatal(FatalExit Exit, const char *Fmt, ...)
 {
+    FreeMemoryReserve();
+    if (Exit.SysErr == ENOMEM) {
+        Exit = FatalPlace(AboutNone, 0, 0, TailNone);
+        Exit.Msg = "Out of memory";
+        throw Exit;
+    }
     va_list Args;
     va_start(Args, Fmt);
-    FatalExit Exit = MakeFatal(AboutDb, 0, Fmt, Args);
+    Exit.Msg = FormatText(Fmt, Args);
     va_end(Args);
     throw Exit;
 }
 
-void FatalAbout(int About, const char *Fmt, ...)
+// The name of the file About as the user gave it; null: none.
+static const char *GetAboutName(const MsgReport &Report, int About)
 {
-    va_list Args;
-    va_start(Args, Fmt);
-    FatalExit Exit = MakeFatal(About, 0, Fmt, Args);
-    va_end(Args);
-    throw Exit;
+    return About >= 0 && About < AboutNone ? Report.pNames[About] : nullptr;
 }
 
-void FatalSys(int About, int SysErr, const char *Fmt, ...)
+// What the context of the comma-delimited record adds after the message.
+static void PutFatalTail(const MsgReport &Report, const FatalExit &Exit)
 {
-    va_list Args;
-    va_start(Args, Fmt);
-    FatalExit Exit = MakeFatal(About, SysErr, Fmt, Args);
-    va_end(Args);
-    throw Exit;
+    if (Exit.Tail == TailRecord)
+        fprintf(stderr, " in record %zu", Report.Line);
+    else if (Exit.Tail == TailLine)
+        fprintf(stderr, " in line %zu", Report.Line);
 }
 
-void FatalLine(size_t Line, const char *Fmt, ...)
+// An error of the new file's check concerns the output, whatever file
+// the check found it in.
+static void ReportCheckFatal(const MsgReport &Report, const FatalExit &Exit)
+{
+    const char *pName = Report.pNames[AboutOutput];
+    if (!Report.UnixOpt)
+        fputs("Fatal error: ", stderr);
+    else if (pName)
+        fprintf(stderr, "lxport: %s: ", pName);
+    else
+        fputs("lxport: ", stderr);
+    fprintf(stderr, "%s%s\n", Report.pCheckMsg, Exit.Msg.c_str());
+}
+
+void ReportFatal(const MsgReport &Report, const FatalExit &Exit)
+{
+    if (Report.pCheckMsg) {
+        ReportCheckFatal(Report, Exit);
+        return;
+    }
+    if (!Report.UnixOpt) {
+        fputs("Fatal error: ", stderr);
+        fwrite(Exit.Msg.data(), 1, Exit.Msg.size(), stderr);
+        PutFatalTail(Report, Exit);
+        fputs("\n", stderr);
+        return;
+    }
+    const char *pName = GetAboutName(Report, Exit.About);
+    if (pName && Exit.Line)
+        fprintf(stderr, "lxport: %s:%zu: ", pName, Exit.Line);
+    else if (pName)
+        fprintf(stderr, "lxport: %s: ", pName);
+    else if (Exit.SysErr)
+        fprintf(stderr, "lxport: %s: ", Exit.Msg.c_str());
+    else
+        fputs("lxport: ", stderr);
+    if (Exit.SysErr) {
+        fprintf(stderr, "%s\n", strerror(Exit.SysErr));
+    } else {
+        fputs(Exit.Msg.c_str(), stderr);
+        PutFatalTail(Report, Exit);
+        fputs("\n", stderr);
+    }
+    // Further faults of the same input, which a name always goes with.
+    for (const LineMsg &More : Exit.More)
+        fprintf(stderr, "lxport: %s:%zu: %s\n", pName, More.Line, More.Msg.c_str());
+    if (Exit.MoreCnt)
+        fprintf(stderr, "lxport: %s: %zu more errors\n", pName, Exit.MoreCnt);
+}
+
+void Warn(const MsgReport *pReport, int About, const char *Fmt, ...)
 {
     va_list Args;
     va_start(Args, Fmt);
-    FatalExit Exit = MakeFatal(AboutInput, 0, Fmt, Args);
+    std::string Msg = FormatText(Fmt, Args);
     va_end(Args);
-    Exit.Line = Line;
-    throw Exit;
+    if (!pReport->UnixOpt) {
+        fprintf(stderr, "Warning: %s.\n", Msg.c_str());
+        return;
+    }
+    const char *pName = GetAboutName(*pReport, About);
+    if (pName && About == AboutInput && pReport->Line)
+        fprintf(stderr, "lxport: %s:%zu: warning: %s\n", pName, pReport->Line, Msg.c_str());
+    else if (pName)
+        fprintf(stderr, "lxport: %s: warning: %s\n", pName, Msg.c_str());
+    else
+        fprintf(stderr, "lxport: warning: %s\n", Msg.c_str());
 }
 
 void StrLower(char *pString)

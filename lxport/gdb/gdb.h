@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "format.h"
@@ -61,6 +62,10 @@ struct TypeIndex {
 // loaded yet: that is GetFields.
 Gdb *OpenGdb(const char *Name);
 void CloseGdb(Gdb *pDb);
+
+// True when St describes the open database's file, under whatever name
+// or link.
+bool IsDbFile(const Gdb *pDb, const struct stat &St);
 
 // The records in file order, as the import's copy takes them: from the
 // first byte after the header's whole Length up to the lookup table that

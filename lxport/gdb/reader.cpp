@@ -6,10 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 
 #include "fatal.h"
 #include "gdb.h"
 #include "index.h"
+#include "progkit.h"
 
 const uint8_t FileId[4] = {'h', 'c', 'D', 0};
 
@@ -184,6 +186,12 @@ void CloseGdb(Gdb *pDb)
     if (pDb->f)
         fclose(pDb->f);
     delete pDb;
+}
+
+bool IsDbFile(const Gdb *pDb, const struct stat &St)
+{
+    struct stat DbSt;
+    return fstat(fileno(pDb->f), &DbSt) == 0 && IsSameFile(DbSt, St);
 }
 
 static void CheckSignature(Gdb *pDb)

@@ -50,14 +50,15 @@ static void AppendCategory(std::vector<uint8_t> *pCatRec, size_t ListLen, const 
     PutLeWord(pCatRec->data() + RecLengthOff, static_cast<uint16_t>(NewLength));
 }
 
-void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec)
+void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec,
+                     const MsgReport *pReport)
 {
     // Without a category record there is no list to extend.
     if (pCatRec->empty())
         return;
     const std::string &CatFld = pFieldData->Str;
     if (CatFld.size() > MaxCatField) {
-        fprintf(stderr, "Warning: category too long: %s ignored.\n", GetShownBytes(CatFld).c_str());
+        Warn(pReport, AboutInput, "category too long: %s ignored", GetShownBytes(CatFld).c_str());
         return;
     }
     size_t ListLen = GetCatListLen(*pCatRec);
@@ -79,8 +80,8 @@ void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec)
             continue;
         if (ListLen + Name.size() + 1 > MaxCatList
             || pCatRec->size() + GetCatGrowth(*pCatRec, ListLen, Name) > MaxRecLength) {
-            fprintf(stderr, "Warning: too many new categories, %s ignored.\n",
-                    GetShownBytes(Name).c_str());
+            Warn(pReport, AboutInput, "too many new categories, %s ignored",
+                 GetShownBytes(Name).c_str());
             continue;
         }
         AppendCategory(pCatRec, ListLen, Name);

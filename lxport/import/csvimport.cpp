@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "gdb/fatal.h"
 #include "importsteps.h"
@@ -31,13 +32,10 @@ void AddInputFault(InputFaults *pFaults, size_t Line, const char *Fmt, ...)
 
 void FailInput(InputFaults *pFaults)
 {
-    FatalExit Exit;
-    Exit.About = AboutInput;
-    Exit.Line = pFaults->Listed[0].Line;
-    Exit.Msg = pFaults->Listed[0].Msg;
+    FatalExit Exit = FatalPlace(AboutInput, 0, pFaults->Listed[0].Line, TailNone);
     Exit.More.assign(pFaults->Listed.begin() + 1, pFaults->Listed.end());
     Exit.MoreCnt = pFaults->Cnt - pFaults->Listed.size();
-    throw Exit;
+    ThrowFatal(std::move(Exit), "%s", pFaults->Listed[0].Msg.c_str());
 }
 
 // Reads one record, or ends the run on a fault of the CSV itself, which
@@ -340,7 +338,7 @@ void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::stri
     AddInputFault(pFaults, Line, "%s: %s", Column.c_str(), Msg.c_str());
 }
 
-void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)
+void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray)
 {
     std::string Cp850;
     size_t BadOff;
@@ -350,8 +348,7 @@ void ConvertUtf8Texts(const Gdb *pDb, FieldData *pDataArray, uint16_t InpRecNum)
         if (!IsTextType(pDb->DataFlds[size_t(k)]->FieldType) || pStr->empty())
             continue;
         if (!Cp850FromUtf8(*pStr, &Cp850, &BadOff, &BadChar))
-            FatalAbout(AboutInput, "text that is not UTF-8 or has no code in code page 850 in record %d",
-                       InpRecNum);
+            FatalInRecord("text that is not UTF-8 or has no code in code page 850");
         pStr->swap(Cp850);
     }
 }

@@ -35,9 +35,9 @@ struct ImportOpts {
     bool ReplaceOpt = false;   // the input's records replace the source's
     int Encoding = EncCp850;   // the input's texts (TextEncoding); CSV: without a byte-order mark
     char Separator = 0;        // CSV: between values; 0: as the heading row shows
-    // The comma-delimited input's name, for a warning when its texts read
-    // as UTF-8 though the encoding was not given; null: no warning.
-    const char *pWarnUtf8Name = nullptr;
+    // The comma-delimited input gets a warning when its texts read as
+    // UTF-8 though the encoding was not given.
+    bool WarnUtf8Opt = false;
 };
 
 // The faults found in an input so far: the first MaxListedFaults listed,
@@ -137,6 +137,7 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
 // discards it on every way out.
 struct ImportRun {
     NewDbFile *pNew = nullptr;
+    MsgReport *pReport = nullptr;    // the run's, which the import gives its context
     GdbOut Out;
     std::vector<uint8_t> CatRec;     // the category record, merged at the end
     uint16_t DataRecNo = 0;          // the next data record's number
@@ -150,12 +151,15 @@ struct ImportRun {
 };
 
 // Copies the source's records into *pNew, which CreateNewDb made
-// (without its data records and notes with ReplaceOpt).
-void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, ImportRun *pRun);
+// (without its data records and notes with ReplaceOpt); messages go
+// through *pReport.
+void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
+                 ImportRun *pRun);
 // Appends the record whose values DataArray holds, and its notes, unless
 // the export would refuse it; a fault of the input's record is named by
-// Place, and with pFaults added there (nothing is written once it holds
-// one), else it ends the run.
+// Place, and with pFaults, which a CSV record or workbook row (CsvLine)
+// has, added there (nothing is written once it holds one), else it ends
+// the run.
 void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
                      InputFaults *pFaults);
 // Writes the category record and the final header, checks that the file
@@ -164,7 +168,9 @@ void FinishImport(ImportRun *pRun);
 
 // Writes the complete new database into *pNew, which CreateNewDb made,
 // and gives it the output's name; on any failure a file of that name is
-// left as it was, and the caller discards *pNew.
-void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts);
+// left as it was, and the caller discards *pNew.  Messages go through
+// *pReport, which the import gives the record it reads.
+void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts,
+                MsgReport *pReport);
 
 #endif

@@ -15,7 +15,7 @@ static const size_t MaxLineSize = 0xFFFF;
 // Reads the next DOS text line into *pLine, its line feed kept.  A last
 // line without a line feed is a line like any other.  Returns false at the
 // end of the file.
-static bool ReadImportLine(FILE *InFile, uint16_t InpRecNum, std::string *pLine)
+static bool ReadImportLine(FILE *InFile, std::string *pLine)
 {
     int Got;
     AllocOrFatal("not enough memory to grow line buffer",
@@ -24,7 +24,7 @@ static bool ReadImportLine(FILE *InFile, uint16_t InpRecNum, std::string *pLine)
         FatalSys(AboutInput, errno, "Error reading import file");
     // A file saved as UTF-16 has a zero byte in every other place.
     if (pLine->find('\0') != std::string::npos)
-        FatalAbout(AboutInput, "NUL byte in line %d", InpRecNum);
+        FatalInLine("NUL byte");
     if (Got == 2)
         FatalAbout(AboutInput, "new record too long");
     return Got != 0;
@@ -44,18 +44,17 @@ static void TrimLine(std::string *pLine)
 // that comma; but a double quote there is the rest of a text that holds
 // one (csv writers double it), which would be lost without a word, so it
 // is refused like a missing comma.  Returns where the next text starts.
-static size_t GetQuotedText(const std::string &Line, size_t Pos, uint16_t InpRecNum,
-                            std::string *pText)
+static size_t GetQuotedText(const std::string &Line, size_t Pos, std::string *pText)
 {
     size_t Close = Line.find('"', Pos + 1);
     if (Close == std::string::npos)
-        FatalAbout(AboutInput, "missing closing quote in line %d", InpRecNum);
+        FatalInLine("missing closing quote");
     pText->assign(Line, Pos + 1, Close - Pos - 1);
     if (Close + 1 == Line.size())
         return Line.size();
     size_t Comma = Line.find(',', Close + 1);
     if (Comma == std::string::npos || Line.find('"', Close + 1) < Comma)
-        FatalAbout(AboutInput, "missing comma between fields in line %d", InpRecNum);
+        FatalInLine("missing comma between fields");
     Pos = Comma + 1;
     while (Pos < Line.size() && Line[Pos] == ' ')
         Pos++;
@@ -75,28 +74,27 @@ static size_t GetPlainText(const std::string &Line, size_t Pos, std::string *pTe
 
 // Encodes each text as soon as it is split off, so the leftmost faulty
 // column decides the message.  Surplus columns are split and dropped.
-static void SplitLine(const Gdb *pDb, const std::string &Line, uint16_t InpRecNum,
-                      FieldData *pDataArray, std::vector<uint8_t> *pFieldSet)
+static void SplitLine(const Gdb *pDb, const std::string &Line, FieldData *pDataArray,
+                      std::vector<uint8_t> *pFieldSet)
 {
     std::string Text;
     size_t Pos = 0;
     for (size_t InpFldNum = 0; Pos < Line.size(); InpFldNum++) {
         if (Line[Pos] == '"')
-            Pos = GetQuotedText(Line, Pos, InpRecNum, &Text);
+            Pos = GetQuotedText(Line, Pos, &Text);
         else
             Pos = GetPlainText(Line, Pos, &Text);
         if (InpFldNum < size_t(pDb->DataFldCnt)) {
-            EncodeData(Text.c_str(), pDb->DataFlds[InpFldNum], &pDataArray[InpFldNum], InpRecNum);
+            EncodeData(Text.c_str(), pDb->DataFlds[InpFldNum], &pDataArray[InpFldNum]);
             (*pFieldSet)[InpFldNum] = 1;
         }
     }
 }
 
-int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, std::string *pLine,
-                     FieldData *pDataArray)
+int16_t ImportRecord(const Gdb *pDb, FILE *InFile, std::string *pLine, FieldData *pDataArray)
 {
     std::string &Line = *pLine;
-    if (!ReadImportLine(InFile, InpRecNum, &Line))
+    if (!ReadImportLine(InFile, &Line))
         return 0;
     TrimLine(&Line);
     if (Line.empty())
@@ -104,7 +102,7 @@ int16_t ImportRecord(const Gdb *pDb, FILE *InFile, uint16_t InpRecNum, std::stri
     std::vector<uint8_t> FieldSet;
     AllocOrFatal("Out of memory for field-set table",
                  [&] { FieldSet.assign(size_t(pDb->DataFldCnt), 0); });
-    SplitLine(pDb, Line, InpRecNum, pDataArray, &FieldSet);
+    SplitLine(pDb, Line, pDataArray, &FieldSet);
     for (int16_t i = 0; i < pDb->DataFldCnt; i++)
         if (!FieldSet[size_t(i)])
             DefaultData(pDb->DataFlds[size_t(i)], &pDataArray[i]);

@@ -168,20 +168,22 @@ static void CheckDataRecords(Gdb *pDb)
 // name: a source whose lookup table tells of other records than lie in
 // file order, which the copy takes, could otherwise give a file that
 // does not open again.
-static void CheckNewDbOpens(const NewDbFile *pNew)
+static void CheckNewDbOpens(const NewDbFile *pNew, MsgReport *pReport)
 {
-    try {
+    pReport->pCheckMsg = "new database would not open: ";
+    {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
         GetFields(pDb.get());
         CheckDataRecords(pDb.get());
-    } catch (const FatalExit &Exit) {
-        FatalAbout(AboutOutput, "new database would not open: %s", Exit.Msg.c_str());
     }
+    pReport->pCheckMsg = nullptr;
 }
 
-void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, ImportRun *pRun)
+void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
+                 ImportRun *pRun)
 {
     pRun->pNew = pNew;
+    pRun->pReport = pReport;
     pRun->Out.f = pNew->f;
     // The input's records and notes take the place of the source's.
     CopyGDB(pDb, &pRun->Out, &pRun->CatRec, ReplaceOpt ? (1u << DataRec | 1u << NoteRec) : 0);
@@ -203,25 +205,21 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
 {
     FieldData *pDataArray = pRun->DataArray.data();
     // A record the export would refuse is refused before any of it is
-    // written.  What the writer finds wrong with the input's record, such
-    // as a record too long, names the record's line or row where it has
-    // one, and with pFaults is one more of the input's faults.
-    try {
-        if (pRun->Overlaps)
-            RefuseNoteOverlap(pDb, pRun->OverlapFld, pRun->OverlapNote, Place);
-        NumberNotes(pDb, pRun->NoteNo, pDataArray);
-        MakeDataRecord(pDb, pRun->DataRecNo, pDataArray, &pRun->CatRec, &pRun->Rec);
-        CheckRecordNotes(pDb, pRun->Rec, Place);
-    } catch (FatalExit &Exit) {
-        if (Exit.About != AboutInput)
-            throw;
-        if (Exit.Line == 0)
-            Exit.Line = Place.CsvLine;
-        if (!pFaults)
-            throw;
-        AddInputFault(pFaults, Exit.Line, "%s", Exit.Msg.c_str());
+    // written, and so is one too long.
+    if (pRun->Overlaps) {
+        RefuseNoteOverlap(pDb, pRun->OverlapFld, pRun->OverlapNote, Place, pFaults);
         return;
     }
+    NumberNotes(pDb, pRun->NoteNo, pDataArray);
+    if (!MakeDataRecord(pDb, pRun->DataRecNo, pDataArray, &pRun->CatRec, &pRun->Rec,
+                        pRun->pReport)) {
+        if (!Place.CsvLine)
+            FatalAbout(AboutInput, "new record too long");
+        AddInputFault(pFaults, Place.CsvLine, "new record too long");
+        return;
+    }
+    if (CheckRecordNotes(pDb, pRun->Rec, Place, pFaults))
+        return;
     // Once the input is found faulty nothing is written: the rest of it is
     // only read for its faults.
     if (pFaults && pFaults->Cnt)
@@ -248,14 +246,15 @@ void FinishImport(ImportRun *pRun)
         FatalSys(AboutOutput, errno, "Seek failed");
     if (fwrite(pRun->NewHdr, DbHeaderSize, 1, pOut->f) != 1 || fflush(pOut->f) != 0)
         FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
-    CheckNewDbOpens(pRun->pNew);
+    CheckNewDbOpens(pRun->pNew, pRun->pReport);
     CommitNewDb(pRun->pNew);
 }
 
-void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
+void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts,
+                MsgReport *pReport)
 {
     ImportRun Run;
-    StartImport(pDb, pNew, Opts.ReplaceOpt, &Run);
+    StartImport(pDb, pNew, Opts.ReplaceOpt, pReport, &Run);
     uint16_t InpRecNum = 1;
     CsvInput Csv;
     CsvColumns Cols;
@@ -276,23 +275,30 @@ void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts)
     bool Utf8Told = false;
     // One line buffer for the whole import, as long as its longest line.
     std::string Line;
+    // The record being read is the one each message names: a
+    // comma-delimited record by its number, its line; a CSV record by the
+    // line where it starts, once read.
     for (;;) {
         Place.InpRecNum = InpRecNum;
+        pReport->Line = Opts.CsvOpt ? 0 : InpRecNum;
         int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, &Cols, pDataArray, &Place.CsvLine,
                                                     &Faults)
-                                  : ImportRecord(pDb, InCDF, InpRecNum, &Line, pDataArray);
+                                  : ImportRecord(pDb, InCDF, &Line, pDataArray);
         InpRecNum++;
         if (!Got)
             break;
+        if (Opts.CsvOpt)
+            pReport->Line = Place.CsvLine;
         if (!Opts.CsvOpt && Opts.Encoding == EncUtf8)
-            ConvertUtf8Texts(pDb, pDataArray, Place.InpRecNum);
-        if (!Opts.CsvOpt && Opts.pWarnUtf8Name && !Utf8Told && HasUtf8Texts(pDb, pDataArray)) {
-            fprintf(stderr, "lxport: %s:%d: warning: a text reads as UTF-8 but is taken as code page 850; "
-                    "give --encoding=utf-8 if the file is UTF-8\n", Opts.pWarnUtf8Name, Place.InpRecNum);
+            ConvertUtf8Texts(pDb, pDataArray);
+        if (!Opts.CsvOpt && Opts.WarnUtf8Opt && !Utf8Told && HasUtf8Texts(pDb, pDataArray)) {
+            Warn(pReport, AboutInput, "a text reads as UTF-8 but is taken as code page 850; "
+                 "give --encoding=utf-8 if the file is UTF-8");
             Utf8Told = true;
         }
         AddImportRecord(pDb, &Run, Place, Opts.CsvOpt ? &Faults : nullptr);
     }
+    pReport->Line = 0;
     if (Faults.Cnt)
         FailInput(&Faults);
     FinishImport(&Run);

@@ -57,9 +57,10 @@ static void PutFixedField(const Gdb *pDb, const FieldDef *pFld, const FieldData 
 
 // Places a non-empty text at *pFreeOffset, or points an empty one at the
 // shared empty text; then releases the value's text.
-static void PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pFieldData,
+// Returns false when the text does not fit in the record.
+static bool PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pFieldData,
                          std::vector<uint8_t> *pRec, size_t *pFreeOffset,
-                         std::vector<uint8_t> *pCatRec)
+                         std::vector<uint8_t> *pCatRec, const MsgReport *pReport)
 {
     if (!(pFld->Flags & FlagRelative))
         Fatal("non-relative string");
@@ -67,13 +68,13 @@ static void PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pField
     const std::string &Text = pFieldData->Str;
     if (Text.empty()) {
         PutLeWord(pRec->data() + Slot, static_cast<uint16_t>(pDb->FixedSize - 1));
-        return;
+        return true;
     }
     if (pFld->FieldType == FtCategory)
-        CheckCategories(pFieldData, pCatRec);
+        CheckCategories(pFieldData, pCatRec, pReport);
     size_t Need = Text.size() + 1;
     if (Need > MaxDataSize - *pFreeOffset)
-        FatalAbout(AboutInput, "new record too long");
+        return false;
     if (RecHdrSize + *pFreeOffset + Need > pRec->size()) {
         AllocOrFatal("Out of memory growing data record",
                      [&] { pRec->resize(RecHdrSize + *pFreeOffset + Need); });
@@ -82,10 +83,12 @@ static void PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pField
     memcpy(pRec->data() + RecHdrSize + *pFreeOffset, Text.c_str(), Need);
     *pFreeOffset += Need;
     pFieldData->Str = std::string();
+    return true;
 }
 
-void MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
-                    std::vector<uint8_t> *pCatRec, std::vector<uint8_t> *pRec)
+bool MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
+                    std::vector<uint8_t> *pCatRec, std::vector<uint8_t> *pRec,
+                    const MsgReport *pReport)
 {
     size_t FreeOffset = size_t(pDb->FixedSize);
     std::vector<uint8_t> &Rec = *pRec;
@@ -97,10 +100,10 @@ void MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
         bool IsText = IsTextType(pFld->FieldType);
         if ((pFld->Flags & FlagRelative) && !IsText)
             Fatal("relative non-string");
-        if (IsText)
-            PutTextField(pDb, pFld, pFieldData, &Rec, &FreeOffset, pCatRec);
-        else
+        if (!IsText)
             PutFixedField(pDb, pFld, pFieldData, &Rec);
+        else if (!PutTextField(pDb, pFld, pFieldData, &Rec, &FreeOffset, pCatRec, pReport))
+            return false;
     }
     size_t Length = RecHdrSize + FreeOffset;
     Rec.resize(Length);
@@ -108,6 +111,7 @@ void MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
     Rec[RecStatusOff] = NewRecStatus;
     PutLeWord(Rec.data() + RecLengthOff, static_cast<uint16_t>(Length));
     PutLeWord(Rec.data() + RecNumberOff, RecNo);
+    return true;
 }
 
 bool FindNoteOverlap(const Gdb *pDb, int *pFldNum, int *pNoteNum)
@@ -153,29 +157,35 @@ static std::string GetCsvSubject(const Gdb *pDb, int k, const InputPlace &Place)
     return "field " + QuoteFieldName(pDb, k, Place);
 }
 
-void RefuseNoteOverlap(const Gdb *pDb, int Fld, int NoteFld, const InputPlace &Place)
+void RefuseNoteOverlap(const Gdb *pDb, int Fld, int NoteFld, const InputPlace &Place,
+                       InputFaults *pFaults)
 {
     std::string Note = QuoteFieldName(pDb, NoteFld, Place);
-    if (Place.CsvLine)
-        FatalLine(Place.CsvLine, "%s: overlaps the note field %s",
-                  GetCsvSubject(pDb, Fld, Place).c_str(), Note.c_str());
+    if (Place.CsvLine) {
+        AddInputFault(pFaults, Place.CsvLine, "%s: overlaps the note field %s",
+                      GetCsvSubject(pDb, Fld, Place).c_str(), Note.c_str());
+        return;
+    }
     FatalAbout(AboutInput, "field %s overlaps the note field %s in record %d",
                QuoteFieldName(pDb, Fld, Place).c_str(), Note.c_str(), Place.InpRecNum);
 }
 
-void CheckRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec, const InputPlace &Place)
+bool CheckRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec, const InputPlace &Place,
+                      InputFaults *pFaults)
 {
     RecordNote Note = FindRecordNote(pDb, Rec.data() + RecHdrSize, Rec.size() - RecHdrSize);
     if (Note.Second < 0)
-        return;
+        return false;
     int Last = Note.Second;
     for (size_t n = size_t(Last); n < pDb->DataFlds.size(); n++)
         if (pDb->DataFlds[n]->FieldType == FtNote)
             Last = int(n);
     std::string LastName = QuoteFieldName(pDb, Last, Place);
-    if (Place.CsvLine)
-        FatalLine(Place.CsvLine, "%s: a record holds one note, in its last note field %s",
-                  GetCsvSubject(pDb, Note.NamedBy, Place).c_str(), LastName.c_str());
+    if (Place.CsvLine) {
+        AddInputFault(pFaults, Place.CsvLine, "%s: a record holds one note, in its last note field %s",
+                      GetCsvSubject(pDb, Note.NamedBy, Place).c_str(), LastName.c_str());
+        return true;
+    }
     FatalAbout(AboutInput, "field %s holds a note in record %d: a record holds one note, in its last note field %s",
                QuoteFieldName(pDb, Note.NamedBy, Place).c_str(), Place.InpRecNum, LastName.c_str());
 }

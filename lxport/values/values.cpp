@@ -138,14 +138,14 @@ static void ShowTime(const FieldBytes &Bytes, std::string *pText)
 }
 
 // hh:mm, exactly five characters, as minutes after midnight.
-static uint16_t EncodeTime(const char *Token, uint16_t InpRecNum)
+static uint16_t EncodeTime(const char *Token)
 {
     if (strlen(Token) != 5 || !IsDigitPair(Token) || Token[2] != ':' || !IsDigitPair(Token + 3))
-        FatalAbout(AboutInput, "invalid time %s in record %d", GetShownBytes(Token).c_str(), InpRecNum);
+        FatalInRecord("invalid time %s", GetShownBytes(Token).c_str());
     int Hour = GetDigitPair(Token);
     int Min = GetDigitPair(Token + 3);
     if (Hour > 23 || Min > 59)
-        FatalAbout(AboutInput, "invalid time %02d:%02d in record %d", Hour, Min, InpRecNum);
+        FatalInRecord("invalid time %02d:%02d", Hour, Min);
     return static_cast<uint16_t>(Hour * 60 + Min);
 }
 
@@ -170,12 +170,12 @@ static void ShowDate(const FieldBytes &Bytes, int Form, std::string *pText)
 // mm/dd/yy or dd.mm.yy, exactly eight characters.  The year is stored as
 // written; month and day are stored less one, so a 00 is refused like any
 // other number out of range.
-static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
+static void EncodeDate(const char *Token, uint8_t *pDate)
 {
     char Sep = strlen(Token) == 8 ? Token[2] : 0;
     if ((Sep != '/' && Sep != '.') || Token[5] != Sep
         || !IsDigitPair(Token) || !IsDigitPair(Token + 3) || !IsDigitPair(Token + 6))
-        FatalAbout(AboutInput, "invalid date %s in record %d", GetShownBytes(Token).c_str(), InpRecNum);
+        FatalInRecord("invalid date %s", GetShownBytes(Token).c_str());
     int First = GetDigitPair(Token);
     int Second = GetDigitPair(Token + 3);
     int Year = GetDigitPair(Token + 6);
@@ -183,8 +183,8 @@ static void EncodeDate(const char *Token, uint8_t *pDate, uint16_t InpRecNum)
     int Day = Sep == '/' ? Second : First;
     if (Month < 1 || Month > 12 || Day < 1 || Day > 31) {
         if (Sep == '/')
-            FatalAbout(AboutInput, "invalid date %02d/%02d/%02d in record %d", Month, Day, Year, InpRecNum);
-        FatalAbout(AboutInput, "invalid date %02d.%02d.%02d in record %d", Day, Month, Year, InpRecNum);
+            FatalInRecord("invalid date %02d/%02d/%02d", Month, Day, Year);
+        FatalInRecord("invalid date %02d.%02d.%02d", Day, Month, Year);
     }
     pDate[0] = static_cast<uint8_t>(Year);
     pDate[1] = static_cast<uint8_t>(Month - 1);
@@ -280,8 +280,7 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, st
 
 // A note field, like a group, static or list field, gets what it gets for
 // no text, whatever its text says: the caller makes a note of its text.
-void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
-                uint16_t InpRecNum)
+void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData)
 {
     int Type = pFld->FieldType;
     if (!Token || !Token[0])
@@ -291,9 +290,9 @@ void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
     else if (Type == FtByteBool || Type == FtWordBool)
         pFieldData->boolean = EncodeBoolean(Token);
     else if (Type == FtTime)
-        pFieldData->word = EncodeTime(Token, InpRecNum);
+        pFieldData->word = EncodeTime(Token);
     else if (Type == FtDate)
-        EncodeDate(Token, pFieldData->date, InpRecNum);
+        EncodeDate(Token, pFieldData->date);
     else if (Type == FtRadio)
         pFieldData->word = EncodeNumber(Token);
     else

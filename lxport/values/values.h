@@ -84,10 +84,9 @@ int GetValueKind(int FieldType);
 
 // The stored value of one text of the comma-delimited form; an empty or
 // null Token gives the field's default.  A text that is no valid value
-// ends the run with a message naming InpRecNum.  Spreadsheet CSV is read
-// by sheetvalue.h.
-void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData,
-                uint16_t InpRecNum);
+// ends the run, a fault of the record being read (FatalInRecord).
+// Spreadsheet CSV is read by sheetvalue.h.
+void EncodeData(const char *Token, const FieldDef *pFld, FieldData *pFieldData);
 // The value that stands for none; group, static and list fields get nothing.
 void DefaultData(const FieldDef *pFld, FieldData *pFieldData);
 

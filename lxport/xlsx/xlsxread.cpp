@@ -681,7 +681,9 @@ static void EndRow(SheetParse *p)
     Place.CsvLine = p->RowNum;
     Place.pCols = &p->Cols;
     Place.Utf8Opt = true;
+    p->pRun->pReport->Line = p->RowNum;
     AddImportRecord(p->pDb, p->pRun, Place, &p->Faults);
+    p->pRun->pReport->Line = 0;
 }
 
 static void XMLCALL StartSheet(void *pData, const XML_Char *pName, const XML_Char **ppAttrs)
@@ -753,7 +755,7 @@ static void XMLCALL AddSheetText(void *pData, const XML_Char *pChars, int Len)
     }
 }
 
-void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt)
+void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport)
 {
     std::unique_ptr<FILE, int (*)(FILE *)> Copy(nullptr, fclose);
     Workbook Wb;
@@ -761,7 +763,7 @@ void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt)
     OpenWorkbook(GetSeekableInput(pIn, &Copy), &Wb);
     ReadBookParts(&Wb);
     ImportRun Run;
-    StartImport(pDb, pNew, ReplaceOpt, &Run);
+    StartImport(pDb, pNew, ReplaceOpt, pReport, &Run);
     SheetParse Sheet;
     Sheet.pWb = &Wb;
     Sheet.pDb = pDb;

@@ -400,7 +400,7 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
 
 // The book's items are read one at a time, each with its note, as the
 // book's CSV reads them.
-void ExportAdbXlsx(Gdb *pDb, const char *pDbName)
+void ExportAdbXlsx(Gdb *pDb, const char *pDbName, const MsgReport *pReport)
 {
     CheckNotTerminal();
     NewDbFile Temp;
@@ -419,7 +419,7 @@ void ExportAdbXlsx(Gdb *pDb, const char *pDbName)
     for (int n = 0; n < RecCnt; n++) {
         if (!ReadAdbItem(pDb, n, &Item))
             continue;
-        WarnUndatedExcepts(Item);
+        WarnUndatedExcepts(Item, pReport);
         GetAdbRow(Item, Book, &Row);
         for (size_t k = 0; k < AdbColumnCnt; k++) {
             Values[k].clear();
