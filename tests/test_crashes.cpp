@@ -108,8 +108,8 @@ const CrashCase Cases[] = {
     // for: the calendar keeps it and says so, the CSV export has nothing
     // to say, and the old form refuses the book as a database.
     {"gdb/book-repeat-of-unknown-type.adb", IcsExport, 0,
-     "Warning: appointment record 8: repeat type 0xFF kept in X-HP100LX-REPEAT, without an "
-     "RRULE.\n"},
+     "lxport: in.gdb: warning: appointment record 8: repeat type 0xFF kept in X-HP100LX-REPEAT, "
+     "without an RRULE\n"},
     {"gdb/book-repeat-of-unknown-type.adb", CsvExport, 0, ""},
     {"gdb/book-repeat-of-unknown-type.adb", Report, 255, FatalText("fixed string field")},
     // A book item whose flags name no kind: both forms of a book refuse
