@@ -70,3 +70,25 @@ Bytes NotedRec(int16_t Number, const std::string &Name, uint16_t Note1, uint16_t
     PutWord(&Data, 4, Note2);
     return MakeDataRec(Number, Data);
 }
+
+Bytes RadioColumnsDb(const std::vector<std::vector<uint16_t>> &Words)
+{
+    std::vector<Bytes> Records = {
+        MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
+        MakeFieldDef(1, {FtGroup, 0, FlagNoData, 0, "Size"}),
+        MakeFieldDef(2, {FtRadio, 2, 0, 1, "Small"}),
+        MakeFieldDef(3, {FtTime, 4, 0, 0, "At"}),
+        MakeFieldDef(4, {FtRadio, 2, 0, 2, "Large"}),
+        MakeFieldDef(5, {FtRadio, 2, FlagNoData, 3, "Huge"}),
+        MakeFieldDef(6, {FtRadio, 6, 0, 1, "Yes"}),
+        MakeFieldDef(7, {FtRadio, 6, 0, 2, "No"}),
+    };
+    for (size_t i = 0; i < Words.size(); i++) {
+        DataImage Data = NewData(9);
+        PutText(&Data, 0, "r" + std::to_string(i));
+        for (size_t k = 0; k < 3 && k < Words[i].size(); k++)
+            PutWord(&Data, 2 + 2 * k, Words[i][k]);
+        Records.push_back(MakeDataRec(static_cast<int16_t>(i), Data));
+    }
+    return BuildGdb(Records);
+}

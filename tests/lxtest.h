@@ -41,4 +41,11 @@ std::vector<Bytes> Join(std::vector<Bytes> First, const std::vector<Bytes> &Then
 std::vector<Bytes> TwoNoteFields();
 Bytes NotedRec(int16_t Number, const std::string &Name, uint16_t Note1, uint16_t Note2);
 
+// Radio buttons in two columns: a group "Size", then "Small" (value 1) at
+// position 2, a time "At" at 4 between it and "Large" (2) at 2, a NoData
+// "Huge" (3) at 2; right after them "Yes" (1) and "No" (2) at 6.  With a
+// Relative string "Name" at 0, FixedSize 9, and one record per Words
+// entry: the words at 2, 4 and 6, the name "r" and its number.
+Bytes RadioColumnsDb(const std::vector<std::vector<uint16_t>> &Words);
+
 #endif

@@ -542,4 +542,39 @@ TEST(CsvImport, CommaDelimitedFormReadAsUtf8)
     EXPECT_EQ(r.Err, "lxport: bad.cdf: text that is not UTF-8 or has no code in code page 850 in record 2\n");
 }
 
+// A radio field belongs to the column of its position, whatever stands
+// between, a NoData button too; a run at another position right after is
+// a column of its own, though the report gives it the same number.
+TEST(RadioColumns, OnePositionIsOneColumnInEveryForm)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", RadioColumnsDb({{2, 9 * 60, 1}, {3, 0x8000, 0}}));
+    RunResult r = RunLxportProcess(Dir, {"-s", "a.gdb"});
+    EXPECT_EQ(r.Out, "Fld Name                 Type      Off Reserved     Flags\n"
+                     "  1 Name                 string      0              Relative\n"
+                     "\n    Size                 group\n"
+                     "  2 Small                radio       2 Value=1    \n"
+                     "\n  3 At                   time        4             \n"
+                     "  4 Large                radio       2 Value=2    \n"
+                     "  4 Yes                  radio       6 Value=1    \n"
+                     "  4 No                   radio       6 Value=2    \n");
+    r = RunLxportProcess(Dir, {"a.gdb"});
+    const std::string Exported = "\"r0\",\"2\",\"09:00\",\"1\"\n\"r1\",\"3\",\"\",\"0\"\n";
+    EXPECT_EQ(r.Out, Exported);
+    const std::string Columns = "\"Name\",\"Size\",\"At\",\"Yes\"\n";
+    r = RunLxportProcess(Dir, {"--csv", "a.gdb"});
+    EXPECT_EQ(r.Out, Columns + Exported);
+    WriteFile(Dir / "new.csv",
+              std::string("Name,Large,At,no\nA,Large,09:00,No\nB,huge,,2\nC,Small,,yes\n"));
+    r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "new.csv", "b.gdb"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "b.gdb"}).Out,
+              Columns + "\"A\",\"2\",\"09:00\",\"2\"\n\"B\",\"3\",\"\",\"2\"\n\"C\",\"1\",\"\",\"1\"\n");
+    WriteFile(Dir / "bad.csv", std::string("Name,Size\nD,Yes\n"));
+    r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "bad.csv", "c.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: bad.csv:2: Size: invalid choice Yes: the choices are 1 \"Small\", "
+                     "2 \"Large\", 3 \"Huge\", or 0 for none\n");
+}
+
 } // namespace

@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Types, ValueForm, ::testing::Values(
               std::string("\"F\",\"F\",\"x\",\"\",\"12/31/100\",\"0\"") + Tail + "\"\""},
     ValueCase{"NoTime8000Month12", {0, 0, "x", 0x8000, 95, 12, 0, 0},
               std::string("\"F\",\"F\",\"x\",\"\",\"\",\"0\"") + Tail + "\"\""},
+    ValueCase{"February30AsStored", {0, 0, "x", 0, 95, 1, 29, 0},
+              std::string("\"F\",\"F\",\"x\",\"00:00\",\"02/30/95\",\"0\"") + Tail + "\"00:00\""},
     ValueCase{"Day31", {0, 0, "x", 0, 95, 0, 31, 0},
               std::string("\"F\",\"F\",\"x\",\"00:00\",\"\",\"0\"") + Tail + "\"00:00\""},
     ValueCase{"NoYear", {0, 0, "x", 0, 0xFF, 0, 0, 0},

@@ -162,9 +162,7 @@ INSTANTIATE_TEST_SUITE_P(EveryType, ValueCodec, ::testing::Values(
     ValueCase{"DateOfMonth13ReadsAsNone", FtDate, 0, {95, 12, 0}, "", "", false, false},
     ValueCase{"Radio", FtRadio, 3, {0x03, 0x00}, "3", "3", true, true},
     ValueCase{"RadioNone", FtRadio, 3, {0x00, 0x00}, "0", "0", true, true},
-    // The CSV import takes a button's number in digits alone, so a
-    // negative one is read by its name only.
-    ValueCase{"RadioNegative", FtRadio, -2, {0xFE, 0xFF}, "-2", "-2", true, false},
+    ValueCase{"RadioNegative", FtRadio, -2, {0xFE, 0xFF}, "-2", "-2", true, true},
     // A note's text is the caller's: the field gives and takes none.
     ValueCase{"NoteNone", FtNote, 0, {0xFF, 0xFF}, "", "", true, true},
     ValueCase{"Group", FtGroup, 0, {}, "<UNKNOWN 11>", "", false, true},

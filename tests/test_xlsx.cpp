@@ -171,6 +171,20 @@ TEST(XlsxExport, ADateTheCalendarLacksIsATextCell)
               std::string::npos) << Sheet;
 }
 
+// A radio column offers the values of every button at its position, a
+// NoData one and one that another field separates too, and no others.
+TEST(XlsxExport, RadioColumnsListTheirButtonsValues)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", RadioColumnsDb({{2, 9 * 60, 1}}));
+    ASSERT_EQ(RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "db.xlsx").Status, 0);
+    std::string Sheet = ReadPart(Dir / "db.xlsx", "xl/worksheets/sheet1.xml");
+    for (const char *pList : {"sqref=\"B2:B1048576\"><formula1>\"1,2,3\"</formula1>",
+                              "sqref=\"D2:D1048576\"><formula1>\"1,2\"</formula1>"})
+        EXPECT_NE(Sheet.find(pList), std::string::npos) << pList;
+    EXPECT_EQ(Sheet.find("sqref=\"C2"), std::string::npos);
+}
+
 // The workbook is made in a temporary file in $TMPDIR, which holds
 // nothing once the run is over, whether it wrote the workbook or not.
 TEST(XlsxExport, TemporaryFolderIsLeftEmpty)

@@ -7,6 +7,7 @@
 
 #include "adb/adbsteps.h"
 #include "export/csvwrite.h"
+#include "values/datetext.h"
 #include "values/values.h"
 
 const char *const AdbColumns[AdbColumnCnt] = {
@@ -21,20 +22,18 @@ const int AdbColumnKinds[AdbColumnCnt] = {
 
 static std::string CsvDate(const AdbDate &Date)
 {
-    if (!IsDate(Date))
-        return "";
-    char Buf[16];
-    snprintf(Buf, sizeof Buf, "%04d-%02d-%02d", Date.Year, Date.Month, Date.Day);
-    return Buf;
+    std::string Text;
+    if (IsDate(Date))
+        AppendIsoDate(&Text, Date.Year, Date.Month, Date.Day);
+    return Text;
 }
 
 static std::string CsvTime(int Minutes)
 {
-    if (Minutes < 0)
-        return "";
-    char Buf[16];
-    snprintf(Buf, sizeof Buf, "%02d:%02d", Minutes / 60, Minutes % 60);
-    return Buf;
+    std::string Text;
+    if (Minutes >= 0)
+        AppendClockTime(&Text, Minutes);
+    return Text;
 }
 
 // T or F where the kind has the flag, else empty.

@@ -8,33 +8,15 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
-
-static const uint8_t NoYear = 0xFF;
-static const uint16_t NoRecord = 0xFFFF;   // a note or record number: none
-static const int MinutesPerDay = 1440;
-
-static bool IsLeapYear(int Year)
-{
-    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-}
-
-static int DaysInMonth(int Year, int Month)
-{
-    static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return Month == 2 && IsLeapYear(Year) ? 29 : Days[Month - 1];
-}
+#include "values/datetext.h"
 
 AdbDate DecodeAdbDate(const uint8_t *p)
 {
     AdbDate Date;
-    if (p[0] == NoYear || p[1] > 11)
+    if (p[0] == NoDateByte || !IsCalendarDay(1900 + p[0], p[1] + 1, p[2] + 1))
         return Date;
-    int Year = 1900 + p[0];
-    int Month = p[1] + 1;
-    if (p[2] + 1 > DaysInMonth(Year, Month))
-        return Date;
-    Date.Year = Year;
-    Date.Month = Month;
+    Date.Year = 1900 + p[0];
+    Date.Month = p[1] + 1;
     Date.Day = p[2] + 1;
     return Date;
 }
@@ -103,7 +85,7 @@ static std::string GetItemText(const uint8_t *p, size_t Cnt, size_t Off, int Nbr
 // FF FF FF: a date the application left unset.
 static bool IsUnsetDate(const uint8_t *p)
 {
-    return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
+    return p[0] == NoDateByte && p[1] == NoDateByte && p[2] == NoDateByte;
 }
 
 // A date the record must hold: no year or no such day is damage.
@@ -154,8 +136,9 @@ static void GetRepeatBlock(const uint8_t *p, size_t Cnt, AdbItem *pItem)
     if (!IsUnsetDate(p + RptEndOff))
         pRpt->RangeEnd = GetItemDate(p + RptEndOff, Nbr, "repeat range end");
     if (pItem->IsStub) {
-        uint16_t Spawner = Cnt >= RptHeadSize + StubLinksSize ? GetLeWord(p + Cnt - 2) : NoRecord;
-        pRpt->Spawner = Spawner == NoRecord ? -1 : Spawner;
+        uint16_t Spawner =
+            Cnt >= RptHeadSize + StubLinksSize ? GetLeWord(p + Cnt - 2) : NoRecordWord;
+        pRpt->Spawner = Spawner == NoRecordWord ? -1 : Spawner;
         pRpt->Stored.assign(p, p + RptHeadSize);
         return;
     }
@@ -204,7 +187,7 @@ static void GetToDoPart(const uint8_t *p, AdbItem *pItem)
     pItem->CheckedOff = (pItem->Flags & ItemCheckedOff) != 0;
     pItem->CarryForward = (pItem->Flags & ItemCarryForward) != 0;
     pItem->IsStub = (pItem->Flags & ItemStub) != 0;
-    if (pItem->CheckedOff && p[ItemCheckOffOff] != NoYear)
+    if (pItem->CheckedOff && p[ItemCheckOffOff] != NoDateByte)
         pItem->CheckedOn = GetItemDate(p + ItemCheckOffOff, pItem->Number, "check-off date");
 }
 
@@ -227,7 +210,7 @@ AdbItem DecodeAdbItem(const std::vector<uint8_t> &Rec)
     Item.Category = GetItemText(p, Cnt, GetLeWord(p + ItemCategoryOff), Nbr, "category");
     Item.Location = GetItemText(p, Cnt, GetLeWord(p + ItemLocationOff), Nbr, "location");
     uint16_t NoteWord = GetLeWord(p + ItemNoteOff);
-    Item.NoteNbr = NoteWord == NoRecord ? -1 : NoteWord;
+    Item.NoteNbr = NoteWord == NoRecordWord ? -1 : NoteWord;
     Item.Start = GetItemDate(p + ItemStartDateOff, Nbr, "start date");
     if (Item.Kind == KindToDo)
         GetToDoPart(p, &Item);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "adb/adbsteps.h"
+#include "values/datetext.h"
 
 static const char *const WeekdayNames[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 static const int WeekNumbers[5] = {1, 2, 3, 4, -1};   // bits 0x01 to 0x10 of the weeks byte
@@ -64,13 +65,12 @@ static void AppendUntil(std::string *pRule, const AdbItem &Item)
     const AdbDate &End = Item.Repeat.RangeEnd;
     if (!IsDate(End) || DaysBetween(End, EndOfTime) >= 0)
         return;
-    char Buf[32];
-    if (Item.StartTime >= 0)
-        snprintf(Buf, sizeof Buf, ";UNTIL=%04d%02d%02dT%02d%02d00", End.Year, End.Month, End.Day,
-                 Item.StartTime / 60, Item.StartTime % 60);
-    else
-        snprintf(Buf, sizeof Buf, ";UNTIL=%04d%02d%02d", End.Year, End.Month, End.Day);
-    *pRule += Buf;
+    *pRule += ";UNTIL=";
+    AppendBasicDate(pRule, End.Year, End.Month, End.Day);
+    if (Item.StartTime >= 0) {
+        *pRule += 'T';
+        AppendBasicTime(pRule, Item.StartTime);
+    }
 }
 
 // A frequency of 0, which no document gives a meaning, is named too.

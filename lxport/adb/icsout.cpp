@@ -7,6 +7,7 @@
 #include "adb/adbsteps.h"
 #include "export/export.h"
 #include "values/cp850.h"
+#include "values/datetext.h"
 
 static const size_t FoldOctets = 75;
 
@@ -117,16 +118,16 @@ static void AddCategories(IcsOut *pIcs, const std::string &Text)
 
 static std::string IcsDate(const AdbDate &Date)
 {
-    char Buf[16];
-    snprintf(Buf, sizeof Buf, "%04d%02d%02d", Date.Year, Date.Month, Date.Day);
-    return Buf;
+    std::string Text;
+    AppendBasicDate(&Text, Date.Year, Date.Month, Date.Day);
+    return Text;
 }
 
 static std::string IcsDateTime(const AdbDate &Date, int Minutes)
 {
-    char Buf[16];
-    snprintf(Buf, sizeof Buf, "T%02d%02d00", Minutes / 60, Minutes % 60);
-    return IcsDate(Date) + Buf;
+    std::string Text = IcsDate(Date) + 'T';
+    AppendBasicTime(&Text, Minutes);
+    return Text;
 }
 
 static const char *IcsBool(bool b)
@@ -233,13 +234,13 @@ static void AddTexts(IcsOut *pIcs, const AdbItem &Item)
 static void AddAppointment(IcsOut *pIcs, const AdbItem &Item)
 {
     AddProp(pIcs, "DTSTART", IcsDateTime(Item.Start, Item.StartTime));
-    if (int32_t(Item.DayCnt) * 1440 + Item.EndTime > Item.StartTime) {
+    if (int32_t(Item.DayCnt) * MinutesPerDay + Item.EndTime > Item.StartTime) {
         AddProp(pIcs, "DTEND", IcsDateTime(Item.End, Item.EndTime));
     } else if (Item.EndTime < Item.StartTime) {
-        char End[16];
-        snprintf(End, sizeof End, "%02d:%02d", Item.EndTime / 60, Item.EndTime % 60);
+        std::string End;
+        AppendClockTime(&End, Item.EndTime);
         Warn(pIcs->pReport, AboutDb, "%s record %d: ends at %s, before it starts: kept in X-HP100LX-END",
-             GetKindName(Item.Kind), int(Item.RecNbr), End);
+             GetKindName(Item.Kind), int(Item.RecNbr), End.c_str());
         AddProp(pIcs, "X-HP100LX-END", End);
     }
     AddRepeat(pIcs, Item);

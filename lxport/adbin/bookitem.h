@@ -24,8 +24,8 @@ struct BookItem {
     // spawner's item and record number and its neighbours among that
     // spawner's stubs.  For a spawner, FirstStub is its last stub.
     int SpawnerIdx = -1;
-    uint16_t SpawnerNbr = 0xFFFF, PrevStub = 0xFFFF, NextStub = 0xFFFF;
-    uint16_t FirstStub = 0xFFFF;
+    uint16_t SpawnerNbr = NoRecordWord, PrevStub = NoRecordWord, NextStub = NoRecordWord;
+    uint16_t FirstStub = NoRecordWord;
 };
 
 // The book's settings an item takes when the calendar does not say

@@ -15,13 +15,12 @@
 
 static const uint8_t NewRecStatus = 2;
 static const uint8_t GarbageStatus = 1;    // a record the engine left behind
-static const uint16_t NoRecord = 0xFFFF;
 static const size_t MaxItemSize = 0xFFFF - RecHdrSize;
 static const AdbDate TableEnd = {1990, 1, 1};
 
 // Bytes of a to-do the calendar does not carry, for one with none from
 // the book: no check-off date, then a zero.
-static const uint8_t ToDoRest[4] = {0xFF, 0xFF, 0xFF, 0x00};
+static const uint8_t ToDoRest[4] = {NoDateByte, NoDateByte, NoDateByte, 0x00};
 
 static void PutAdbDate(uint8_t *p, const AdbDate &Date)
 {
@@ -253,16 +252,18 @@ static void Link(std::vector<BookRec> *pRecs, const std::vector<size_t> &Chain)
 {
     for (size_t k = 0; k < Chain.size(); k++) {
         uint8_t *p = (*pRecs)[Chain[k]].Rec.data() + RecHdrSize;
-        PutLeWord(p + ItemPrevOff, k == 0 ? NoRecord : uint16_t((*pRecs)[Chain[k - 1]].Item.Number));
-        PutLeWord(p + ItemNextOff,
-                  k + 1 == Chain.size() ? NoRecord : uint16_t((*pRecs)[Chain[k + 1]].Item.Number));
+        uint16_t Prev = k == 0 ? NoRecordWord : uint16_t((*pRecs)[Chain[k - 1]].Item.Number);
+        uint16_t Next =
+            k + 1 == Chain.size() ? NoRecordWord : uint16_t((*pRecs)[Chain[k + 1]].Item.Number);
+        PutLeWord(p + ItemPrevOff, Prev);
+        PutLeWord(p + ItemNextOff, Next);
     }
 }
 
 // The tables that the chains give: the head of the multi-occurrence
 // chain and the first record of each day.
 struct BookTables {
-    uint16_t FirstRptRecNo = NoRecord;
+    uint16_t FirstRptRecNo = NoRecordWord;
     std::vector<uint8_t> SglTable;     // type 14 #1's bytes
     uint16_t SglDayCnt = 0;
     std::vector<uint8_t> ViewptTable;  // type 10 #0's bytes
@@ -301,7 +302,7 @@ static BookTables LinkChains(std::vector<BookRec> *pRecs)
     }
     uint8_t EndEntry[SglEntrySize];
     PutAdbDate(EndEntry, TableEnd);
-    PutLeWord(EndEntry + 3, NoRecord);
+    PutLeWord(EndEntry + 3, NoRecordWord);
     Tables.SglTable.insert(Tables.SglTable.end(), EndEntry, EndEntry + SglEntrySize);
     return Tables;
 }
@@ -456,7 +457,7 @@ static void MakeItemRecords(Gdb *pDb, const char *pDbName, const std::vector<Boo
     LinkStubs(pItems, pBook->DataNbr);
     for (BookItem &Item : *pItems) {
         CountItemEntries(&Entries, Item, pBook->DataNbr);
-        uint16_t NoteWord = NoRecord;
+        uint16_t NoteWord = NoRecordWord;
         if (Item.Item.HasNote) {
             std::vector<uint8_t> Body(Item.Item.Note.begin(), Item.Item.Note.end());
             pBook->Notes.push_back(MakeRec(NoteRec, static_cast<int16_t>(pBook->NoteNbr), Body));

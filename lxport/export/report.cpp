@@ -35,7 +35,10 @@ static void ShowFieldLine(int DataFldNum, const FieldDef *pFld, FILE *pOut)
 }
 
 // A run of radio fields shares one number; the number moves on at the
-// first later field that is neither a radio field nor a group.
+// first later field that is neither a radio field nor a group.  The
+// number counts the report's lines, not columns (IsRadioOfColumn): two
+// runs at two positions side by side share one, though they are two
+// columns, and the report has always numbered them so.
 void ShowFieldDefs(const Gdb *pDb, FILE *pOut)
 {
     int LastType = -1;

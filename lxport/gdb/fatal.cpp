@@ -135,13 +135,6 @@ void Warn(const MsgReport *pReport, int About, const char *Fmt, ...)
         fprintf(stderr, "lxport: warning: %s\n", Msg.c_str());
 }
 
-void StrLower(char *pString)
-{
-    for (; *pString; pString++)
-        if (*pString >= 'A' && *pString <= 'Z')
-            *pString = static_cast<char>(*pString - 'A' + 'a');
-}
-
 void CheckStdout()
 {
     int Err = FlushStdout();

@@ -111,9 +111,6 @@ template <typename Step> void AllocOrFatal(const char *Msg, Step Alloc)
 // message may quote a text of any length from the input.
 std::string FormatText(const char *Fmt, va_list Args) __attribute__((format(printf, 1, 0)));
 
-// Lowers the letters A to Z of pString in place; every other byte stays.
-void StrLower(char *pString);
-
 // Ends the run with a fatal error once a write to standard output failed.
 void CheckStdout();
 

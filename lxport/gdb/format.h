@@ -133,11 +133,12 @@ enum {
 
 constexpr int MaxFixedOffset = 199;
 
-// The stored forms of "no value" in a data record's fixed area.
-constexpr uint16_t NoTimeWord = 0x8000;  // what the import writes for no time
-constexpr uint16_t FirstNoTime = 1440;   // this and above read as no time
-constexpr uint16_t NoNoteWord = 0xFFFF;
-constexpr uint8_t NoDateByte = 0xFF;
+// The stored forms of "no value", in a data record's fixed area and in
+// an appointment book's records.
+constexpr uint16_t NoTimeWord = 0x8000;    // what the import writes for no time
+constexpr uint16_t MinutesPerDay = 1440;   // a time word of this or above: no time
+constexpr uint16_t NoRecordWord = 0xFFFF;  // a record number (a note's, a link's): none
+constexpr uint8_t NoDateByte = 0xFF;       // a date's year byte: no date
 
 // A field definition, decoded from its 33 bytes.
 struct FieldDef {

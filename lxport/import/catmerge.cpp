@@ -4,6 +4,7 @@
 
 #include "gdb/fatal.h"
 #include "importsteps.h"
+#include "values/cp850.h"
 #include "values/sheetvalue.h"
 
 static const size_t MaxCatField = 128;   // longer category texts are not merged
@@ -17,13 +18,6 @@ static size_t GetCatListLen(const std::vector<uint8_t> &Rec)
     const uint8_t *pText = Rec.data() + RecHdrSize;
     const void *pZero = memchr(pText, 0, Rec.size() - RecHdrSize);
     return pZero ? size_t(static_cast<const uint8_t *>(pZero) - pText) : Rec.size() - RecHdrSize;
-}
-
-static std::string GetLowerCase(const std::string &Text)
-{
-    std::string Lower = Text;
-    StrLower(&Lower[0]);
-    return Lower;
 }
 
 // How many bytes the record grows by when Name is appended to a list of
@@ -65,7 +59,7 @@ void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec,
     // CatRec is the list between semicolons, lower-cased: a name is listed
     // when it stands here whole between two of them.
     const char *pList = reinterpret_cast<const char *>(pCatRec->data() + RecHdrSize);
-    std::string CatRec = GetLowerCase(";" + std::string(pList, ListLen) + ";");
+    std::string CatRec = GetLowerAscii(";" + std::string(pList, ListLen) + ";");
     size_t Start = 0;
     while (Start <= CatFld.size()) {
         size_t End = CatFld.find(';', Start);
@@ -75,7 +69,7 @@ void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec,
         Start = End + 1;
         if (Name.empty())
             continue;
-        std::string OneCat = GetLowerCase(";" + Name + ";");
+        std::string OneCat = GetLowerAscii(";" + Name + ";");
         if (CatRec.find(OneCat) != std::string::npos)
             continue;
         if (ListLen + Name.size() + 1 > MaxCatList

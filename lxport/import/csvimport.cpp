@@ -83,21 +83,16 @@ static const std::string *GetUtf8Value(const std::string &Value, CsvColumns *pCo
     return nullptr;
 }
 
-// The names a column may give for a data field: its own, without the
-// marks of a hot key; for a radio field also its group's and those of
-// every radio field at its position (RadiosAt lists them by position).
-static std::vector<std::string> GetFieldNames(
-    const Gdb *pDb, const FieldDef *pFld,
-    const std::unordered_map<int16_t, std::vector<const FieldDef *>> &RadiosAt)
+// The names a column may give for a data field: its own and its
+// heading field's, each also without the marks of a hot key; for a radio
+// field also those of every button of its column.
+static std::vector<std::string> GetFieldNames(const Gdb *pDb, const FieldDef *pFld)
 {
-    std::vector<const FieldDef *> Named = {pFld};
-    if (pFld->FieldType == FtRadio) {
-        size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
-        if (i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
-            Named.push_back(&pDb->Fld[i - 1]);
-        const std::vector<const FieldDef *> &Radios = RadiosAt.at(pFld->DataOffset);
-        Named.insert(Named.end(), Radios.begin(), Radios.end());
-    }
+    std::vector<const FieldDef *> Named = {pFld, GetHeadingField(pDb, pFld)};
+    if (pFld->FieldType == FtRadio)
+        for (const FieldDef &Other : pDb->Fld)
+            if (IsRadioOfColumn(&Other, pFld))
+                Named.push_back(&Other);
     std::vector<std::string> Names;
     for (const FieldDef *p : Named) {
         Names.push_back(GetFieldName(p));
@@ -106,12 +101,6 @@ static std::vector<std::string> GetFieldNames(
     std::sort(Names.begin(), Names.end());
     Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
     return Names;
-}
-
-static std::string GetLower(std::string Text)
-{
-    StrLower(&Text[0]);
-    return Text;
 }
 
 // The data fields that one name, or one name in any case, stands for.
@@ -149,16 +138,12 @@ static void AddName(NameIndex *pIndex, std::unordered_map<std::string, size_t> *
 
 static void BuildNameIndex(const Gdb *pDb, NameIndex *pIndex)
 {
-    std::unordered_map<int16_t, std::vector<const FieldDef *>> RadiosAt;
-    for (const FieldDef &Fld : pDb->Fld)
-        if (Fld.FieldType == FtRadio)
-            RadiosAt[Fld.DataOffset].push_back(&Fld);
     pIndex->KeysOfFld.resize(size_t(pDb->DataFldCnt));
     pIndex->Taken.assign(size_t(pDb->DataFldCnt), false);
     for (int k = 0; k < pDb->DataFldCnt; k++) {
-        for (const std::string &Name : GetFieldNames(pDb, pDb->DataFlds[size_t(k)], RadiosAt)) {
+        for (const std::string &Name : GetFieldNames(pDb, pDb->DataFlds[size_t(k)])) {
             AddName(pIndex, &pIndex->Exact, Name, k);
-            AddName(pIndex, &pIndex->AnyCase, GetLower(Name), k);
+            AddName(pIndex, &pIndex->AnyCase, GetLowerAscii(Name), k);
         }
     }
 }
@@ -192,7 +177,7 @@ static int MatchColumn(NameIndex *pIndex, const std::string &Heading)
 {
     auto At = pIndex->Exact.find(Heading);
     if (At == pIndex->Exact.end()) {
-        At = pIndex->AnyCase.find(GetLower(Heading));
+        At = pIndex->AnyCase.find(GetLowerAscii(Heading));
         if (At == pIndex->AnyCase.end())
             return -1;
         NameKey *pKey = &pIndex->Keys[At->second];

@@ -163,3 +163,11 @@ bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
     }
     return true;
 }
+
+std::string GetLowerAscii(std::string Text)
+{
+    for (char &c : Text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return Text;
+}

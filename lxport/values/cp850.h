@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <string>
 
+// Text with the letters A to Z lowered.  Every other byte stays, the
+// letters of code page 850's upper half and UTF-8 sequences too: two
+// texts lower to the same text when they differ at most in the case of
+// ASCII letters.
+std::string GetLowerAscii(std::string Text);
+
 // Appends the UTF-8 form of the n code page 850 bytes at p to *pOut.
 // Every byte has a character: 0x00 to 0x1F and 0x7F are the control codes
 // of the same number, so nothing is lost.

@@ -7,6 +7,7 @@
 
 #include "gdb/fatal.h"
 #include "values/cp850.h"
+#include "values/datetext.h"
 
 // Sets *pMsg from the printf format and returns false.
 static bool ValueFault(std::string *pMsg, const char *Fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -76,21 +77,10 @@ static bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-static char GetLowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when a and b are the same but for the case of ASCII letters.
 static bool IsSameAnyCase(const std::string &a, const char *b)
 {
-    size_t n = strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; i++)
-        if (GetLowerAscii(a[i]) != GetLowerAscii(b[i]))
-            return false;
-    return true;
+    return a.size() == strlen(b) && GetLowerAscii(a) == GetLowerAscii(b);
 }
 
 // Reads the run of at most MaxCnt digits at *pPos into *pValue and
@@ -154,18 +144,9 @@ bool ParseSheetTime(const std::string &Text, uint16_t *pMinutes, std::string *pM
     return true;
 }
 
-static bool IsLeapYear(int Year)
-{
-    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-}
-
 bool MakeSheetDate(int Year, int Month, int Day, uint8_t *pDate)
 {
-    static const int DaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (Year < 1900 || Year > 1900 + NoDateByte - 1 || Month < 1 || Month > 12 || Day < 1)
-        return false;
-    int Last = DaysIn[Month - 1] + (Month == 2 && IsLeapYear(Year) ? 1 : 0);
-    if (Day > Last)
+    if (Year < 1900 || Year > 1900 + NoDateByte - 1 || !IsCalendarDay(Year, Month, Day))
         return false;
     pDate[0] = static_cast<uint8_t>(Year - 1900);
     pDate[1] = static_cast<uint8_t>(Month - 1);
@@ -281,18 +262,20 @@ static void GetRadioNames(const FieldDef *pFld, std::string *pName, std::string 
     AppendUtf8FromCp850(pHeading, Heading.data(), Heading.size());
 }
 
-// True when Text is the number Num, in decimal digits alone.
+// True when Text is the number Num in decimal digits, a minus sign before
+// them for a button whose value is below zero, as the export writes it.
 static bool IsNumberText(const std::string &Text, long Num)
 {
-    if (Text.empty() || Text.size() > 6)
+    size_t Start = !Text.empty() && Text[0] == '-' ? 1 : 0;
+    if (Text.size() == Start || Text.size() > Start + 6)
         return false;
     long Value = 0;
-    for (char c : Text) {
-        if (!IsDigit(c))
+    for (size_t i = Start; i < Text.size(); i++) {
+        if (!IsDigit(Text[i]))
             return false;
-        Value = Value * 10 + (c - '0');
+        Value = Value * 10 + (Text[i] - '0');
     }
-    return Value == Num;
+    return (Start ? -Value : Value) == Num;
 }
 
 bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
@@ -304,7 +287,7 @@ bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Te
     }
     std::string Choices, Name, Heading;
     for (const FieldDef &Other : pDb->Fld) {
-        if (Other.FieldType != FtRadio || Other.DataOffset != pFld->DataOffset)
+        if (!IsRadioOfColumn(&Other, pFld))
             continue;
         GetRadioNames(&Other, &Name, &Heading);
         if (IsNumberText(Text, Other.Reserved) || IsSameAnyCase(Text, Name.c_str())

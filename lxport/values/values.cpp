@@ -5,6 +5,7 @@
 
 #include "gdb/fatal.h"
 #include "values.h"
+#include "values/datetext.h"
 #include "values/sheetvalue.h"
 
 FieldBytes LocateField(const uint8_t *pFixed, size_t FixedCnt, const FieldDef *pFld)
@@ -27,30 +28,6 @@ static const uint8_t *GetFieldPtr(const FieldBytes &Bytes)
     return Bytes.pFixed + (GetLeft(Bytes) ? Bytes.TrueOffset : 0);
 }
 
-// n in decimal, at least Width digits with leading zeros, as %0*u gives
-// it; the date and time fields take this path, which is the export's most
-// frequent.
-static void AppendPadded(std::string *pText, unsigned n, size_t Width)
-{
-    char Digits[12];
-    size_t Cnt = 0;
-    do {
-        Digits[Cnt++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n);
-    for (; Cnt < Width; Width--)
-        pText->push_back('0');
-    while (Cnt)
-        pText->push_back(Digits[--Cnt]);
-}
-
-static void AppendTwo(std::string *pText, unsigned a, char Sep, unsigned b)
-{
-    AppendPadded(pText, a, 2);
-    pText->push_back(Sep);
-    AppendPadded(pText, b, 2);
-}
-
 std::string GetHeadingName(const std::string &Name)
 {
     std::string Heading;
@@ -63,12 +40,23 @@ std::string GetHeadingName(const std::string &Name)
     return Heading;
 }
 
-std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld)
+bool IsRadioOfColumn(const FieldDef *pRadio, const FieldDef *pColumn)
+{
+    return pRadio->FieldType == FtRadio && pColumn->FieldType == FtRadio
+           && pRadio->DataOffset == pColumn->DataOffset;
+}
+
+const FieldDef *GetHeadingField(const Gdb *pDb, const FieldDef *pFld)
 {
     size_t i = static_cast<size_t>(pFld - pDb->Fld.data());
     if (pFld->FieldType == FtRadio && i > 0 && pDb->Fld[i - 1].FieldType == FtGroup)
-        pFld = &pDb->Fld[i - 1];
-    return GetHeadingName(GetFieldName(pFld));
+        return &pDb->Fld[i - 1];
+    return pFld;
+}
+
+std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld)
+{
+    return GetHeadingName(GetFieldName(GetHeadingField(pDb, pFld)));
 }
 
 bool IsQuotedValue(const FieldDef *pFld, int Form)
@@ -132,9 +120,9 @@ static bool IsDigitPair(const char *p)
 // Times: minutes after midnight.
 static void ShowTime(const FieldBytes &Bytes, std::string *pText)
 {
-    uint16_t w = GetLeft(Bytes) >= 2 ? GetLeWord(GetFieldPtr(Bytes)) : FirstNoTime;
-    if (w < FirstNoTime)
-        AppendTwo(pText, w / 60u, ':', w % 60u);
+    uint16_t w = GetLeft(Bytes) >= 2 ? GetLeWord(GetFieldPtr(Bytes)) : MinutesPerDay;
+    if (w < MinutesPerDay)
+        AppendClockTime(pText, w);
 }
 
 // hh:mm, exactly five characters, as minutes after midnight.
@@ -149,22 +137,18 @@ static uint16_t EncodeTime(const char *Token)
     return static_cast<uint16_t>(Hour * 60 + Min);
 }
 
-// Dates: years since 1900, month less one, day less one.  The
-// comma-delimited form writes the year byte as it is, so 2000 is 100.
+// Dates: years since 1900, month less one, day less one.  Any month and
+// day the form can write show, whether the calendar has the day or not
+// (datetext.h says why).
 static void ShowDate(const FieldBytes &Bytes, int Form, std::string *pText)
 {
     const uint8_t *p = GetFieldPtr(Bytes);
     if (GetLeft(Bytes) < 3 || p[0] == NoDateByte || p[1] > 11 || p[2] > 30)
         return;
-    if (Form == CsvForm) {
-        AppendPadded(pText, 1900u + p[0], 4);
-        pText->push_back('-');
-        AppendTwo(pText, p[1] + 1u, '-', p[2] + 1u);
-    } else {
-        AppendTwo(pText, p[1] + 1u, '/', p[2] + 1u);
-        pText->push_back('/');
-        AppendPadded(pText, p[0], 2);
-    }
+    if (Form == CsvForm)
+        AppendIsoDate(pText, 1900 + p[0], p[1] + 1, p[2] + 1);
+    else
+        AppendShortDate(pText, p[1] + 1, p[2] + 1, p[0]);
 }
 
 // mm/dd/yy or dd.mm.yy, exactly eight characters.  The year is stored as
@@ -315,7 +299,7 @@ void DefaultData(const FieldDef *pFld, FieldData *pFieldData)
         pFieldData->word = 0;
         break;
     case FtNote:
-        pFieldData->word = NoNoteWord;
+        pFieldData->word = NoRecordWord;
         break;
     default:
         if (IsTextType(pFld->FieldType))

@@ -66,9 +66,27 @@ RecordNote FindRecordNote(const Gdb *pDb, const uint8_t *pFixed, size_t FixedCnt
 // Name with the ampersands that mark a hot key removed; a doubled
 // ampersand is one ampersand of the name.
 std::string GetHeadingName(const std::string &Name);
-// The heading of a data field's column: its name without the marks of a
-// hot key.  Radio fields share one column, named after the group field
-// that stands directly before the first of them, or else after that one.
+
+// Radio fields.  A record keeps one word for all the radio fields at one
+// position (DataOffset), and the first of them in slot order that is a
+// data field (GetFields marks it FlagFirstRadio) stands for that word:
+// one column.  A radio field belongs to the column of its position, so
+// every radio field there, NoData or skipped ones too, is a button of
+// that column and its value (Reserved) one of the column's choices.  Radio
+// fields at one position that other fields separate are one column; runs
+// at two positions side by side are two.  This is the column of the
+// export, the CSV and workbook forms, and of both imports.  The structure
+// report numbers its lines by another count, a run of radio lines taking
+// one number (ShowFieldDefs): that number is not a column.
+//
+// True when radio field pRadio is a button of pColumn, a radio data field.
+bool IsRadioOfColumn(const FieldDef *pRadio, const FieldDef *pColumn);
+// The field whose name heads data field pFld's column: for a radio
+// field the group field that stands directly before it in slot order,
+// if there is one; else pFld.
+const FieldDef *GetHeadingField(const Gdb *pDb, const FieldDef *pFld);
+// The heading of a data field's column: the name of its heading field
+// without the marks of a hot key.
 std::string GetColumnName(const Gdb *pDb, const FieldDef *pFld);
 
 // The type of cell a value takes in a workbook, where values are typed.

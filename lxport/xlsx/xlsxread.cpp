@@ -614,8 +614,8 @@ static void ImportDateNumber(SheetParse *p, const std::string &Column, double Nu
 static void ImportTimeNumber(SheetParse *p, const std::string &Column, double Number,
                              FieldData *pData)
 {
-    double Minutes = std::floor(Number * 1440 + 0.5);
-    if (Number < 0 || Minutes >= 1440)
+    double Minutes = std::floor(Number * MinutesPerDay + 0.5);
+    if (Number < 0 || Minutes >= MinutesPerDay)
         AddInputFault(&p->Faults, p->RowNum, "%s: invalid time: the cell's %s days are no time "
                       "of day", Column.c_str(), GetShortestText(Number).c_str());
     else

@@ -201,7 +201,8 @@ static void WriteCell(SheetOut *pOut, lxw_col_t Col, const std::string &Text)
     } else if (Kind == KindTime && Text.size() == 5 && IsDigits(Text, 0, 2) && Text[2] == ':'
                && IsDigits(Text, 3, 2)) {
         int Minutes = atoi(Text.c_str()) * 60 + atoi(Text.c_str() + 3);
-        CheckWrite(worksheet_write_number(pSheet, Row, Col, Minutes / 1440.0, pOut->pTimeFmt));
+        CheckWrite(worksheet_write_number(pSheet, Row, Col, Minutes / double(MinutesPerDay),
+                                          pOut->pTimeFmt));
     } else if (Kind == KindBool && (Text == "T" || Text == "F")) {
         CheckWrite(worksheet_write_boolean(pSheet, Row, Col, Text == "T", nullptr));
         Width = 5;
@@ -349,7 +350,7 @@ static void AddFieldLists(Gdb *pDb, SheetOut *pOut)
             continue;
         std::vector<std::string> Values;
         for (const FieldDef &Other : pDb->Fld)
-            if (Other.FieldType == FtRadio && Other.DataOffset == pFld->DataOffset)
+            if (IsRadioOfColumn(&Other, pFld))
                 Values.push_back(std::to_string(Other.Reserved));
         AddValueList(pOut, lxw_col_t(c), Values, true);
     }
