@@ -25,8 +25,9 @@ define quiet-build
 	@awk '/warning:/ { Left = $$0 ~ /^\/usr\// ? 0 : 4 } Left-- > 0' $(1)/build.log
 endef
 
-# The tests are built when GoogleTest is there; make test asks for them,
-# so that a machine without it says so instead of testing nothing.
+# The tests are built when GoogleTest is there; make test installs it
+# where it is missing and asks for them, so that a machine without it
+# says so instead of testing nothing.
 configure:
 	@.ci/install-tools build
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR) >/dev/null
@@ -35,12 +36,14 @@ configure:
 # output, and at the end each skipped test with its reason (tests/runctest.sh);
 # the whole logs are build.log and test.log in the build folder.
 test: configure
+	@.ci/install-tools test
 	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
 	$(call quiet-build,$(BUILD),the programs and the tests)
 	@tests/runctest.sh $(BUILD) $(JOBS)
 
 test-sanitize:
 	@.ci/install-tools build
+	@.ci/install-tools test
 	@cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON \
 		-DBUILD_TESTING=ON >/dev/null
 	$(call quiet-build,$(SANBUILD),the programs and the tests with the sanitizers)

@@ -11,6 +11,7 @@
 #include "adbin/adbin.h"
 #include "gdb/fatal.h"
 #include "progkit.h"
+#include "values/cp850.h"
 
 static const char Version[] = LXPORT_VERSION;
 
@@ -60,9 +61,7 @@ static void ScanOptions(char *pArg, LxportOpts *pOpts, bool *pNoOptLetters)
         return;
     char *pSlash;
     while ((pSlash = strrchr(pArg, '/')) != nullptr) {
-        char Letter = pSlash[1];
-        if (Letter >= 'A' && Letter <= 'Z')
-            Letter = static_cast<char>(Letter - 'A' + 'a');
+        char Letter = GetLowerLetter(pSlash[1]);
         if (Letter == 'n')
             pOpts->NotesOpt = true;
         else if (Letter == 's')

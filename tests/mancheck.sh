@@ -27,7 +27,7 @@ diagnostics() {
 check_messages() {
     section=$(diagnostics "$1")
     while IFS= read -r format; do
-        pieces=$(printf '%s\n' "$format" | sed 's/\\a//g; s/\\n/\n/g; s/%[-0-9]*z\{0,1\}[a-zA-Z]/\n/g; s/\\$//')
+        pieces=$(printf '%s\n' "$format" | sed 's/\\a//g; s/\\n/\n/g; s/\\"/\n/g; s/%[-0-9]*z\{0,1\}[a-zA-Z]/\n/g; s/\\$//')
         missing=$(printf '%s\n' "$pieces" | while IFS= read -r piece; do
             [ -z "$piece" ] && continue
             printf '%s\n' "$section" | grep -qF -- "$piece" || echo "$piece"
@@ -40,19 +40,29 @@ check_messages() {
 }
 
 # lxport: every fatal message, also those chosen by a condition or handed
-# to the writer of the new file or to an appointment record's failure,
-# every fault of an input and of a value, every usage error and every
-# warning (each without the words its form puts around it).
+# to the writer of the new file, to the reader's gate or to an appointment
+# record's failure, every fault of an input and of a value, every usage
+# error and every warning (each without the words its form puts around
+# it).  A call whose arguments go on over lines is read as one line, and
+# a literal may hold escaped quotes.
 lxsrc=$(find "$src"/lxport -name '*.cpp' -o -name '*.h')
+lit='"([^"\\]|\\.)*"'
+calls='Fatal(About|Sys|Line|InRecord|InLine)?|Warn|WriteNewRecord|ReadBytes|PassBytes|FailUsage|FailItem|AllocOrFatal|AddInputFault|ValueFault'
 {
-    grep -hoE 'Fatal(About|Sys|Line|InRecord|InLine)?\([^"]*"[^"]*"|^ *: "[^"]*"|WriteNewRecord\([^"]*"[^"]*"|FailUsage\([^"]*"[^"]*"|FailItem\([^"]*"[^"]*"|AllocOrFatal\("[^"]*"|(AddInputFault|ValueFault)\([^"]*"[^"]*"' $lxsrc
-    grep -hoE 'Warn\([^"]*"[^"]*"' $lxsrc
-} | sed 's/^[^"]*"//; s/"$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
+    sed -e ':a' -e '/[(,]$/{N;s/\n *//;ba}' $lxsrc | grep -oE "($calls)\([^\"]*$lit|^ *: $lit"
+    # The CSV reader's fault texts, but those of the kinds that the import
+    # reports with a message of its own.
+    own=$(grep -oE 'Fault\.Kind == Csv[A-Za-z0-9]+' "$src"/lxport/import/csvimport.cpp | sed 's/.*== //')
+    awk '/^const char \*GetCsvFaultText/,/^}/' "$src"/lxport/import/csvread.cpp |
+        awk -v own=" $(echo $own) " '/case Csv/ { k = $2; sub(":", "", k) }
+            /return "/ && k != "" && index(own, " " k " ") == 0 { print; k = "" }'
+} | sed 's/^[^"]*"//; s/"[^"]*$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"
-# memosplit: its error texts and the usage error.
+# memosplit: its error texts and the usage errors, of the splitter and of
+# its command lines.
 {
-    grep -ho '"[^"]*Error[^"]*"' "$src"/memosplit/memosplit.cpp | sed 's/^"//; s/"$//'
-    grep -ho '"memosplit: [^"]*"' "$src"/memosplit/memosplit.cpp | sed 's/^"//; s/"$//'
+    grep -ho '"[^"]*Error[^"]*"' "$src"/memosplit/*.cpp | sed 's/^"//; s/"$//'
+    grep -ho '"memosplit: [^"]*"' "$src"/memosplit/*.cpp | sed 's/^"//; s/"$//'
 } | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/memosplit.1 < "${TMPDIR:-/tmp}/mancheck.$$"
 rm -f "${TMPDIR:-/tmp}/mancheck.$$"

@@ -67,7 +67,7 @@ case "$(field Depends)" in
     *) fail "Depends: $(field Depends)" ;;
 esac
 case "$(field Description)" in
-    "HP 100LX database files to and from comma-delimited text"*lxport*"spreadsheet"*CSV*iCalendar*memosplit*) ;;
+    "HP 100LX database files to and from comma-delimited text"*lxport*"spreadsheet CSV"*workbook*iCalendar*"back into"*memosplit*) ;;
     *) fail "Description: $(field Description)" ;;
 esac
 

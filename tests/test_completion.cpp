@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -36,10 +37,9 @@ OptionSet GetHelpOptions(const std::string &Help)
     return Options;
 }
 
-// What the completion in File offers for a word that is a lone dash, each
-// word without what follows an "=".
-bool GetCompletedOptions(const std::string &File, const std::string &Program, OptionSet *pOptions,
-                         std::string *pWhy)
+// What the completion in File offers for a word that is a lone dash.
+bool GetCompletedWords(const std::string &File, const std::string &Program, OptionSet *pWords,
+                       std::string *pWhy)
 {
     std::string Cmd = "bash -c '. \"$0\"; COMP_WORDS=(" + Program + " -); COMP_CWORD=1; _" +
                       Program + "; printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + File + "' 2>&1";
@@ -59,7 +59,7 @@ bool GetCompletedOptions(const std::string &File, const std::string &Program, Op
     }
     std::istringstream Words(Out);
     for (std::string Word; std::getline(Words, Word);)
-        pOptions->insert(Word.substr(0, Word.find('=')));
+        pWords->insert(Word);
     return true;
 }
 
@@ -99,12 +99,44 @@ TEST_P(Completion, OffersTheOptionsOfTheHelp)
     ASSERT_EQ(Help.Status, 0) << Help.Err;
     OptionSet FromHelp = GetHelpOptions(Help.Out);
     ASSERT_GT(FromHelp.size(), 3u) << Help.Out;
-    OptionSet Completed;
+    OptionSet Words;
     std::string Why;
-    ASSERT_TRUE(GetCompletedOptions(std::string(COMPLETION_DIR) + "/" + c.pProgram, c.pProgram,
-                                    &Completed, &Why))
+    ASSERT_TRUE(GetCompletedWords(std::string(COMPLETION_DIR) + "/" + c.pProgram, c.pProgram,
+                                  &Words, &Why))
         << Why;
+    OptionSet Completed;
+    for (const std::string &Word : Words)
+        Completed.insert(Word.substr(0, Word.find('=')));
     EXPECT_EQ(Completed, FromHelp);
+}
+
+// A value for each option the completion ends at its "=".
+const std::map<std::string, std::string> SampleValues = {{"--timezone=", "UTC"},
+                                                         {"--separator=", ";"}};
+
+// Every word the completion offers, --encoding=cp850 as much as --csv, is
+// one the command line knows: given alone, it may lack the names but is
+// never unknown.
+TEST_P(Completion, OffersOnlyWhatTheCommandLineKnows)
+{
+    if (system("command -v bash >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "bash not found";
+    const Case &c = GetParam();
+    OptionSet Words;
+    std::string Why;
+    ASSERT_TRUE(GetCompletedWords(std::string(COMPLETION_DIR) + "/" + c.pProgram, c.pProgram,
+                                  &Words, &Why))
+        << Why;
+    for (std::string Word : Words) {
+        if (Word.back() == '=') {
+            auto It = SampleValues.find(Word);
+            ASSERT_NE(It, SampleValues.end()) << "no sample value for " << Word;
+            Word += It->second;
+        }
+        RunResult r = RunProgram({c.pBin, Word});
+        EXPECT_TRUE(r.Status == 0 || r.Status == 2) << Word << ": " << r.Status << " " << r.Err;
+        EXPECT_EQ(r.Err.find("unknown"), std::string::npos) << Word << ": " << r.Err;
+    }
 }
 
 TEST_P(Completion, HelpListsTheOptionsOfTheTable)

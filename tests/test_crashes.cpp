@@ -1,9 +1,15 @@
 // End-to-end: every input that ever made a program crash, hang, trip a
-// sanitizer or fail a fuzz target's check, run again the way its fuzz
-// target ran it, with the outcome it must have.  The inputs lie under
-// tests/crashes/, one folder per target: gdb/ database files, import/
-// comma-delimited files and calendars, memosplit/ notes listings.
+// sanitizer or fail a fuzz target's check, or that shows an edge one of
+// the targets' runs reaches, run again the way its fuzz target ran it,
+// with the outcome it must have.  The inputs lie under tests/crashes/,
+// one folder per target: gdb/ database files, import/ comma-delimited
+// files, spreadsheet CSV, workbooks and calendars, memosplit/ notes
+// listings.  tests/crashes/README says how to add one.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sys/stat.h>
 
 #include "adbbuild.h"
 #include "fixtures.h"
@@ -11,15 +17,71 @@
 
 namespace {
 
-// How the fuzz targets run an input.
+// The runs the fuzz targets make, one kind for each.  A run of lxport
+// that completes a new file is followed, as in its target, by the runs
+// that read the new file back.
 enum RunKind {
-    Report,      // gdb/: lxport in.gdb/s/n
-    ImportInto,  // gdb/: lxport in.gdb in.cdf out.gdb, with ImportIntoLines
-    ImportFrom,  // import/: lxport src.gdb in.cdf out.gdb, with EveryTypeDb
+    Report,          // gdb/: lxport in.gdb/s/n
+    ImportInto,      // gdb/: lxport in.gdb in.cdf out.gdb, with ImportIntoLines
+    IcsExport,       // gdb/: lxport --ics in.gdb
+    CsvExport,       // gdb/: lxport --csv in.gdb
+    ImportFrom,      // import/: lxport src.gdb in.cdf out.gdb, with EveryTypeDb
+    CsvReplace,      // import/: lxport --csv --replace src.gdb in.cdf csv.gdb, with EveryTypeDb
+    XlsxReplace,     // import/: lxport --xlsx --replace src.gdb in.cdf wb.gdb, with EveryTypeDb
     CalendarInto,    // import/: lxport --ics --timezone=UTC book.adb in.cdf cal.adb,
                      // with EveryKindAdb
-    Split        // memosplit/: memosplit in.txt list.mdf
+    Split,           // memosplit/: memosplit in.txt list.mdf
+    UnixSplit        // memosplit/: memosplit -q -C unix in.txt list.mdf, after Split
 };
+
+// What a kind runs: the target's folder, the input's name, the files beside it, the
+// arguments after the program's name, the new file a completed run
+// writes (empty: none), and the runs on that file its target requires to
+// end with status 0.
+struct KindRun {
+    std::string Target;
+    std::string InName;
+    std::map<std::string, Bytes> Beside;
+    std::vector<std::string> Args;
+    std::string OutName;
+    std::vector<std::vector<std::string>> ReadBacks;
+};
+
+KindRun GetKindRun(RunKind Kind)
+{
+    const Bytes Lines(ImportIntoLines.begin(), ImportIntoLines.end());
+    switch (Kind) {
+    case Report:
+        return {"gdb", "in.gdb", {}, {"in.gdb/s/n"}, "", {}};
+    case ImportInto:
+        return {"gdb", "in.gdb", {{"in.cdf", Lines}}, {"in.gdb", "in.cdf", "out.gdb"}, "out.gdb",
+                {{"out.gdb/s/n"}, {"out.gdb"}}};
+    case IcsExport:
+        return {"gdb", "in.gdb", {}, {"--ics", "in.gdb"}, "", {}};
+    case CsvExport:
+        return {"gdb", "in.gdb", {}, {"--csv", "in.gdb"}, "", {}};
+    case ImportFrom:
+        return {"import", "in.cdf", {{"src.gdb", EveryTypeDb()}}, {"src.gdb", "in.cdf", "out.gdb"},
+                "out.gdb", {{"out.gdb/s/n"}, {"out.gdb"}}};
+    case CsvReplace:
+        return {"import", "in.cdf", {{"src.gdb", EveryTypeDb()}},
+                {"--csv", "--replace", "src.gdb", "in.cdf", "csv.gdb"}, "csv.gdb",
+                {{"-sn", "csv.gdb"}, {"--csv", "csv.gdb"}}};
+    case XlsxReplace:
+        return {"import", "in.cdf", {{"src.gdb", EveryTypeDb()}},
+                {"--xlsx", "--replace", "src.gdb", "in.cdf", "wb.gdb"}, "wb.gdb",
+                {{"-sn", "wb.gdb"}, {"--csv", "wb.gdb"}}};
+    case CalendarInto:
+        return {"import", "in.cdf", {{"book.adb", EveryKindAdb()}},
+                {"--ics", "--timezone=UTC", "book.adb", "in.cdf", "cal.adb"}, "cal.adb",
+                {{"--ics", "cal.adb"}}};
+    case Split:
+        return {"memosplit", "in.txt", {}, {"in.txt", "list.mdf"}, "", {}};
+    case UnixSplit:
+        return {"memosplit", "in.txt", {}, {"-q", "-C", "unix", "in.txt", "list.mdf"}, "", {}};
+    }
+    throw std::logic_error("unknown run kind");
+}
 
 struct CrashCase {
     const char *pFile;       // under tests/crashes/
@@ -42,6 +104,45 @@ const CrashCase Cases[] = {
     // wrote a record of two notes, which the new file's export refused.
     {"gdb/note-slot-overlapped.gdb", ImportInto, 255,
      FatalText("field \"S\" overlaps the note field \"N1\" in record 1")},
+    // A book whose appointment repeats by a type the palmtop has no rule
+    // for: the calendar keeps it and says so, the CSV export has nothing
+    // to say, and the old form refuses the book as a database.
+    {"gdb/book-repeat-of-unknown-type.adb", IcsExport, 0,
+     "lxport: in.gdb: warning: appointment record 8: repeat type 0xFF kept in X-HP100LX-REPEAT, "
+     "without an RRULE\n"},
+    {"gdb/book-repeat-of-unknown-type.adb", CsvExport, 0, ""},
+    {"gdb/book-repeat-of-unknown-type.adb", Report, 255, FatalText("fixed string field")},
+    // A book item whose flags name no kind: both forms of a book refuse
+    // it, the record's number in the message.
+    {"gdb/book-item-of-no-kind.adb", CsvExport, 1,
+     "lxport: in.gdb: Bad appointment record 1: flags 0x00 name no single kind\n"},
+    {"gdb/book-item-of-no-kind.adb", IcsExport, 1,
+     "lxport: in.gdb: Bad appointment record 1: flags 0x00 name no single kind\n"},
+    // A book damaged in many places: each form stops at the first fault
+    // it meets on its way through the file, the calendar at an item whose
+    // number reads below zero.
+    {"gdb/book-each-form-meets-its-own-fault.adb", Report, 255, FatalText("fixed string field")},
+    {"gdb/book-each-form-meets-its-own-fault.adb", CsvExport, 1,
+     "lxport: in.gdb: Read record failed\n"},
+    {"gdb/book-each-form-meets-its-own-fault.adb", IcsExport, 1,
+     "lxport: in.gdb: Bad appointment record -32672: item length 256 does not fit the record's "
+     "39 bytes\n"},
+    // A lone tab: the heading of two columns that name no field and no
+    // row, which replaces every record by none.
+    {"import/csv-heading-of-two-empty-names.csv", CsvReplace, 0, ""},
+    // A byte that is no UTF-8 in a value: the line, the column's name
+    // and the way out.
+    {"import/csv-byte-not-utf8.csv", CsvReplace, 1,
+     "lxport: in.cdf:3: Price: bytes that are not UTF-8 (0xFF at byte 1 of the value); a file in "
+     "another encoding needs --encoding=cp1252, latin1 or cp850\n"},
+#ifdef LXPORT_XLSX
+    // A workbook whose part fails its check sum.
+    {"import/workbook-part-damaged.xlsx", XlsxReplace, 1,
+     "lxport: in.cdf: not a workbook: its part _rels/.rels is damaged\n"},
+#else
+    {"import/workbook-part-damaged.xlsx", XlsxReplace, 1,
+     "lxport: --xlsx: this lxport is built without the workbook form\n"},
+#endif
 #ifdef LXPORT_ICAL
     // A component of a name libical does not know: its kind has no name.
     {"import/calendar-component-of-another-name.ics", CalendarInto, 0,
@@ -56,39 +157,29 @@ const CrashCase Cases[] = {
     {"import/calendar-component-of-another-name.ics", CalendarInto, 1,
      "lxport: this lxport was built without libical: it cannot read iCalendar\n"},
 #endif
+    // Data lines cut by a line of another letter, a CR before a line
+    // feed and a NUL after the last line: the Unix form writes what the
+    // old form writes.
+    {"memosplit/listing-of-odd-lines.txt", UnixSplit, 0, ""},
 };
 
-// Lays out the input and the files beside it as the target did, and runs
-// the program; *pInName is the input's name in Dir.
-RunResult Replay(const ScratchDir &Dir, const CrashCase &c, const Bytes &Input,
-                 std::string *pInName)
+std::vector<std::string> GetSortedNames(std::vector<std::string> Names)
 {
-    switch (c.Kind) {
-    case Report:
-        *pInName = "in.gdb";
-        WriteFile(Dir / *pInName, Input);
-        return RunLxportProcess(Dir, {"in.gdb/s/n"});
-    case ImportInto:
-        *pInName = "in.gdb";
-        WriteFile(Dir / *pInName, Input);
-        WriteFile(Dir / "in.cdf", ImportIntoLines);
-        return RunLxportProcess(Dir, {"in.gdb", "in.cdf", "out.gdb"});
-    case ImportFrom:
-        *pInName = "in.cdf";
-        WriteFile(Dir / *pInName, Input);
-        WriteFile(Dir / "src.gdb", EveryTypeDb());
-        return RunLxportProcess(Dir, {"src.gdb", "in.cdf", "out.gdb"});
-    case CalendarInto:
-        *pInName = "in.cdf";
-        WriteFile(Dir / *pInName, Input);
-        WriteFile(Dir / "book.adb", EveryKindAdb());
-        return RunLxportProcess(Dir, {"--ics", "--timezone=UTC", "book.adb", "in.cdf", "cal.adb"});
-    case Split:
-        *pInName = "in.txt";
-        WriteFile(Dir / *pInName, Input);
-        return RunProgram({MEMOSPLIT_BIN, "in.txt", "list.mdf"}, Dir.Path);
-    }
-    throw std::logic_error("unknown run kind");
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+// The files memosplit's old form wrote in Dir are those the Unix form
+// wrote in Dir/unix, byte for byte.
+void ExpectSameSplit(const ScratchDir &Dir)
+{
+    std::vector<std::string> Old;
+    for (const std::string &Name : ListDir(Dir.Path))
+        if (Name != "in.txt" && Name != "unix")
+            Old.push_back(Name);
+    ASSERT_EQ(ListDir(Dir / "unix"), Old);
+    for (const std::string &Name : Old)
+        EXPECT_TRUE(ReadBytes(Dir / ("unix/" + Name)) == ReadBytes(Dir / Name)) << Name;
 }
 
 class Crash : public ::testing::TestWithParam<CrashCase> {};
@@ -96,23 +187,50 @@ class Crash : public ::testing::TestWithParam<CrashCase> {};
 TEST_P(Crash, EndsWithItsOutcome)
 {
     const CrashCase &c = GetParam();
-    Bytes Input = ReadBytes(std::string(CRASHES_DIR) + "/" + c.pFile);
+    const Bytes Input = ReadBytes(std::string(CRASHES_DIR) + "/" + c.pFile);
+    const KindRun Run = GetKindRun(c.Kind);
+    ASSERT_EQ(std::string(c.pFile).rfind(Run.Target + "/", 0), 0u)
+        << "an input of another target than the run's";
     ScratchDir Dir;
-    std::string InName;
-    RunResult r = Replay(Dir, c, Input, &InName);
+    WriteFile(Dir / Run.InName, Input);
+    std::vector<std::string> Laid = {Run.InName};
+    for (const auto &File : Run.Beside) {
+        WriteFile(Dir / File.first, File.second);
+        Laid.push_back(File.first);
+    }
+
+    RunResult r;
+    if (c.Kind == Split || c.Kind == UnixSplit) {
+        std::vector<std::string> Argv = {MEMOSPLIT_BIN};
+        if (c.Kind == UnixSplit) {
+            ASSERT_EQ(RunProgram({MEMOSPLIT_BIN, "in.txt", "list.mdf"}, Dir.Path).Status, 0);
+            ASSERT_EQ(mkdir((Dir / "unix").c_str(), 0755), 0);
+        }
+        Argv.insert(Argv.end(), Run.Args.begin(), Run.Args.end());
+        r = RunProgram(Argv, Dir.Path);
+    } else {
+        r = RunLxportProcess(Dir, Run.Args);
+    }
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Err, c.Err);
-    EXPECT_TRUE(ReadBytes(Dir / InName) == Input) << "the input was changed";
-    if (c.Kind == ImportFrom) {
-        EXPECT_TRUE(ReadBytes(Dir / "src.gdb") == EveryTypeDb()) << "the source was changed";
-        if (r.Status == 0) {
-            RunResult Again = RunLxportProcess(Dir, {"out.gdb/s/n"});
-            EXPECT_EQ(Again.Status, 0);
-            EXPECT_EQ(Again.Err, "");
-        }
-    }
-    if (c.Kind == CalendarInto && r.Status == 0) {
-        EXPECT_EQ(RunLxportProcess(Dir, {"--ics", "cal.adb"}).Status, 0);
+    EXPECT_TRUE(ReadBytes(Dir / Run.InName) == Input) << "the input was changed";
+    for (const auto &File : Run.Beside)
+        EXPECT_TRUE(ReadBytes(Dir / File.first) == File.second) << File.first << " was changed";
+
+    if (c.Kind == UnixSplit && r.Status == 0)
+        ExpectSameSplit(Dir);
+    if (c.Kind == Split || c.Kind == UnixSplit)
+        return;
+    // A run writes its new file whole, or leaves nothing behind.
+    std::vector<std::string> Want = Laid;
+    if (r.Status == 0 && !Run.OutName.empty())
+        Want.push_back(Run.OutName);
+    EXPECT_EQ(ListDir(Dir.Path), GetSortedNames(Want));
+    if (r.Status != 0 || Run.OutName.empty())
+        return;
+    for (const std::vector<std::string> &Args : Run.ReadBacks) {
+        RunResult Again = RunLxportProcess(Dir, Args);
+        EXPECT_EQ(Again.Status, 0) << "reading back with " << Args.front() << ": " << Again.Err;
     }
 }
 

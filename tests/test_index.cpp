@@ -3,6 +3,7 @@
 // file is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "gdb/index.h"
@@ -92,28 +93,34 @@ TEST(BuildIndex, TypeFirstCountsEachTypesEntries)
         EXPECT_EQ(Entry(LuTab, 15)[i], 0);       // the table's own entry
 }
 
-TEST(AddToIndex, GrowsFiftyPastTheNumberThatNeedsIt)
+// Records of a type come in any order and with gaps: each lands at its
+// number, however far past those met before, the numbers between stay
+// empty entries, and the type's share of the table ends at its highest.
+TEST(BuildIndex, EachRecordAtItsNumberAndTheGapsEmpty)
 {
+    const std::vector<int16_t> Numbers = {3, 0, 49, 50, 51, 120, 7, 1000, 1};
     TypeIndex Types[32];
-    for (int16_t n = 0; n < 50; n++)
-        Add(Types, DataRec, n, 10, 0);
-    EXPECT_EQ(Types[DataRec].MaxRecs, 50);
-    Add(Types, DataRec, 50, 10, 0);
-    EXPECT_EQ(Types[DataRec].MaxRecs, 100);
-
-    Add(Types, NoteRec, 0, 10, 0);
-    EXPECT_EQ(Types[NoteRec].MaxRecs, 50);
-    Add(Types, NoteRec, 120, 10, 0);
-    EXPECT_EQ(Types[NoteRec].MaxRecs, 170);
-    EXPECT_EQ(Types[NoteRec].TrueSize, 121);
+    Add(Types, DataRec, 2, 10, 100);
+    for (int16_t n : Numbers)
+        Add(Types, NoteRec, n, uint16_t(20 + n), 5000u + 10u * uint32_t(n), n == 50 ? 1 : 2);
     std::vector<uint8_t> LuTab;
     int16_t Tf[32];
     BuildIndex(&LuTab, Tf, Types);
-    EXPECT_EQ(Tf[NoteRec + 1] - Tf[NoteRec], 121);
-    for (int n = 1; n < 120; n++)
-        EXPECT_EQ(GetLeWord(Entry(LuTab, size_t(Tf[NoteRec] + n)) + LuSizeOff), 0) << n;
-    EXPECT_EQ(Types[NoteRec].MaxRecs, 0);
-    EXPECT_TRUE(Types[NoteRec].Lookup.empty());
+    ASSERT_EQ(Tf[NoteRec + 1] - Tf[NoteRec], 1001);
+    EXPECT_EQ(LuTab.size(), RecHdrSize + size_t(Tf[LookupRec] + 1) * LookupEntrySize);
+    for (int n = 0; n <= 1000; n++) {
+        const uint8_t *p = Entry(LuTab, size_t(Tf[NoteRec] + n));
+        if (std::find(Numbers.begin(), Numbers.end(), n) == Numbers.end()) {
+            EXPECT_TRUE(std::all_of(p, p + LookupEntrySize, [](uint8_t b) { return b == 0; })) << n;
+            continue;
+        }
+        EXPECT_EQ(GetLeWord(p + LuSizeOff), 20 + n) << n;
+        EXPECT_EQ(GetLe24(p + LuOffsetOff), 5000u + 10u * uint32_t(n)) << n;
+        EXPECT_EQ(p[LuFlagsOff], n == 50 ? 0x80 : 0) << n;
+    }
+    const uint8_t *pData = Entry(LuTab, size_t(Tf[DataRec] + 2));
+    EXPECT_EQ(GetLeWord(pData + LuSizeOff), 10);
+    EXPECT_EQ(GetLe24(pData + LuOffsetOff), 100u);
 }
 
 // The table counted while a file is written stands for the one its scan

@@ -164,10 +164,14 @@ bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
     return true;
 }
 
+char GetLowerLetter(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string GetLowerAscii(std::string Text)
 {
     for (char &c : Text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = GetLowerLetter(c);
     return Text;
 }

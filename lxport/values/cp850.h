@@ -12,6 +12,8 @@
 // texts lower to the same text when they differ at most in the case of
 // ASCII letters.
 std::string GetLowerAscii(std::string Text);
+// The letter c lowered as GetLowerAscii lowers it.
+char GetLowerLetter(char c);
 
 // Appends the UTF-8 form of the n code page 850 bytes at p to *pOut.
 // Every byte has a character: 0x00 to 0x1F and 0x7F are the control codes
