@@ -294,6 +294,34 @@ TEST(ImportCopy, AFileThatWouldNotOpenAgainIsNotWritten)
     EXPECT_EQ(r.Run.Err, "lxport: out.gdb: new database would not open: too many fixed fields\n");
 }
 
+// A source record whose Length runs past the end of the file ends the
+// copy, whether the record is copied or, with --replace, left out.
+TEST(ImportCopy, ARecordCutByTheEndOfTheFileEndsTheCopy)
+{
+    Bytes Src = BuildGdb(Join(AddrFields(), {AddrRec(0, "Brown", "Home", {90, 0, 0}, 60)}));
+    size_t Length = FirstRecAt;
+    for (const Bytes &Def : AddrFields())
+        Length += Def.size();
+    Src.at(Length + RecLengthOff) = 0xF0;
+    Src.at(Length + RecLengthOff + 1) = 0xFF;
+    const struct {
+        std::vector<std::string> Args;
+        std::string Input;
+        int Status;
+        std::string Err;
+    } Cases[] = {
+        {ImportArgs, "\"Green\"\n", 255, FatalText("Read record failed")},
+        {{"--csv", "--replace", "src.gdb", "in.cdf", "out.gdb"}, "Name\nGreen\n", 1,
+         "lxport: src.gdb: Read record failed\n"},
+    };
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.Args[0]);
+        ImportResult r = RunImport(Src, c.Input, c.Args);
+        EXPECT_EQ(r.Run.Status, c.Status);
+        EXPECT_EQ(r.Run.Err, c.Err);
+    }
+}
+
 TEST(ImportCopy, RecordOfAnIllegalTypeEndsTheCopy)
 {
     ImportResult r = RunImport(BuildGdb(Join(AddrFields(), {MakeRecord(40, 0, {1})})), "");
@@ -588,6 +616,10 @@ const std::string List250(250, 'x'), List260(260, 'x');
 INSTANTIATE_TEST_SUITE_P(Merge, ImportCategories, ::testing::Values(
     MergeCase{"ListedNameInOtherCase", MakeCategoryRec("Work;Home"), {"home"},
               MakeCategoryRec("Work;Home"), ""},
+    MergeCase{"ListedNamesAsTheyStand", MakeCategoryRec("Work;Home"), {"Home;Work"},
+              MakeCategoryRec("Work;Home"), ""},
+    MergeCase{"ANameAddedIsListedAsItStands", MakeCategoryRec("Work"), {"Red;Red", "Red;Work"},
+              MakeCategoryRec("Work;Red"), ""},
     MergeCase{"NewNameAppended", MakeCategoryRec("Work;Home"), {"Travel;work"},
               MakeCategoryRec("Work;Home;Travel"), ""},
     MergeCase{"FirstNameOfAnEmptyList", MakeCategoryRec(""), {"Red"}, MakeCategoryRec("Red"), ""},

@@ -1,11 +1,14 @@
 // Unit tests of what the end-to-end tests cannot show well: the 24-bit
-// offsets and the lookup table a scan builds.
+// offsets, the lookup table a scan builds and the one counted while a
+// file is written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "gdb/index.h"
 #include "gdb/fatal.h"
+#include "lxtest.h"
 
 namespace {
 
@@ -118,6 +121,69 @@ TEST(BuildIndex, EachRecordAtItsNumberAndTheGapsEmpty)
     const uint8_t *pData = Entry(LuTab, size_t(Tf[DataRec] + 2));
     EXPECT_EQ(GetLeWord(pData + LuSizeOff), 10);
     EXPECT_EQ(GetLe24(pData + LuOffsetOff), 100u);
+}
+
+// The table counted while a file is written stands for the one its scan
+// builds: each record of a file without a table is counted in file order,
+// as the import counts what it writes, and the file is opened with the
+// count and by its scan.  A record counted with a Length other than its
+// own, or one the scan refuses, leaves the file to its scan.
+struct CountCase {
+    const char *pName;
+    std::vector<Bytes> Records;
+    size_t MiscountedRec;    // counted with one byte more, from 1 (the header); 0: none
+    bool Known;
+    std::string Err;         // the fault both openings end with; "": none
+};
+
+std::string OpenOrFault(const std::string &Path, WrittenTable *pTable, Gdb **ppDb)
+{
+    try {
+        *ppDb = pTable ? OpenWrittenGdb(Path.c_str(), pTable) : OpenGdb(Path.c_str());
+    } catch (const FatalExit &Exit) {
+        return Exit.Msg;
+    }
+    return "";
+}
+
+TEST(CountWrittenRecord, GivesTheTableTheScanBuilds)
+{
+    const Bytes Name = MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"});
+    const CountCase Cases[] = {
+        {"RecordsGapsAndCopies",
+         {Name, MakeNoteRec(1, "n"), MakeRecord(DataRec, 2, {3, 0, 0}), MakeCategoryRec("A"),
+          MakeRecord(DataRec, 0, {3, 0, 0}), MakeRecord(DataRec, 2, {3, 0, 'x', 0}, 1)},
+         0, true, ""},
+        {"ALengthOtherThanItsBytes", {Name, MakeRecord(DataRec, 0, {3, 0, 0})}, 3, false, ""},
+        {"ANumberTheScanRefuses", {Name, MakeRecord(DataRec, -1, {3, 0, 0})}, 0, false,
+         "illegal record number"},
+    };
+    for (const CountCase &c : Cases) {
+        SCOPED_TRACE(c.pName);
+        GdbOptions Opts;
+        Opts.WithLookup = false;
+        const Bytes File = BuildGdb(c.Records, Opts);
+        WrittenTable Table;
+        size_t RecNum = 1;
+        for (size_t Off = FileIdSize; Off < File.size(); RecNum++) {
+            size_t Length = GetLeWord(&File[Off] + RecLengthOff);
+            CountWrittenRecord(&Table, &File[Off], Length + (RecNum == c.MiscountedRec ? 1 : 0),
+                               static_cast<uint32_t>(Off));
+            Off += Length;
+        }
+        EXPECT_EQ(Table.Known, c.Known);
+        ScratchDir Dir;
+        WriteFile(Dir / "db.gdb", File);
+        Gdb *pScanned = nullptr, *pCounted = nullptr;
+        EXPECT_EQ(OpenOrFault(Dir / "db.gdb", nullptr, &pScanned), c.Err);
+        EXPECT_EQ(OpenOrFault(Dir / "db.gdb", &Table, &pCounted), c.Err);
+        std::unique_ptr<Gdb, void (*)(Gdb *)> Scanned(pScanned, CloseGdb), Counted(pCounted, CloseGdb);
+        if (!c.Err.empty())
+            continue;
+        ASSERT_TRUE(Scanned && Counted);
+        EXPECT_EQ(Counted->LuTab, Scanned->LuTab);
+        EXPECT_TRUE(std::equal(Counted->Tf, Counted->Tf + TfCnt, Scanned->Tf));
+    }
 }
 
 } // namespace

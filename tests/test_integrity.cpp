@@ -98,22 +98,55 @@ INSTANTIATE_TEST_SUITE_P(Forms, ImportNotes, ::testing::Values(
               {NotedRec(1, "New", 0xFFFF, 0xFFFF)}}),
     NameOf<NotesCase>);
 
-// A source record of two notes that the table does not name comes back
-// in the new file, whose scan names it: the self-check refuses the file.
-TEST(ImportNotes, TheSelfCheckRefusesACopiedRecordOfTwoNotes)
+// Records that the source's table does not name (their entry of Size 0)
+// come back in the new file, whose table names the last of each type and
+// number in file order: the self-check judges the file by those, with
+// the field definitions it holds.
+TEST(ImportNotes, TheSelfCheckJudgesTheRecordsTheNewFileNames)
 {
-    Bytes Src = BuildGdb(Join(NotesBody(), {NotedRec(1, "Two", 0, 0)}));
-    size_t Entry = LookupEntryAt(Src, size_t(TypeFirstOf(Src, DataRec)) + 1) + LuSizeOff;
-    Src.at(Entry) = 0;
-    Src.at(Entry + 1) = 0;
-    ScratchDir Dir;
-    WriteFile(Dir / "src.gdb", Src);
-    WriteFile(Dir / "in.cdf", "");
-    EXPECT_EQ(RunLxportProcess(Dir, {"src.gdb/n"}).Status, 0);
-    RunResult r = RunLxportProcess(Dir, {"src.gdb", "in.cdf", "out.gdb"});
-    EXPECT_EQ(r.Status, 255);
-    EXPECT_EQ(r.Err, FatalText("new database would not open: record contains more that one note"));
-    EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"in.cdf", "src.gdb"}));
+    const std::string Refused = FatalText("new database would not open: record contains more that one note");
+    const struct {
+        const char *pName;
+        std::vector<Bytes> Body;
+        int HiddenType, HiddenNbr;
+        int Status;
+        std::string Err;
+    } Cases[] = {
+        {"ACopiedRecordOfTwoNotes", Join(NotesBody(), {NotedRec(1, "Two", 0, 0)}), DataRec, 1,
+         255, Refused},
+        // The source reads record 0's note from Note alone; the new file
+        // has Extra too, which holds note number 0 as well.
+        {"ANoteFieldTheSourceLeavesOut", Join(TwoNoteFields(), {NotedRec(0, "Old", 0, 0),
+                                                                MakeNoteRec(0, "old note")}),
+         FieldDefRec, 2, 255, Refused},
+        {"TheLastCopyOfANumberKeepsTheRule",
+         Join(NotesBody(), {NotedRec(1, "Two", 0, 0), NotedRec(1, "One", 0xFFFF, 0xFFFF)}),
+         DataRec, 1, 0, ""},
+        {"TheLastCopyOfANumberBreaksIt",
+         Join(NotesBody(), {NotedRec(1, "One", 0xFFFF, 0xFFFF), NotedRec(1, "Two", 0, 0)}),
+         DataRec, 1, 255, Refused},
+    };
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.pName);
+        Bytes Src = BuildGdb(c.Body);
+        size_t Entry = LookupEntryAt(Src, size_t(TypeFirstOf(Src, c.HiddenType) + c.HiddenNbr)) + LuSizeOff;
+        Src.at(Entry) = 0;
+        Src.at(Entry + 1) = 0;
+        ScratchDir Dir;
+        WriteFile(Dir / "src.gdb", Src);
+        WriteFile(Dir / "in.cdf", "");
+        EXPECT_EQ(RunLxportProcess(Dir, {"src.gdb/n"}).Status, 0);
+        RunResult r = RunLxportProcess(Dir, {"src.gdb", "in.cdf", "out.gdb"});
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(r.Err, c.Err);
+        if (c.Status != 0) {
+            EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"in.cdf", "src.gdb"}));
+            continue;
+        }
+        RunResult Again = RunLxportProcess(Dir, {"out.gdb/n"});
+        EXPECT_EQ(Again.Status, 0);
+        EXPECT_EQ(Again.Err, "");
+    }
 }
 
 // ---------------------------------------------------------------------

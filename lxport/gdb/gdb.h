@@ -67,20 +67,43 @@ void CloseGdb(Gdb *pDb);
 // or link.
 bool IsDbFile(const Gdb *pDb, const struct stat &St);
 
+// The lookup table that the scan of a file without one will build,
+// gathered while the file is written: each record is counted as it is
+// appended, the signature's bytes being the only others.  Known is false
+// once a record was written that the scan would not read as it stands
+// (its Length not the bytes written) or would refuse: the file is then
+// scanned after all.
+struct WrittenTable {
+    TypeIndex Types[TfCnt];
+    bool Known = true;
+};
+
+// Counts a record of Length bytes that starts at Offset into *pTable;
+// without memory for it the run ends, as the scan's would.
+void CountWrittenRecord(WrittenTable *pTable, const uint8_t *pRec, size_t Length,
+                        uint32_t Offset);
+// OpenGdb for a file written as *pTable counted it: while the table is
+// Known it stands for the scan and is used up; every other step reads
+// the file.
+Gdb *OpenWrittenGdb(const char *Name, WrittenTable *pTable);
+
 // The records in file order, as the import's copy takes them: from the
 // first byte after the header's whole Length up to the lookup table that
 // the header names, or to the end of the file when it names none.
 struct RecordWalk {
     long Pos = 0;           // where the next record starts
     long End = -1;          // the lookup table's offset; -1: none
+    // Records of the types whose bit (1 << type) is set come as their
+    // header alone: the rest of their bytes is read and passed over.
+    uint32_t HeadOnlyTypes = 0;
 };
 
 // Starts a walk at the first record; a header that reaches past the
 // table or the end of the file, which would leave nothing to walk, is
 // refused.
 void StartRecordWalk(Gdb *pDb, RecordWalk *pWalk);
-// Reads the next record whole into *pRec and where it starts into
-// *pOffset.  Returns false once the walk reaches the table or the end of
+// Reads the next record whole (or its header, as HeadOnlyTypes says)
+// into *pRec and where it starts into *pOffset.  Returns false once the walk reaches the table or the end of
 // the file.  Nothing else may read the database between two calls.
 bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, long *pOffset);
 

@@ -1,5 +1,6 @@
 // index.cpp -- building a lookup table and its type-first table from the
 // headers of a file's records, for a database that has no table.
+#include <algorithm>
 #include <cstring>
 
 #include "index.h"
@@ -71,4 +72,31 @@ void BuildIndex(std::vector<uint8_t> *pLuTab, int16_t *Tf, TypeIndex *pTypeIndex
     pHdr[RecStatusOff] = 2;
     PutLeWord(pHdr + RecLengthOff, LookupSize);
     PutLeWord(pHdr + RecNumberOff, 0);
+}
+
+void CountWrittenRecord(WrittenTable *pTable, const uint8_t *pRec, size_t Length,
+                        uint32_t Offset)
+{
+    if (!pTable->Known)
+        return;
+    // The scan steps from record to record by their Lengths, takes none
+    // past what an entry can describe, and refuses those that AddToIndex
+    // refuses; such a record is left to it.
+    uint8_t Type = pRec[RecTypeOff];
+    int16_t Number = GetLeShort(pRec + RecNumberOff);
+    if (Length < RecHdrSize || GetLeWord(pRec + RecLengthOff) != Length
+        || Offset >= MaxRecordSeek || Type >= TfCnt || Number < 0
+        || (Type != LookupRec && Number + 2 > MaxLookupEntries)) {
+        pTable->Known = false;
+        for (TypeIndex &Idx : pTable->Types)
+            Idx = TypeIndex();
+        return;
+    }
+    // Room grows by half at a time, not by the scan's steps, so that the
+    // table's memory is not left in pieces among the writer's.
+    std::vector<uint8_t> &Lookup = pTable->Types[Type].Lookup;
+    size_t Need = (size_t(Number) + size_t(IndexGrowth)) * LookupEntrySize;
+    if (Need > Lookup.capacity())
+        Lookup.reserve(std::max(Need, Lookup.capacity() + Lookup.capacity() / 2));
+    AddToIndex(pRec, Offset, pTable->Types);
 }

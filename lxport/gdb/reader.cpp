@@ -150,11 +150,12 @@ static void Expect(const uint8_t *pRec, int16_t Type)
 
 static void CheckSignature(Gdb *pDb);
 static void GetDbHeader(Gdb *pDb);
-static void GetIndex(Gdb *pDb);
+static void GetIndex(Gdb *pDb, WrittenTable *pTable);
 static void GenIndex(Gdb *pDb);
-static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size);
+static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size,
+                    uint32_t HeadOnlyTypes = 0);
 
-Gdb *OpenGdb(const char *Name)
+static Gdb *OpenDb(const char *Name, WrittenTable *pTable)
 {
     // Released again when a check below ends the run: Fatal unwinds
     // through here.
@@ -177,8 +178,18 @@ Gdb *OpenGdb(const char *Name)
         Block.Bytes.resize(GateSize);
     CheckSignature(pDb.get());
     GetDbHeader(pDb.get());
-    GetIndex(pDb.get());
+    GetIndex(pDb.get(), pTable);
     return pDb.release();
+}
+
+Gdb *OpenGdb(const char *Name)
+{
+    return OpenDb(Name, nullptr);
+}
+
+Gdb *OpenWrittenGdb(const char *Name, WrittenTable *pTable)
+{
+    return OpenDb(Name, pTable);
 }
 
 void CloseGdb(Gdb *pDb)
@@ -265,10 +276,12 @@ static void CheckLookupLength(Gdb *pDb, long LookupSeek, long FileEnd)
               unsigned(pDb->LuTab.size()));
 }
 
-static void GetIndex(Gdb *pDb)
+static void GetIndex(Gdb *pDb, WrittenTable *pTable)
 {
     int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
-    if (LookupSeek == 0) {
+    if (LookupSeek == 0 && pTable && pTable->Known) {
+        BuildIndex(&pDb->LuTab, pDb->Tf, pTable->Types);
+    } else if (LookupSeek == 0) {
         GenIndex(pDb);
     } else {
         long FileEnd = -1;
@@ -310,9 +323,11 @@ static void GenIndex(Gdb *pDb)
 }
 
 // Reads Size bytes from the current position into *pRec, or, with Size 0,
-// the next record whole.  Returns false only for Size 0 at the end of the
-// file.  Every byte lxport takes from a database comes through here.
-static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
+// the next record whole; a record of a type in HeadOnlyTypes leaves only
+// its header there, the rest passed over as it is read.  Returns false
+// only for Size 0 at the end of the file.  Every byte lxport takes from a
+// database comes through here.
+static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size, uint32_t HeadOnlyTypes)
 {
     uint8_t Hdr[RecHdrSize];
     size_t InHand = 0;
@@ -323,6 +338,13 @@ static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size)
         if (Size < RecHdrSize)
             Fatal("Bad record length %u", unsigned(Size));
         InHand = RecHdrSize;
+        uint8_t Type = Hdr[RecTypeOff];
+        if (Type < 32 && (HeadOnlyTypes >> Type & 1)) {
+            pRec->assign(Hdr, Hdr + RecHdrSize);
+            PassBytes(pDb, Size - InHand, "Read record failed", false,
+                      [](const uint8_t *, size_t) {});
+            return true;
+        }
     }
     // Reserved, not resized: the bytes are appended, not written over zeros.
     pRec->clear();
@@ -355,10 +377,10 @@ bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, lon
 {
     if (pWalk->End >= 0 && pWalk->Pos >= pWalk->End)
         return false;
-    if (!ReadRec(pDb, pRec, 0))
+    if (!ReadRec(pDb, pRec, 0, pWalk->HeadOnlyTypes))
         return false;
     *pOffset = pWalk->Pos;
-    pWalk->Pos += static_cast<long>(pRec->size());
+    pWalk->Pos += static_cast<long>(GetLeWord(pRec->data() + RecLengthOff));
     return true;
 }
 

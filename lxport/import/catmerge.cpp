@@ -44,6 +44,21 @@ static void AppendCategory(std::vector<uint8_t> *pCatRec, size_t ListLen, const 
     PutLeWord(pCatRec->data() + RecLengthOff, static_cast<uint16_t>(NewLength));
 }
 
+// True when Name is one of the list's names, byte for byte: it is then
+// listed in any case too, and the list need not be lower-cased.
+static bool IsListedAsIs(const std::vector<uint8_t> &Rec, size_t ListLen, const std::string &Name)
+{
+    const char *pList = reinterpret_cast<const char *>(Rec.data() + RecHdrSize);
+    for (size_t Start = 0; Start <= ListLen;) {
+        const void *pSemi = memchr(pList + Start, ';', ListLen - Start);
+        size_t End = pSemi ? size_t(static_cast<const char *>(pSemi) - pList) : ListLen;
+        if (End - Start == Name.size() && memcmp(pList + Start, Name.data(), Name.size()) == 0)
+            return true;
+        Start = End + 1;
+    }
+    return false;
+}
+
 void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec,
                      const MsgReport *pReport)
 {
@@ -57,9 +72,9 @@ void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec,
     }
     size_t ListLen = GetCatListLen(*pCatRec);
     // CatRec is the list between semicolons, lower-cased: a name is listed
-    // when it stands here whole between two of them.
-    const char *pList = reinterpret_cast<const char *>(pCatRec->data() + RecHdrSize);
-    std::string CatRec = GetLowerAscii(";" + std::string(pList, ListLen) + ";");
+    // when it stands here whole between two of them.  It is made when a
+    // name is first not listed as it is.
+    std::string CatRec;
     size_t Start = 0;
     while (Start <= CatFld.size()) {
         size_t End = CatFld.find(';', Start);
@@ -67,8 +82,12 @@ void CheckCategories(const FieldData *pFieldData, std::vector<uint8_t> *pCatRec,
             End = CatFld.size();
         std::string Name = CatFld.substr(Start, End - Start);
         Start = End + 1;
-        if (Name.empty())
+        if (Name.empty() || IsListedAsIs(*pCatRec, ListLen, Name))
             continue;
+        if (CatRec.empty()) {
+            const char *pList = reinterpret_cast<const char *>(pCatRec->data() + RecHdrSize);
+            CatRec = GetLowerAscii(";" + std::string(pList, ListLen) + ";");
+        }
         std::string OneCat = GetLowerAscii(";" + Name + ";");
         if (CatRec.find(OneCat) != std::string::npos)
             continue;

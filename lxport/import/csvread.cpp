@@ -127,16 +127,24 @@ static void FillBuffer(CsvInput *pIn)
     ForgetRunEnds(pIn);
 }
 
-// The byte Ahead places after the next one (0: the next), not taken;
-// EndOfInput or ReadError when there is none.  Ahead is below the
-// read-ahead size.
-static int PeekByte(CsvInput *pIn, size_t Ahead = 0)
+// PeekByte when the byte is not read ahead yet.
+static int PeekByteAfterFill(CsvInput *pIn, size_t Ahead)
 {
     while (pIn->BufEnd - pIn->BufPos <= Ahead && !pIn->AtEnd)
         FillBuffer(pIn);
     if (pIn->BufEnd - pIn->BufPos <= Ahead)
         return ferror(pIn->pFile) || pIn->BadUtf16 ? ReadError : EndOfInput;
     return static_cast<unsigned char>(pIn->Buf[pIn->BufPos + Ahead]);
+}
+
+// The byte Ahead places after the next one (0: the next), not taken;
+// EndOfInput or ReadError when there is none.  Ahead is below the
+// read-ahead size.
+static inline int PeekByte(CsvInput *pIn, size_t Ahead = 0)
+{
+    if (pIn->BufEnd - pIn->BufPos > Ahead)
+        return static_cast<unsigned char>(pIn->Buf[pIn->BufPos + Ahead]);
+    return PeekByteAfterFill(pIn, Ahead);
 }
 
 // Takes the next byte, which PeekByte has given.

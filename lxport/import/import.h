@@ -19,6 +19,7 @@
 // is opened again by a scan, whose table has one entry for every type and
 // number up to each type's highest number, and one for itself; the counts
 // here let every record be refused that such a table could not describe.
+// Table is that table, counted as the records are written.
 struct InputPlace;
 
 struct GdbOut {
@@ -27,6 +28,10 @@ struct GdbOut {
     uint32_t Offset = 0;                 // where the next record starts
     int32_t TrueSize[LookupRec] = {};    // per type: highest number + 1
     int32_t EntryCnt = 1;                // the table's own entry
+    WrittenTable Table;
+    // Per data record number: the last one written breaks the export's
+    // rule of one note, as the source's data fields read it.
+    std::vector<bool> NoteRuleBroken;
 };
 
 // What the import is asked for.
@@ -148,6 +153,7 @@ struct ImportRun {
     bool Overlaps = false;           // a data field overlaps a note field:
     int OverlapFld = -1;             // this one, as FindNoteOverlap gives it,
     int OverlapNote = -1;            // and this note field
+    std::vector<FieldDef> CheckedFlds;  // the source's data fields, which the records were checked with
 };
 
 // Copies the source's records into *pNew, which CreateNewDb made

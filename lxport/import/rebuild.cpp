@@ -1,7 +1,8 @@
 // rebuild.cpp -- the new database file: signature, header, the source's
 // records, one new data record per input line, the merged category record,
 // and the header rewritten with the final count.  The file has no lookup
-// table; it is opened again by a scan.
+// table; it is opened again with the one its writing counted, which is
+// the table a scan of it builds.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,7 @@ static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
 void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg)
 {
     CountNewRecord(pOut, pRec);
+    CountWrittenRecord(&pOut->Table, pRec, Length, pOut->Offset);
     if (fwrite(pRec, Length, 1, pOut->f) != 1)
         FatalSys(AboutOutput, errno, "%s", pFailMsg);
     pOut->Offset += static_cast<uint32_t>(Length);
@@ -53,6 +55,19 @@ void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr)
     memcpy(pHdr, pDb->Hdr, DbHeaderSize);
     PutLeWord(pHdr + RecLengthOff, DbHeaderSize);
     PutLeLong(pHdr + HdrLookupSeekOff, 0);
+}
+
+// Keeps whether the data record pRec, about to be written, breaks the
+// rule of one note: the new file's table names the last record of each
+// number.  A number that no table can hold is left to the table's check.
+static void KeepNoteVerdict(GdbOut *pOut, const uint8_t *pRec, bool Broken)
+{
+    int16_t Nbr = GetLeShort(pRec + RecNumberOff);
+    if (Nbr < 0 || Nbr >= MaxLookupEntries)
+        return;
+    if (size_t(Nbr) >= pOut->NoteRuleBroken.size())
+        pOut->NoteRuleBroken.resize(size_t(Nbr) + 1, false);
+    pOut->NoteRuleBroken[size_t(Nbr)] = Broken;
 }
 
 // True when the lookup table names another copy of the record that
@@ -85,6 +100,8 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
     WriteNewRecord(pOut, NewHdr, DbHeaderSize, "Write of new database header failed(1)");
     RecordWalk Walk;
     StartRecordWalk(pDb, &Walk);
+    // Of the records left out only the header is needed.
+    Walk.HeadOnlyTypes = (LeaveOutTypes | 1u << LookupRec) & ~(1u << CategoryRec);
     std::vector<uint8_t> Rec;
     long Offset;
     while (ReadNextRecord(pDb, &Walk, &Rec, &Offset)) {
@@ -102,6 +119,10 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
         }
         if (LeaveOutTypes & (1u << Type))
             continue;
+        if (Type == DataRec)
+            KeepNoteVerdict(pOut, Rec.data(),
+                            FindRecordNote(pDb, Rec.data() + RecHdrSize, Rec.size() - RecHdrSize)
+                                    .Second >= 0);
         WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
     }
 }
@@ -148,12 +169,41 @@ static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldDat
     }
 }
 
-// Every data record of the new file, read as the export reads it, keeps
-// the export's rule of one note.  Its notes need no second look: the
-// scan that opened the file read each of them whole, and its table
-// names only records of their own type.
-static void CheckDataRecords(Gdb *pDb)
+static bool IsSameField(const FieldDef &a, const FieldDef &b)
 {
+    return a.Type == b.Type && a.Status == b.Status && a.Length == b.Length
+           && a.Number == b.Number && a.FieldType == b.FieldType && a.FieldID == b.FieldID
+           && a.DataOffset == b.DataOffset && a.Flags == b.Flags && a.Reserved == b.Reserved
+           && memcmp(a.Name, b.Name, FldNameSize) == 0;
+}
+
+// True when the open file's data fields are Flds, in the same order.
+static bool HasDataFields(const Gdb *pDb, const std::vector<FieldDef> &Flds)
+{
+    if (pDb->DataFlds.size() != Flds.size())
+        return false;
+    for (size_t k = 0; k < Flds.size(); k++)
+        if (!IsSameField(*pDb->DataFlds[k], Flds[k]))
+            return false;
+    return true;
+}
+
+// Every data record of the new file, read as the export reads it, keeps
+// the export's rule of one note.  The writer judged each data record it
+// wrote by the source's data fields: when the file's table is the one
+// it counted and its data fields are those, the verdicts of the records
+// the table names are the file's.  Else every record is read again.  Its
+// notes need no second look: each was written whole, as its Length says,
+// or else the scan that opened the file read it so, and the table names
+// only records of their own type.
+static void CheckDataRecords(Gdb *pDb, const ImportRun &Run)
+{
+    if (Run.Out.Table.Known && HasDataFields(pDb, Run.CheckedFlds)) {
+        for (bool Broken : Run.Out.NoteRuleBroken)
+            if (Broken)
+                Fatal("record contains more that one note");
+        return;
+    }
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     std::vector<uint8_t> Dat;
     for (int i = 0; i < RecCnt; i++) {
@@ -168,13 +218,15 @@ static void CheckDataRecords(Gdb *pDb)
 // name: a source whose lookup table tells of other records than lie in
 // file order, which the copy takes, could otherwise give a file that
 // does not open again.
-static void CheckNewDbOpens(const NewDbFile *pNew, MsgReport *pReport)
+static void CheckNewDbOpens(ImportRun *pRun)
 {
+    MsgReport *pReport = pRun->pReport;
     pReport->pCheckMsg = "new database would not open: ";
     {
-        std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
+        std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(
+            OpenWrittenGdb(pRun->pNew->TempPath.c_str(), &pRun->Out.Table), CloseGdb);
         GetFields(pDb.get());
-        CheckDataRecords(pDb.get());
+        CheckDataRecords(pDb.get(), *pRun);
     }
     pReport->pCheckMsg = nullptr;
 }
@@ -198,6 +250,8 @@ void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
     if (ReplaceOpt)
         CountEntries(pRun->NewHdr, -(SourceDataCnt + SourceNoteCnt));
     pRun->Overlaps = FindNoteOverlap(pDb, &pRun->OverlapFld, &pRun->OverlapNote);
+    for (const FieldDef *pFld : pDb->DataFlds)
+        pRun->CheckedFlds.push_back(*pFld);
 }
 
 void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
@@ -226,6 +280,7 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
         return;
     pRun->Out.pPlace = &Place;
     WriteNotes(pDb, &pRun->Out, &pRun->NoteNo, pDataArray, pRun->NewHdr);
+    KeepNoteVerdict(&pRun->Out, pRun->Rec.data(), false);
     WriteNewRecord(&pRun->Out, pRun->Rec.data(), pRun->Rec.size(), "Write of new record failed");
     pRun->Out.pPlace = nullptr;
     pRun->DataRecNo++;
@@ -242,11 +297,13 @@ void FinishImport(ImportRun *pRun)
     // disk shows only now.
     if (fflush(pOut->f) != 0)
         FatalSys(AboutOutput, errno, "Write of new database record failed");
+    // The final header's first bytes, which the table counted, are those
+    // of the provisional one: both are MakeNewHeader's.
     if (fseek(pOut->f, FileIdSize, SEEK_SET) != 0)
         FatalSys(AboutOutput, errno, "Seek failed");
     if (fwrite(pRun->NewHdr, DbHeaderSize, 1, pOut->f) != 1 || fflush(pOut->f) != 0)
         FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
-    CheckNewDbOpens(pRun->pNew, pRun->pReport);
+    CheckNewDbOpens(pRun);
     CommitNewDb(pRun->pNew);
 }
 

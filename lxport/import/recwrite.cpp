@@ -55,8 +55,8 @@ static void PutFixedField(const Gdb *pDb, const FieldDef *pFld, const FieldData 
     }
 }
 
-// Places a non-empty text at *pFreeOffset, or points an empty one at the
-// shared empty text; then releases the value's text.
+// Places a non-empty text at *pFreeOffset, the end of *pRec, or points an
+// empty one at the shared empty text; then releases the value's text.
 // Returns false when the text does not fit in the record.
 static bool PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pFieldData,
                          std::vector<uint8_t> *pRec, size_t *pFreeOffset,
@@ -75,12 +75,10 @@ static bool PutTextField(const Gdb *pDb, const FieldDef *pFld, FieldData *pField
     size_t Need = Text.size() + 1;
     if (Need > MaxDataSize - *pFreeOffset)
         return false;
-    if (RecHdrSize + *pFreeOffset + Need > pRec->size()) {
-        AllocOrFatal("Out of memory growing data record",
-                     [&] { pRec->resize(RecHdrSize + *pFreeOffset + Need); });
-    }
     PutLeWord(pRec->data() + Slot, static_cast<uint16_t>(*pFreeOffset));
-    memcpy(pRec->data() + RecHdrSize + *pFreeOffset, Text.c_str(), Need);
+    const uint8_t *pText = reinterpret_cast<const uint8_t *>(Text.c_str());
+    AllocOrFatal("Out of memory growing data record",
+                 [&] { pRec->insert(pRec->end(), pText, pText + Need); });
     *pFreeOffset += Need;
     pFieldData->Str = std::string();
     return true;
@@ -92,8 +90,11 @@ bool MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
 {
     size_t FreeOffset = size_t(pDb->FixedSize);
     std::vector<uint8_t> &Rec = *pRec;
-    AllocOrFatal("Out of memory for initial data record",
-                 [&] { Rec.assign(RecHdrSize + std::max(FreeOffset, InitialDataSize), 0); });
+    // The fixed area, zeroed; the texts are appended after it.
+    AllocOrFatal("Out of memory for initial data record", [&] {
+        Rec.reserve(RecHdrSize + std::max(FreeOffset, InitialDataSize));
+        Rec.assign(RecHdrSize + FreeOffset, 0);
+    });
     for (int16_t field = 0; field < pDb->DataFldCnt; field++) {
         const FieldDef *pFld = pDb->DataFlds[size_t(field)];
         FieldData *pFieldData = &pDataArray[field];
@@ -106,7 +107,6 @@ bool MakeDataRecord(const Gdb *pDb, uint16_t RecNo, FieldData *pDataArray,
             return false;
     }
     size_t Length = RecHdrSize + FreeOffset;
-    Rec.resize(Length);
     Rec[RecTypeOff] = DataRec;
     Rec[RecStatusOff] = NewRecStatus;
     PutLeWord(Rec.data() + RecLengthOff, static_cast<uint16_t>(Length));

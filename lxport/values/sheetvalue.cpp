@@ -123,7 +123,6 @@ static int TakeDayHalf(const std::string &Text, size_t Pos)
 
 bool ParseSheetTime(const std::string &Text, uint16_t *pMinutes, std::string *pMsg)
 {
-    std::string Shown = GetShownText(Text);
     size_t Pos = 0;
     int Hour, Min, Sec = 0;
     bool Ok = TakeDigits(Text, &Pos, 2, &Hour) >= 1 && TakeByte(Text, &Pos, ':')
@@ -134,10 +133,10 @@ bool ParseSheetTime(const std::string &Text, uint16_t *pMinutes, std::string *pM
     int Half = Ok ? TakeDayHalf(Text, Pos) : -1;
     if (Half < 0 || Min > 59 || Sec > 59 || (Half == 0 && Hour > 23)
         || (Half > 0 && (Hour < 1 || Hour > 12)))
-        return ValueFault(pMsg, "invalid time %s", Shown.c_str());
+        return ValueFault(pMsg, "invalid time %s", GetShownText(Text).c_str());
     if (Sec != 0)
         return ValueFault(pMsg, "invalid time %s: the seconds must be 00, a time is kept in minutes",
-                          Shown.c_str());
+                          GetShownText(Text).c_str());
     if (Half > 0)
         Hour = Hour % 12 + (Half == 2 ? 12 : 0);
     *pMinutes = static_cast<uint16_t>(Hour * 60 + Min);
@@ -285,16 +284,25 @@ bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Te
         *pWord = 0;
         return true;
     }
-    std::string Choices, Name, Heading;
+    std::string Name, Heading;
+    for (const FieldDef &Other : pDb->Fld) {
+        if (Other.FieldType != FtRadio || Other.DataOffset != pFld->DataOffset)
+            continue;
+        bool Match = IsNumberText(Text, Other.Reserved);
+        if (!Match) {
+            GetRadioNames(&Other, &Name, &Heading);
+            Match = IsSameAnyCase(Text, Name.c_str()) || IsSameAnyCase(Text, Heading.c_str());
+        }
+        if (Match) {
+            *pWord = static_cast<uint16_t>(Other.Reserved);
+            return true;
+        }
+    }
+    std::string Choices;
     for (const FieldDef &Other : pDb->Fld) {
         if (!IsRadioOfColumn(&Other, pFld))
             continue;
         GetRadioNames(&Other, &Name, &Heading);
-        if (IsNumberText(Text, Other.Reserved) || IsSameAnyCase(Text, Name.c_str())
-            || IsSameAnyCase(Text, Heading.c_str())) {
-            *pWord = static_cast<uint16_t>(Other.Reserved);
-            return true;
-        }
         Choices += std::to_string(Other.Reserved) + " \"" + GetShownText(Heading) + "\", ";
     }
     return ValueFault(pMsg, "invalid choice %s: the choices are %sor 0 for none",
