@@ -6,8 +6,13 @@
 // missing and writes nothing.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef LXPORT_XLSX
+#include <unzip.h>
+#endif
 
 #include "adbbuild.h"
 #include "lxtest.h"
@@ -66,6 +71,11 @@ struct FormCase {
     bool InIsWorkbook;               // in.data a workbook of the database, else a calendar
 };
 
+void PrintTo(const FormCase &c, std::ostream *pOut)
+{
+    *pOut << c.Name;
+}
+
 const std::string Calendar =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:a\r\n"
     "DTSTART;VALUE=DATE:20240310\r\nSUMMARY:Fair\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
@@ -90,8 +100,40 @@ const FormCase FormCases[] = {
     {"OldForm", {"in.gdb/s/n"}, false, false, false},
 };
 
+// A workbook's parts, each name and content, but docProps/core.xml,
+// which holds the second the workbook was made in.
+std::string WorkbookContent(const ScratchDir &Dir, const std::string &Workbook)
+{
+    std::string Parts;
+#ifdef LXPORT_XLSX
+    WriteFile(Dir / "got.xlsx", Workbook);
+    unzFile z = unzOpen64((Dir / "got.xlsx").c_str());
+    EXPECT_TRUE(z) << "not a zip archive";
+    for (int At = z ? unzGoToFirstFile(z) : UNZ_END_OF_LIST_OF_FILE; At == UNZ_OK;
+         At = unzGoToNextFile(z)) {
+        char Name[256];
+        unzGetCurrentFileInfo64(z, nullptr, Name, sizeof Name, nullptr, 0, nullptr, 0);
+        if (std::string(Name) == "docProps/core.xml" || unzOpenCurrentFile(z) != UNZ_OK)
+            continue;
+        Parts += std::string("--- ") + Name + "\n";
+        char Buf[4096];
+        int Got;
+        while ((Got = unzReadCurrentFile(z, Buf, sizeof Buf)) > 0)
+            Parts.append(Buf, size_t(Got));
+        unzCloseCurrentFile(z);
+    }
+    if (z)
+        unzClose(z);
+    unlink((Dir / "got.xlsx").c_str());
+    EXPECT_NE(Parts.find("--- xl/worksheets/sheet1.xml\n<?xml"), std::string::npos) << Parts;
+#else
+    (void)Dir, (void)Workbook;
+#endif
+    return Parts;
+}
+
 // What a run in Dir leaves: status, streams and every file but the
-// programs.
+// programs; a workbook on standard output by its parts.
 struct Outcome {
     RunResult Run;
     std::vector<std::string> Files;
@@ -106,6 +148,8 @@ Outcome RunIn(const ScratchDir &Dir, const std::string &Program, const FormCase 
     Argv.insert(Argv.end(), c.Args.begin(), c.Args.end());
     Outcome o;
     o.Run = RunProgram(Argv, Dir.Path, "", Dir / "in.data");
+    if (c.Args[0] == "--xlsx" && !o.Run.Out.empty())
+        o.Run.Out = WorkbookContent(Dir, o.Run.Out);
     for (const std::string &Name : ListDir(Dir.Path))
         if (Name != "progs")
             o.Files.push_back(Name);
