@@ -10,12 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef LXPORT_XLSX
-#include <unzip.h>
-#endif
-
 #include "adbbuild.h"
 #include "lxtest.h"
+#ifdef LXPORT_XLSX
+#include "xlsxbuild.h"
+#endif
 
 namespace {
 
@@ -107,23 +106,9 @@ std::string WorkbookContent(const ScratchDir &Dir, const std::string &Workbook)
     std::string Parts;
 #ifdef LXPORT_XLSX
     WriteFile(Dir / "got.xlsx", Workbook);
-    unzFile z = unzOpen64((Dir / "got.xlsx").c_str());
-    EXPECT_TRUE(z) << "not a zip archive";
-    for (int At = z ? unzGoToFirstFile(z) : UNZ_END_OF_LIST_OF_FILE; At == UNZ_OK;
-         At = unzGoToNextFile(z)) {
-        char Name[256];
-        unzGetCurrentFileInfo64(z, nullptr, Name, sizeof Name, nullptr, 0, nullptr, 0);
-        if (std::string(Name) == "docProps/core.xml" || unzOpenCurrentFile(z) != UNZ_OK)
-            continue;
-        Parts += std::string("--- ") + Name + "\n";
-        char Buf[4096];
-        int Got;
-        while ((Got = unzReadCurrentFile(z, Buf, sizeof Buf)) > 0)
-            Parts.append(Buf, size_t(Got));
-        unzCloseCurrentFile(z);
-    }
-    if (z)
-        unzClose(z);
+    for (const ZipPart &Part : ReadZip(Dir / "got.xlsx"))
+        if (Part.Name != "docProps/core.xml")
+            Parts += "--- " + Part.Name + "\n" + Part.Content;
     unlink((Dir / "got.xlsx").c_str());
     EXPECT_NE(Parts.find("--- xl/worksheets/sheet1.xml\n<?xml"), std::string::npos) << Parts;
 #else
