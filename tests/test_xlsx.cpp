@@ -290,6 +290,15 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
                WorkbookParts("<row r=\"1\">" + InlineCell("A1", "Name") + "</row><row r=\"12\">"
                          + InlineCell("A12", "x") + InlineCell("C12", "y") + "</row>"),
                "", "lxport: new.xlsx:12: column 3: more values than the heading has columns (1)\n"},
+    // A row numbered 0 is the row after the last, as one without a
+    // number is: its faults are listed beside the others' with a row.
+    ImportCase{"RowNumberedZeroIsTheNextRow",
+               WorkbookParts(HeadingRow + "<row r=\"3\">" + InlineCell("D3", "1995-02-29")
+                             + "</row><row r=\"0\">" + InlineCell("D4", "1995-02-30") + "</row>"
+                             "<row>" + InlineCell("D5", "1995-02-31") + "</row>"),
+               "", "lxport: new.xlsx:3: Since: invalid date 1995-02-29\n"
+                   "lxport: new.xlsx:4: Since: invalid date 1995-02-30\n"
+                   "lxport: new.xlsx:5: Since: invalid date 1995-02-31\n"},
     ImportCase{"InvalidDateText",
                WorkbookParts(HeadingRow + "<row r=\"12\">" + InlineCell("D12", "2001-02-31") + "</row>"),
                "", "lxport: new.xlsx:12: Since: invalid date 2001-02-31\n"},

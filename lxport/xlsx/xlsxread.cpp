@@ -696,8 +696,12 @@ static void XMLCALL StartSheet(void *pData, const XML_Char *pName, const XML_Cha
         } else if (!p->InSheetData) {
             return;
         } else if (strcmp(pLocal, "row") == 0) {
+            // A row without a number, or with one that is none (0, no
+            // digits), is the row after the last: every row's faults name
+            // a row from 1.
             const char *pRow = GetAttr(ppAttrs, "r");
-            p->RowNum = pRow ? strtoul(pRow, nullptr, 10) : p->RowNum + 1;
+            size_t Num = pRow ? strtoul(pRow, nullptr, 10) : 0;
+            p->RowNum = Num ? Num : p->RowNum + 1;
             p->NextCol = 0;
             p->Row.clear();
         } else if (strcmp(pLocal, "c") == 0) {
