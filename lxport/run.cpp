@@ -23,6 +23,9 @@
 #ifdef LXPORT_XLSX
 #include "xlsx/xlsx.h"
 #endif
+#ifdef LXPORT_FORMS_DIR
+#include "companion.h"
+#endif
 
 static FILE *OpenOrDie(const char *Name, const char *Mode, int About)
 {
@@ -232,6 +235,15 @@ static int RunCommandLine(int argc, char **argv, LxportOpts *pOpts)
         int Status = pOpts->UnixOpt ? ReadUnixCommandLine(argc, argv, pOpts)
                                     : ReadOldCommandLine(argc, argv, pOpts);
         SetReportNames(*pOpts, &Report);
+#ifdef LXPORT_FORMS_DIR
+        // Built without the workbook form and the calendar reader, so
+        // that no run pays for loading their libraries, this lxport hands
+        // a command line that asks for one to lxport-forms, which has
+        // them, before it opens or reads anything.  When that cannot be
+        // started, the run goes on here and says the form is missing.
+        if (Status < 0 && IsCompanionForm(*pOpts))
+            ExecCompanion(argv);
+#endif
         if (Status < 0)
             RunSteps(*pOpts, &Report);
         CheckStdout();

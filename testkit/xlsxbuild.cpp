@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include <unzip.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -84,4 +85,29 @@ void WriteZip(const std::string &Path, const std::vector<ZipPart> &Parts, bool S
             zipCloseFileInZip(z);
     }
     zipClose(z, nullptr);
+}
+
+std::vector<ZipPart> ReadZip(const std::string &Path)
+{
+    std::vector<ZipPart> Parts;
+    unzFile z = unzOpen64(Path.c_str());
+    if (!z)
+        return Parts;
+    for (int At = unzGoToFirstFile(z); At == UNZ_OK; At = unzGoToNextFile(z)) {
+        char Name[256];
+        if (unzGetCurrentFileInfo64(z, nullptr, Name, sizeof Name, nullptr, 0, nullptr, 0) !=
+                UNZ_OK ||
+            unzOpenCurrentFile(z) != UNZ_OK)
+            break;
+        ZipPart Part;
+        Part.Name = Name;
+        char Buf[4096];
+        int Got;
+        while ((Got = unzReadCurrentFile(z, Buf, sizeof Buf)) > 0)
+            Part.Content.append(Buf, size_t(Got));
+        unzCloseCurrentFile(z);
+        Parts.push_back(Part);
+    }
+    unzClose(z);
+    return Parts;
 }

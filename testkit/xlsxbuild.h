@@ -28,4 +28,8 @@ std::string InlineCell(const char *pRef, const std::string &Text);
 // Stored as it stands (so that a fuzzer's changes reach the XML).
 void WriteZip(const std::string &Path, const std::vector<ZipPart> &Parts, bool Stored = false);
 
+// The parts of the zip archive at Path, unpacked, in the archive's order;
+// none when it is not one.
+std::vector<ZipPart> ReadZip(const std::string &Path);
+
 #endif

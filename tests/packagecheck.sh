@@ -5,11 +5,15 @@
 # the built programs give, and the pages must be the build's.  Every
 # version the package shows is the project's.
 #
-#   packagecheck.sh BUILD-DIR SOURCE-DIR WORK-DIR CPACK VERSION MEMOSPLIT-VERSION
+#   packagecheck.sh BUILD-DIR SOURCE-DIR WORK-DIR CPACK VERSION MEMOSPLIT-VERSION [FORMS]
+#
+# FORMS is where lxport-forms lies under the prefix (libexec/lxport/lxport-forms)
+# in a build that has it; lxport hands it the workbook form and the
+# calendar import, which the runs below take through it.
 #
 # Exits 77, which ctest counts as skipped, when a Debian tool that
 # packaging needs is not installed.
-build=$1 src=$2 work=$3 cpack=$4 version=$5 msversion=$6
+build=$1 src=$2 work=$3 cpack=$4 version=$5 msversion=$6 forms=$7
 for tool in dpkg-deb dpkg-shlibdeps file gzip; do
     command -v $tool >/dev/null 2>&1 || { echo "$tool not found"; exit 77; }
 done
@@ -33,7 +37,8 @@ printf '%s\n' ./opt/lx/bin/lxport ./opt/lx/bin/memosplit \
     ./opt/lx/share/bash-completion/completions/lxport \
     ./opt/lx/share/bash-completion/completions/memosplit \
     ./opt/lx/share/doc/lxport/changelog.Debian.gz ./opt/lx/share/doc/lxport/copyright \
-    ./opt/lx/share/man/man1/lxport.1.gz ./opt/lx/share/man/man1/memosplit.1.gz > "$work/want"
+    ./opt/lx/share/man/man1/lxport.1.gz ./opt/lx/share/man/man1/memosplit.1.gz \
+    ${forms:+./opt/lx/$forms} | sort > "$work/want"
 list_files "$work/dest" > "$work/got"
 cmp -s "$work/want" "$work/got" || { diff "$work/want" "$work/got"; fail "installed files"; }
 # The installed completion offers the options and, for names, files.
@@ -76,7 +81,8 @@ printf '%s\n' ./usr/bin/lxport ./usr/bin/memosplit \
     ./usr/share/bash-completion/completions/lxport \
     ./usr/share/bash-completion/completions/memosplit \
     ./usr/share/doc/lxport/changelog.Debian.gz ./usr/share/doc/lxport/copyright \
-    ./usr/share/man/man1/lxport.1.gz ./usr/share/man/man1/memosplit.1.gz > "$work/want"
+    ./usr/share/man/man1/lxport.1.gz ./usr/share/man/man1/memosplit.1.gz \
+    ${forms:+./usr/$forms} | sort > "$work/want"
 list_files "$work/root" > "$work/got"
 cmp -s "$work/want" "$work/got" || { diff "$work/want" "$work/got"; fail "packaged files"; }
 cmp -s "$work/root/usr/share/doc/lxport/copyright" "$src/LICENSE" || fail "packaged copyright is not LICENSE"
@@ -102,10 +108,16 @@ gzip -dc "$work/root/usr/share/man/man1/memosplit.1.gz" | head -n 1 \
 head -n 1 "$src/debian/changelog" | grep -qF "lxport ($version)" || fail "changelog version"
 if grep -rn '@[A-Z_]*VERSION@' "$build/obj/man"/*.1; then fail "a version left unfilled"; fi
 
-# Both programs from the package, and from the build, on the sample, each
-# in a folder of its own: standard output, status and files must agree.
-for from in root build; do
-    if [ $from = root ]; then bin="$work/root/usr/bin"; else bin=$build; fi
+# Both programs from the package, from make install's tree and from the
+# build, on the sample, each in a folder of its own: standard output,
+# status and files must agree.  With lxport-forms, lxport writes the
+# sample as a workbook and reads it back through it.
+for from in root dest build; do
+    case $from in
+        root) bin="$work/root/usr/bin" ;;
+        dest) bin="$work/dest/opt/lx/bin" ;;
+        build) bin=$build ;;
+    esac
     run="$work/run-$from"
     mkdir "$run" && cp "$src/examples/sample.gdb" "$run/" || fail "cannot fill $run"
     (
@@ -113,14 +125,25 @@ for from in root build; do
         "$bin/lxport" sample.gdb/s/n > structure.out 2>&1; echo "lxport $?" > status
         "$bin/lxport" sample.gdb/n > sample.cdf 2>> status; echo "lxport $?" >> status
         "$bin/memosplit" sample.cdf sample.mdf > split.out 2>&1; echo "memosplit $?" >> status
+        if [ -n "$forms" ]; then
+            "$bin/lxport" --xlsx sample.gdb > sample.xlsx 2>> status; echo "lxport $?" >> status
+            "$bin/lxport" --xlsx --replace sample.gdb sample.xlsx back.gdb 2>> status
+            echo "lxport $?" >> status
+        fi
     )
 done
-(cd "$work/run-build" && find . -type f | sort | while IFS= read -r f; do
-    cmp -s "$f" "../run-root/$f" || echo "$f"
-done) > "$work/differ"
-[ -s "$work/differ" ] && { cat "$work/differ"; fail "the packaged programs differ from the built ones"; }
-[ "$(list_files "$work/run-root")" = "$(list_files "$work/run-build")" ] || fail "file lists differ"
-printf 'lxport 0\nlxport 0\nmemosplit 0\n' | cmp -s - "$work/run-root/status" \
-    || { cat "$work/run-root/status"; fail "exit statuses"; }
+printf 'lxport 0\nlxport 0\nmemosplit 0\n' > "$work/statuses"
+[ -n "$forms" ] && printf 'lxport 0\nlxport 0\n' >> "$work/statuses"
+for from in root dest; do
+    (cd "$work/run-build" && find . -type f | sort | while IFS= read -r f; do
+        cmp -s "$f" "../run-$from/$f" || echo "$f"
+    done) > "$work/differ"
+    [ -s "$work/differ" ] && { cat "$work/differ"; fail "the $from programs differ from the built ones"; }
+    [ "$(list_files "$work/run-$from")" = "$(list_files "$work/run-build")" ] \
+        || fail "$from: file lists differ"
+    cmp -s "$work/statuses" "$work/run-$from/status" \
+        || { cat "$work/run-$from/status"; fail "$from: exit statuses"; }
+done
 [ -s "$work/run-root/note1.ntf" ] || fail "memosplit made no note file"
+[ -z "$forms" ] || [ -s "$work/run-root/back.gdb" ] || fail "no database back from the workbook"
 echo "package $(basename "$deb") installs and runs"

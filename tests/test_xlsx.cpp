@@ -6,8 +6,6 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include <unzip.h>
-
 #include "fixtures.h"
 #include "lxtest.h"
 #include "xlsxbuild.h"
@@ -113,18 +111,10 @@ TEST(XlsxRoundTrip, FilesThePalmtopWrote)
 // The part Name of the zip archive at Path, unpacked.
 std::string ReadPart(const std::string &Path, const char *pName)
 {
-    unzFile z = unzOpen64(Path.c_str());
-    std::string Part;
-    if (z && unzLocateFile(z, pName, 1) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
-        char Buf[4096];
-        int Got;
-        while ((Got = unzReadCurrentFile(z, Buf, sizeof Buf)) > 0)
-            Part.append(Buf, size_t(Got));
-        unzCloseCurrentFile(z);
-    }
-    if (z)
-        unzClose(z);
-    return Part;
+    for (const ZipPart &Part : ReadZip(Path))
+        if (Part.Name == pName)
+            return Part.Content;
+    return std::string();
 }
 
 TEST(XlsxExport, SheetIsNamedAfterTheFile)
