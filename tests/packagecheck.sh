@@ -111,7 +111,9 @@ if grep -rn '@[A-Z_]*VERSION@' "$build/obj/man"/*.1; then fail "a version left u
 # Both programs from the package, from make install's tree and from the
 # build, on the sample, each in a folder of its own: standard output,
 # status and files must agree.  With lxport-forms, lxport writes the
-# sample as a workbook and reads it back through it.
+# sample as a workbook and reads it back through it; the workbook holds
+# the second it was made, so the database read back from it is compared
+# in its place.
 for from in root dest build; do
     case $from in
         root) bin="$work/root/usr/bin" ;;
@@ -136,7 +138,7 @@ printf 'lxport 0\nlxport 0\nmemosplit 0\n' > "$work/statuses"
 [ -n "$forms" ] && printf 'lxport 0\nlxport 0\n' >> "$work/statuses"
 for from in root dest; do
     (cd "$work/run-build" && find . -type f | sort | while IFS= read -r f; do
-        cmp -s "$f" "../run-$from/$f" || echo "$f"
+        [ "$f" = ./sample.xlsx ] || cmp -s "$f" "../run-$from/$f" || echo "$f"
     done) > "$work/differ"
     [ -s "$work/differ" ] && { cat "$work/differ"; fail "the $from programs differ from the built ones"; }
     [ "$(list_files "$work/run-$from")" = "$(list_files "$work/run-build")" ] \
