@@ -421,6 +421,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
                "lxport: new.csv:3: Since: invalid date 1995-02-29\n"
                "lxport: new.csv:3: Size: invalid choice 7: the choices are 1 \"Small\", 2 \"Large\", or 0 for none\n"
                "lxport: new.csv:4: Call at: invalid time 25:00\n"},
+    // A minus sign is read only before a button's value below zero.
+    ImportCase{"RadioMinusZeroIsNoChoice", "Name,Size\nA,-0\nB,-2\n", 1, "",
+               "lxport: new.csv:2: Size: invalid choice -0: the choices are 1 \"Small\", 2 \"Large\", or 0 for none\n"
+               "lxport: new.csv:3: Size: invalid choice -2: the choices are 1 \"Small\", 2 \"Large\", or 0 for none\n"},
     ImportCase{"TwentyErrorsThenACount", ManyBadRows(), 1, "", ManyBadErrors()},
     ImportCase{"ErrorsOfTheHeadingAndTheRows", "Nmae,Since,Name\nx,1.1.1,y\n", 1, "",
                "lxport: new.csv:1: heading: column 1 \"Nmae\" names no field; " + FieldList + "\n"

@@ -274,6 +274,8 @@ static bool IsNumberText(const std::string &Text, long Num)
             return false;
         Value = Value * 10 + (Text[i] - '0');
     }
+    if (Start && Value == 0)
+        return false;    // "-0" is no number the export writes
     return (Start ? -Value : Value) == Num;
 }
 
