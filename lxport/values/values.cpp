@@ -224,20 +224,25 @@ RecordNote FindRecordNote(const Gdb *pDb, const uint8_t *pFixed, size_t FixedCnt
     return Note;
 }
 
-bool FindStoredText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, const char **pp,
-                    size_t *pCnt)
+// Whether a value of the type shows in Form as its stored text.
+static bool IsShownAsStored(int Type, int Form)
 {
-    switch (pFld->FieldType) {
+    switch (Type) {
     case FtString: case FtPhone: case FtNumber:
     case FtCurrency: case FtCategory: case FtCombo:
-        break;
+        return true;
     case FtMultiline: case FtUser:
-        if (Form != CsvForm)
-            return false;
-        break;
+        return Form == CsvForm;
     default:
         return false;
     }
+}
+
+bool FindStoredText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, const char **pp,
+                    size_t *pCnt)
+{
+    if (!IsShownAsStored(pFld->FieldType, Form))
+        return false;
     *pCnt = GetTextLen(Bytes);
     *pp = *pCnt > 0 ? reinterpret_cast<const char *>(GetFieldPtr(Bytes)) : "";
     return true;
@@ -245,10 +250,10 @@ bool FindStoredText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, con
 
 void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, std::string *pText)
 {
-    const char *p;
-    size_t Cnt;
-    if (FindStoredText(Bytes, pFld, Form, &p, &Cnt)) {
-        pText->append(p, Cnt);
+    if (IsShownAsStored(pFld->FieldType, Form)) {
+        size_t Len = GetTextLen(Bytes);
+        if (Len > 0)
+            pText->append(reinterpret_cast<const char *>(GetFieldPtr(Bytes)), Len);
         return;
     }
     switch (pFld->FieldType) {
