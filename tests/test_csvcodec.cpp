@@ -91,6 +91,19 @@ TEST(Cp850, AppendsToWhatIsThere)
     EXPECT_EQ(Utf8, "x\u00fc\u25a0a");
 }
 
+// A high byte at each place in and after the blocks the ASCII runs are
+// measured in, with the run of ASCII after it.
+TEST(Cp850, HighByteAnywhereInARun)
+{
+    for (size_t At = 0; At < 70; At++) {
+        std::string Text(80, 'a');
+        Text[At] = '\x80';
+        std::string Utf8;
+        AppendUtf8FromCp850(&Utf8, Text.data(), Text.size());
+        EXPECT_EQ(Utf8, std::string(At, 'a') + "\u00c7" + std::string(79 - At, 'a')) << At;
+    }
+}
+
 struct ToCp850Case {
     const char *pName;
     std::string Utf8;
@@ -190,6 +203,12 @@ INSTANTIATE_TEST_SUITE_P(Values, CsvRow, ::testing::Values(
     RowCase{"CrLfIsHostLineEnd", {"one\r\ntwo\r\n"}, "\"one\ntwo\n\"\n"},
     RowCase{"LoneCrAndLf", {"a\rb\nc"}, "\"a\nb\nc\"\n"},
     RowCase{"CrCrLf", {"a\r\r\nb"}, "\"a\n\nb\"\n"},
+    RowCase{"QuoteEndsShortValue", {std::string(30, 'a') + "\""},
+            "\"" + std::string(30, 'a') + "\"\"\"\n"},
+    RowCase{"QuoteEndsLongerValue", {std::string(31, 'a') + "\""},
+            "\"" + std::string(31, 'a') + "\"\"\"\n"},
+    RowCase{"CrLfInLongerValue", {std::string(31, 'a') + "\r\nb"},
+            "\"" + std::string(31, 'a') + "\nb\"\n"},
     RowCase{"EveryOtherByteAsIs", {std::string("\x1A\t\x81;\0x", 6)}, std::string("\"\x1A\t\x81;\0x\"\n", 9)}),
     NameOf<RowCase>);
 

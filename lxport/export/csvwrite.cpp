@@ -9,6 +9,7 @@
 
 static const size_t PieceSize = 16 * 1024;   // bytes converted at a time
 static const size_t HandOverSize = 64 * 1024;
+static const size_t ShortValueSize = 32;    // searched byte by byte below this
 
 static void HandOver(CsvWriter *pCsv)
 {
@@ -52,15 +53,28 @@ static const char *FindByte(const char *p, const char *pEnd, char c)
     return pFound ? static_cast<const char *>(pFound) : pEnd;
 }
 
+// Whether [p, pEnd) holds a double quote, CR or LF, byte by byte: for
+// a short value, cheaper than three calls of memchr.
+static bool HasQuoteOrBreak(const char *p, const char *pEnd)
+{
+    for (; p < pEnd; p++)
+        if (*p == '"' || *p == '\r' || *p == '\n')
+            return true;
+    return false;
+}
+
 // Runs of plain bytes go out whole.  Where the next double quote, CR and
 // LF are is kept, and looked for again only once the value is taken past
 // it, so that memchr looks at each byte once for each of the three.
 void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n)
 {
     const char *pEnd = p + n;
-    const char *pQuote = FindByte(p, pEnd, '"');
-    const char *pCr = FindByte(p, pEnd, '\r');
-    const char *pLf = FindByte(p, pEnd, '\n');
+    const char *pQuote = pEnd, *pCr = pEnd, *pLf = pEnd;
+    if (n >= ShortValueSize || HasQuoteOrBreak(p, pEnd)) {
+        pQuote = FindByte(p, pEnd, '"');
+        pCr = FindByte(p, pEnd, '\r');
+        pLf = FindByte(p, pEnd, '\n');
+    }
     if (pCsv->CellCnt++ > 0)
         pCsv->Buf.push_back(pCsv->Form.Sep);
     pCsv->Buf.push_back('"');

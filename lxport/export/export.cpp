@@ -170,6 +170,8 @@ void GetCellText(Gdb *pDb, size_t k, RecordCells *pCells, const char **pp, size_
     pCells->Text.clear();
     *pp = pCells->Text.data();
     *pCnt = 0;
+    if (FindStoredText(Bytes, pFld, CsvForm, pp, pCnt))
+        return;
     if (pFld->FieldType != FtNote) {
         AppendValueText(Bytes, pFld, CsvForm, &pCells->Text);
         *pp = pCells->Text.data();

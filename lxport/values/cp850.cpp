@@ -25,14 +25,19 @@ static const uint16_t HighChars[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
-// The length of the run of ASCII bytes at p, n bytes left.  Eight bytes
-// are tested at a time for a high bit, which is the same test in either
-// byte order; the last few, and the word with the first high bit, byte by
-// byte.
+// The length of the run of ASCII bytes at p, n bytes left.  Thirty-two
+// bytes, then eight, are tested at a time for a high bit, which is the
+// same test in either byte order; the last few, and the word with the
+// first high bit, byte by byte.
 static size_t GetAsciiRun(const char *p, size_t n)
 {
     const uint64_t HighBits = 0x8080808080808080u;
     size_t Len = 0;
+    for (uint64_t Words[4]; n - Len >= sizeof Words; Len += sizeof Words) {
+        memcpy(Words, p + Len, sizeof Words);
+        if ((Words[0] | Words[1] | Words[2] | Words[3]) & HighBits)
+            break;
+    }
     for (uint64_t Word; n - Len >= sizeof Word; Len += sizeof Word) {
         memcpy(&Word, p + Len, sizeof Word);
         if (Word & HighBits)

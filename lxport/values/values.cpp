@@ -72,15 +72,13 @@ bool IsQuotedValue(const FieldDef *pFld, int Form)
 }
 
 // Texts: the bytes up to the text's zero or the record's end.
-static void ShowText(const FieldBytes &Bytes, std::string *pText)
+static size_t GetTextLen(const FieldBytes &Bytes)
 {
     size_t Left = GetLeft(Bytes);
     if (Left == 0)
-        return;
-    const uint8_t *p = GetFieldPtr(Bytes);
-    const void *pZero = memchr(p, 0, Left);
-    size_t Len = pZero ? size_t(static_cast<const uint8_t *>(pZero) - p) : Left;
-    pText->append(reinterpret_cast<const char *>(p), Len);
+        return 0;
+    const void *pZero = memchr(GetFieldPtr(Bytes), 0, Left);
+    return pZero ? size_t(static_cast<const uint8_t *>(pZero) - GetFieldPtr(Bytes)) : Left;
 }
 
 // Booleans: a bytebool at the record's last byte has no high byte to read.
@@ -226,15 +224,41 @@ RecordNote FindRecordNote(const Gdb *pDb, const uint8_t *pFixed, size_t FixedCnt
     return Note;
 }
 
+// Whether a value of the type shows in Form as its stored text.
+static bool IsShownAsStored(int Type, int Form)
+{
+    switch (Type) {
+    case FtString: case FtPhone: case FtNumber:
+    case FtCurrency: case FtCategory: case FtCombo:
+        return true;
+    case FtMultiline: case FtUser:
+        return Form == CsvForm;
+    default:
+        return false;
+    }
+}
+
+bool FindStoredText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, const char **pp,
+                    size_t *pCnt)
+{
+    if (!IsShownAsStored(pFld->FieldType, Form))
+        return false;
+    *pCnt = GetTextLen(Bytes);
+    *pp = *pCnt > 0 ? reinterpret_cast<const char *>(GetFieldPtr(Bytes)) : "";
+    return true;
+}
+
 void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, std::string *pText)
 {
+    if (IsShownAsStored(pFld->FieldType, Form)) {
+        size_t Len = GetTextLen(Bytes);
+        if (Len > 0)
+            pText->append(reinterpret_cast<const char *>(GetFieldPtr(Bytes)), Len);
+        return;
+    }
     switch (pFld->FieldType) {
     case FtByteBool: case FtWordBool:
         ShowBoolean(Bytes, pFld, pText);
-        break;
-    case FtString: case FtPhone: case FtNumber:
-    case FtCurrency: case FtCategory: case FtCombo:
-        ShowText(Bytes, pText);
         break;
     case FtTime:
         ShowTime(Bytes, pText);
@@ -248,10 +272,7 @@ void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, st
     case FtNote:
         break;
     case FtMultiline: case FtUser:
-        if (Form == CsvForm)
-            ShowText(Bytes, pText);
-        else
-            pText->append(pFld->FieldType == FtUser ? "<USER>" : "<CRLF>");
+        pText->append(pFld->FieldType == FtUser ? "<USER>" : "<CRLF>");
         break;
     default:
         // Group, static and list fields hold no value; CSV leaves them empty.

@@ -45,6 +45,12 @@ FieldBytes LocateField(const uint8_t *pFixed, size_t FixedCnt, const FieldDef *p
 // bare.
 bool IsQuotedValue(const FieldDef *pFld, int Form);
 
+// Where the field's text in Form is its stored bytes as they are (a text
+// field's), points *pp and *pCnt at them in the record and returns true;
+// false for a value that is shown some other way (AppendValueText).
+bool FindStoredText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, const char **pp,
+                    size_t *pCnt);
+
 // Appends the text of the field's stored value in Form to *pText.  A note
 // field's text is empty: its note is the caller's (GetNoteNumber).
 void AppendValueText(const FieldBytes &Bytes, const FieldDef *pFld, int Form, std::string *pText);
