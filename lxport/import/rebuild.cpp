@@ -41,13 +41,22 @@ static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
     }
 }
 
+// Writes a record of HdrCnt + BodyCnt bytes, the first HdrCnt at pHdr
+// (its header, which says what it is), the others at pBody.
+static void WriteRecordParts(GdbOut *pOut, const uint8_t *pHdr, size_t HdrCnt,
+                             const uint8_t *pBody, size_t BodyCnt, const char *pFailMsg)
+{
+    CountNewRecord(pOut, pHdr);
+    CountWrittenRecord(&pOut->Table, pHdr, HdrCnt + BodyCnt, pOut->Offset);
+    if (fwrite(pHdr, HdrCnt, 1, pOut->f) != 1
+        || (BodyCnt > 0 && fwrite(pBody, BodyCnt, 1, pOut->f) != 1))
+        FatalSys(AboutOutput, errno, "%s", pFailMsg);
+    pOut->Offset += static_cast<uint32_t>(HdrCnt + BodyCnt);
+}
+
 void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg)
 {
-    CountNewRecord(pOut, pRec);
-    CountWrittenRecord(&pOut->Table, pRec, Length, pOut->Offset);
-    if (fwrite(pRec, Length, 1, pOut->f) != 1)
-        FatalSys(AboutOutput, errno, "%s", pFailMsg);
-    pOut->Offset += static_cast<uint32_t>(Length);
+    WriteRecordParts(pOut, pRec, Length, nullptr, 0, pFailMsg);
 }
 
 void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr)
@@ -155,14 +164,15 @@ static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldDat
         FieldData *pData = &pDataArray[k];
         if (pDb->DataFlds[size_t(k)]->FieldType != FtNote || pData->Str.empty())
             continue;
+        // The text goes out from where it stands, after its header.
         const uint8_t *pText = reinterpret_cast<const uint8_t *>(pData->Str.data());
-        std::vector<uint8_t> Note(RecHdrSize);
-        Note.insert(Note.end(), pText, pText + pData->Str.size());
-        Note[RecTypeOff] = NoteRec;
-        Note[RecStatusOff] = 2;
-        PutLeWord(Note.data() + RecLengthOff, static_cast<uint16_t>(Note.size()));
-        PutLeWord(Note.data() + RecNumberOff, pData->word);
-        WriteNewRecord(pOut, Note.data(), Note.size(), "Write of new note record failed");
+        size_t TextCnt = pData->Str.size();
+        uint8_t Hdr[RecHdrSize] = {};
+        Hdr[RecTypeOff] = NoteRec;
+        Hdr[RecStatusOff] = 2;
+        PutLeWord(Hdr + RecLengthOff, static_cast<uint16_t>(RecHdrSize + TextCnt));
+        PutLeWord(Hdr + RecNumberOff, pData->word);
+        WriteRecordParts(pOut, Hdr, RecHdrSize, pText, TextCnt, "Write of new note record failed");
         (*pNoteNo)++;
         pData->Str = std::string();
         CountEntries(pHdr, 1);

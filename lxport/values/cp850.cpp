@@ -33,9 +33,14 @@ static size_t GetAsciiRun(const char *p, size_t n)
 {
     const uint64_t HighBits = 0x8080808080808080u;
     size_t Len = 0;
-    for (uint64_t Words[4]; n - Len >= sizeof Words; Len += sizeof Words) {
-        memcpy(Words, p + Len, sizeof Words);
-        if ((Words[0] | Words[1] | Words[2] | Words[3]) & HighBits)
+    // Four words of their own, not an array, which the compiler would
+    // keep in memory.
+    for (uint64_t a, b, c, d; n - Len >= 4 * sizeof a; Len += 4 * sizeof a) {
+        memcpy(&a, p + Len, sizeof a);
+        memcpy(&b, p + Len + 8, sizeof b);
+        memcpy(&c, p + Len + 16, sizeof c);
+        memcpy(&d, p + Len + 24, sizeof d);
+        if ((a | b | c | d) & HighBits)
             break;
     }
     for (uint64_t Word; n - Len >= sizeof Word; Len += sizeof Word) {
@@ -143,20 +148,18 @@ size_t DecodeUtf8Char(const uint8_t *p, size_t n, uint32_t *pChar)
     return Len;
 }
 
-bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
-                   uint32_t *pBadChar)
+bool AppendCp850FromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
+                         uint32_t *pBadChar)
 {
-    pOut->clear();
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(Utf8.data());
-    size_t n = Utf8.size();
+    const uint8_t *pBytes = reinterpret_cast<const uint8_t *>(p);
     for (size_t Off = 0; Off < n;) {
-        size_t RunLen = GetAsciiRun(Utf8.data() + Off, n - Off);
-        pOut->append(Utf8, Off, RunLen);
+        size_t RunLen = GetAsciiRun(p + Off, n - Off);
+        pOut->append(p + Off, RunLen);
         Off += RunLen;
         if (Off == n)
             break;
         uint32_t c;
-        size_t Len = DecodeUtf8Char(p + Off, n - Off, &c);
+        size_t Len = DecodeUtf8Char(pBytes + Off, n - Off, &c);
         int Byte = Len ? FindCp850Byte(c) : -1;
         if (Byte < 0) {
             *pBadOff = Off;
@@ -169,9 +172,11 @@ bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
     return true;
 }
 
-char GetLowerLetter(char c)
+bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
+                   uint32_t *pBadChar)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    pOut->clear();
+    return AppendCp850FromUtf8(pOut, Utf8.data(), Utf8.size(), pBadOff, pBadChar);
 }
 
 std::string GetLowerAscii(std::string Text)

@@ -13,7 +13,10 @@
 // ASCII letters.
 std::string GetLowerAscii(std::string Text);
 // The letter c lowered as GetLowerAscii lowers it.
-char GetLowerLetter(char c);
+inline char GetLowerLetter(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Appends the UTF-8 form of the n code page 850 bytes at p to *pOut.
 // Every byte has a character: 0x00 to 0x1F and 0x7F are the control codes
@@ -40,5 +43,9 @@ const uint32_t NotUtf8Char = 0xFFFFFFFFu;
 // U+10FFFF).
 bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
                    uint32_t *pBadChar);
+// Cp850FromUtf8 for the n bytes at p, appended to *pOut; *pBadOff counts
+// from p.
+bool AppendCp850FromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
+                         uint32_t *pBadChar);
 
 #endif

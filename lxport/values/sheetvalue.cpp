@@ -1,6 +1,7 @@
 // sheetvalue.cpp -- field values from the texts spreadsheets write.
 #include "values/sheetparse.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +81,11 @@ static bool IsDigit(char c)
 // True when a and b are the same but for the case of ASCII letters.
 static bool IsSameAnyCase(const std::string &a, const char *b)
 {
-    return a.size() == strlen(b) && GetLowerAscii(a) == GetLowerAscii(b);
+    size_t i = 0;
+    for (; i < a.size() && b[i]; i++)
+        if (GetLowerLetter(a[i]) != GetLowerLetter(b[i]))
+            return false;
+    return i == a.size() && !b[i];
 }
 
 // Reads the run of at most MaxCnt digits at *pPos into *pValue and
@@ -311,64 +316,56 @@ bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Te
                       GetShownText(Text).c_str(), Choices.c_str());
 }
 
-// Where the next CR or LF at or after Off is in Text, or npos; memchr
-// looks for each, the CR only where there is one at all.
-static size_t FindLineBreak(const std::string &Text, size_t Off, bool HasCr)
+// Where the next byte c at or after Off is in Text, or its size.
+static size_t FindByteFrom(const std::string &Text, size_t Off, char c)
 {
-    const char *p = Text.data();
-    size_t n = Text.size() - Off;
-    const void *pLf = memchr(p + Off, '\n', n);
-    size_t Lf = pLf ? size_t(static_cast<const char *>(pLf) - p) : std::string::npos;
-    if (!HasCr)
-        return Lf;
-    const void *pCr = memchr(p + Off, '\r', (pLf ? Lf : Text.size()) - Off);
-    return pCr ? size_t(static_cast<const char *>(pCr) - p) : Lf;
+    const void *pFound = memchr(Text.data() + Off, c, Text.size() - Off);
+    return pFound ? size_t(static_cast<const char *>(pFound) - Text.data()) : Text.size();
 }
 
-// Replaces *pText with Text, each line break in it (LF, CR LF or a CR
-// alone) as CR LF.
-static void StoreLineBreaks(const std::string &Text, std::string *pText)
+// Why Text, whose byte BadOff starts a character that Cp850FromUtf8
+// refused (BadChar), gives no stored text.
+static SheetValueResult RefuseText(const std::string &Text, size_t BadOff, uint32_t BadChar,
+                                   std::string *pMsg)
 {
-    bool HasCr = memchr(Text.data(), '\r', Text.size()) != nullptr;
-    pText->clear();
-    pText->reserve(Text.size() + Text.size() / 16);
-    for (size_t Off = 0;;) {
-        size_t Brk = FindLineBreak(Text, Off, HasCr);
-        if (Brk == std::string::npos) {
-            pText->append(Text, Off, std::string::npos);
-            return;
-        }
-        pText->append(Text, Off, Brk - Off);
-        pText->append("\r\n");
-        Off = Brk + (Text.compare(Brk, 2, "\r\n") == 0 ? 2 : 1);
+    if (BadChar == NotUtf8Char) {
+        ValueFault(pMsg, "bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
+                   unsigned(uint8_t(Text[BadOff])), BadOff + 1);
+        return SheetValueNotUtf8;
     }
+    uint8_t Lead = static_cast<uint8_t>(Text[BadOff]);
+    size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+    ValueFault(pMsg, "character U+%04X (\"%s\") has no code in code page 850",
+               unsigned(BadChar), GetShownText(Text.substr(BadOff, CharLen)).c_str());
+    return SheetValueBad;
 }
 
-// The stored text of Text: code page 850, line breaks as CR LF.
+// The stored text of Text: code page 850, each line break (LF, CR LF or
+// a CR alone) as CR LF.  The lines are converted into their place one
+// after the other; where the next CR and LF are is kept, and looked for
+// again only once the text is taken past it, so that memchr looks at
+// each byte once for each.
 static SheetValueResult GetStoredText(const std::string &Text, std::string *pStr, std::string *pMsg)
 {
-    // A text without a line break is converted into its place directly.
-    std::string Cp850;
-    bool HasBreak = memchr(Text.data(), '\n', Text.size()) || memchr(Text.data(), '\r', Text.size());
-    std::string *pOut = HasBreak ? &Cp850 : pStr;
-    pOut->reserve(Text.size());
-    size_t BadOff;
-    uint32_t BadChar;
-    if (!Cp850FromUtf8(Text, pOut, &BadOff, &BadChar)) {
-        if (BadChar == NotUtf8Char) {
-            ValueFault(pMsg, "bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
-                       unsigned(uint8_t(Text[BadOff])), BadOff + 1);
-            return SheetValueNotUtf8;
-        }
-        uint8_t Lead = static_cast<uint8_t>(Text[BadOff]);
-        size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
-        ValueFault(pMsg, "character U+%04X (\"%s\") has no code in code page 850",
-                   unsigned(BadChar), GetShownText(Text.substr(BadOff, CharLen)).c_str());
-        return SheetValueBad;
+    const char *p = Text.data();
+    size_t n = Text.size();
+    pStr->clear();
+    pStr->reserve(n + n / 16);
+    size_t Cr = FindByteFrom(Text, 0, '\r'), Lf = FindByteFrom(Text, 0, '\n');
+    for (size_t Off = 0;;) {
+        size_t Brk = std::min(Cr, Lf), BadOff;
+        uint32_t BadChar;
+        if (!AppendCp850FromUtf8(pStr, p + Off, Brk - Off, &BadOff, &BadChar))
+            return RefuseText(Text, Off + BadOff, BadChar, pMsg);
+        if (Brk == n)
+            return SheetValueOk;
+        pStr->append("\r\n");
+        Off = Brk + (p[Brk] == '\r' && Brk + 1 < n && p[Brk + 1] == '\n' ? 2 : 1);
+        if (Cr < Off)
+            Cr = FindByteFrom(Text, Off, '\r');
+        if (Lf < Off)
+            Lf = FindByteFrom(Text, Off, '\n');
     }
-    if (HasBreak)
-        StoreLineBreaks(Cp850, pStr);
-    return SheetValueOk;
 }
 
 SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
