@@ -277,11 +277,13 @@ int ReadRecordsFrom(FILE *f, size_t LimitCnt, std::vector<Rec> *pRecs, CsvFault 
     CsvInput In;
     StartCsvInput(&In, f);
     SetCsvSeparator(&In, Sep);
+    std::vector<std::string_view> Values;
     for (;;) {
         Rec r = {0, {}};
-        int Got = ReadCsvRecord(&In, LimitCnt, &r.Values, &r.LineNum, pFault);
+        int Got = ReadCsvRecord(&In, LimitCnt, &Values, &r.LineNum, pFault);
         if (Got != 1)
             return Got;
+        r.Values.assign(Values.begin(), Values.end());
         pRecs->push_back(r);
     }
 }
