@@ -352,7 +352,8 @@ ReadCase GetLongRecordCase()
         std::string Piece(k % 61, char('a' + k % 26));
         Raw += Piece + (k % 3 ? "\"\"" : "\r\n");
         Value += Piece + (k % 3 ? "\"" : "\n");
-        Lines += k % 3 ? 0 : 1;
+        if (k % 3 == 0)
+            Lines++;
     }
     c.Input = "first,\"" + Raw + "\",last\nnext\n";
     c.Recs = {{1, {"first", Value, "last"}}, {Lines + 1, {"next"}}};
