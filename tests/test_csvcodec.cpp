@@ -326,11 +326,13 @@ int ReadRecordsFrom(FILE *f, size_t LimitCnt, std::vector<Rec> *pRecs, CsvFault 
     CsvInput In;
     StartCsvInput(&In, f);
     SetCsvSeparator(&In, Sep);
+    std::vector<std::string_view> Values;
     for (;;) {
         Rec r = {0, {}};
-        int Got = ReadCsvRecord(&In, LimitCnt, &r.Values, &r.LineNum, pFault);
+        int Got = ReadCsvRecord(&In, LimitCnt, &Values, &r.LineNum, pFault);
         if (Got != 1)
             return Got;
+        r.Values.assign(Values.begin(), Values.end());
         pRecs->push_back(r);
     }
 }
@@ -370,6 +372,39 @@ struct ReadCase {
 void PrintTo(const ReadCase &c, std::ostream *os)
 {
     *os << c.pName;
+}
+
+// Two megabytes of records, each with a doubled quote and a CR LF in a
+// quoted value: the bytes of a record move to the front of the read-ahead
+// buffer while it is read, wherever it stands when the buffer is full.
+ReadCase GetManyRecordsCase()
+{
+    ReadCase c{"ManyRecordsMoveInTheBuffer", "", {}};
+    for (size_t k = 0; k < 2600; k++) {
+        std::string a(300 + k % 97, 'a'), b(200 + k % 89, 'b'), d(k % 50, 'd');
+        c.Input += "\"" + a + "\"\"" + b + "\r\n" + d + "\",x" + std::to_string(k) + "\n";
+        c.Recs.push_back({2 * k + 1, {a + "\"" + b + "\n" + d, "x" + std::to_string(k)}});
+    }
+    return c;
+}
+
+// One record longer than the read-ahead buffer, which grows for it, with
+// doubled quotes and CR LF all through it.
+ReadCase GetLongRecordCase()
+{
+    ReadCase c{"RecordLongerThanTheBuffer", "", {}};
+    std::string Raw, Value;
+    size_t Lines = 1;
+    for (size_t k = 0; k < 20000; k++) {
+        std::string Piece(k % 61, char('a' + k % 26));
+        Raw += Piece + (k % 3 ? "\"\"" : "\r\n");
+        Value += Piece + (k % 3 ? "\"" : "\n");
+        if (k % 3 == 0)
+            Lines++;
+    }
+    c.Input = "first,\"" + Raw + "\",last\nnext\n";
+    c.Recs = {{1, {"first", Value, "last"}}, {Lines + 1, {"next"}}};
+    return c;
 }
 
 class CsvRead : public ::testing::TestWithParam<ReadCase> {};
@@ -421,7 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Rfc4180, CsvRead, ::testing::Values(
     ReadCase{"CrLfAcrossReadAhead", Fill + "\r\nb\r\n", {{1, {Fill}}, {2, {"b"}}}},
     ReadCase{"BlankAcrossReadAhead", Fill + "\n\r\n\r\nb", {{1, {Fill}}, {4, {"b"}}}},
     ReadCase{"QuoteAcrossReadAhead", "\"" + Fill.substr(1) + "\"\"b\"\n", {{1, {Fill.substr(1) + "\"b"}}}},
-    ReadCase{"ClosingQuoteAtReadAhead", "\"" + Fill.substr(2) + "\",b\n", {{1, {Fill.substr(2), "b"}}}}),
+    ReadCase{"ClosingQuoteAtReadAhead", "\"" + Fill.substr(2) + "\",b\n", {{1, {Fill.substr(2), "b"}}}},
+    GetManyRecordsCase(), GetLongRecordCase()),
     NameOf<ReadCase>);
 
 struct BadCase {

@@ -37,17 +37,6 @@ std::string GetFieldName(const FieldDef *pFld)
     return std::string(pFld->Name, n);
 }
 
-bool IsTextType(int FieldType)
-{
-    switch (FieldType) {
-    case FtString: case FtPhone: case FtNumber: case FtCurrency:
-    case FtCategory: case FtMultiline: case FtCombo: case FtUser:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The bytes a non-Relative field takes in the fixed area.
 static int FieldWidth(int FieldType)
 {

@@ -155,6 +155,15 @@ struct FieldDef {
 };
 
 // The types whose value is a text reached through the fixed area.
-bool IsTextType(int FieldType);
+inline bool IsTextType(int FieldType)
+{
+    switch (FieldType) {
+    case FtString: case FtPhone: case FtNumber: case FtCurrency:
+    case FtCategory: case FtMultiline: case FtCombo: case FtUser:
+        return true;
+    default:
+        return false;
+    }
+}
 
 #endif

@@ -40,8 +40,8 @@ void FailInput(InputFaults *pFaults)
 
 // Reads one record, or ends the run on a fault of the CSV itself, which
 // is named by the line where it lies.
-static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::string> *pValues,
-                   size_t *pLine, InputFaults *pFaults)
+static int ReadRow(CsvInput *pIn, const CsvColumns *pCols,
+                   std::vector<std::string_view> *pValues, size_t *pLine, InputFaults *pFaults)
 {
     CsvFault Fault;
     int Got;
@@ -66,21 +66,25 @@ static int ReadRow(CsvInput *pIn, const CsvColumns *pCols, std::vector<std::stri
 // The value in UTF-8: Value itself in a UTF-8 input, else converted into
 // the columns' buffer, which the next call uses again.  Null, after a
 // fault, for a byte that has no character in the input's encoding.
-static const std::string *GetUtf8Value(const std::string &Value, CsvColumns *pCols,
-                                       size_t Line, const std::string &Column,
-                                       InputFaults *pFaults)
+static bool GetUtf8Value(std::string_view Value, CsvColumns *pCols, size_t Line,
+                         const std::string &Column, InputFaults *pFaults,
+                         std::string_view *pUtf8)
 {
-    if (pCols->Encoding == EncUtf8)
-        return &Value;
+    if (pCols->Encoding == EncUtf8) {
+        *pUtf8 = Value;
+        return true;
+    }
     std::string &Utf8 = pCols->Utf8;
     Utf8.clear();
     size_t BadOff;
-    if (AppendUtf8FromEncoding(pCols->Encoding, &Utf8, Value.data(), Value.size(), &BadOff))
-        return &Utf8;
+    if (AppendUtf8FromEncoding(pCols->Encoding, &Utf8, Value.data(), Value.size(), &BadOff)) {
+        *pUtf8 = Utf8;
+        return true;
+    }
     AddInputFault(pFaults, Line, "%s: byte 0x%02X (byte %zu of the value) has no character in %s",
                   Column.c_str(), unsigned(uint8_t(Value[BadOff])), BadOff + 1,
                   GetEncodingName(pCols->Encoding));
-    return nullptr;
+    return false;
 }
 
 // The names a column may give for a data field: its own and its
@@ -228,8 +232,9 @@ bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCo
                     InputFaults *pFaults)
 {
     size_t Line;
-    if (!ReadRow(pIn, nullptr, &pCols->Names, &Line, pFaults))
+    if (!ReadRow(pIn, nullptr, &pCols->Values, &Line, pFaults))
         return false;
+    pCols->Names.assign(pCols->Values.begin(), pCols->Values.end());
     // A byte-order mark says what the input is, whatever the option says.
     pCols->Encoding = pIn->Utf16 != NotUtf16 || pIn->Utf8Bom ? EncUtf8 : Encoding;
     MatchCsvHeading(pDb, Line, pIn->RunEnds[CsvRunEndCnt - 1], pCols, pFaults);
@@ -279,7 +284,7 @@ void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
 int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldData *pDataArray,
                         size_t *pLine, InputFaults *pFaults)
 {
-    std::vector<std::string> &Values = pCols->Values;
+    std::vector<std::string_view> &Values = pCols->Values;
     if (!ReadRow(pIn, pCols, &Values, pLine, pFaults))
         return 0;
     size_t ColCnt = pCols->FldOfCol.size();
@@ -293,7 +298,7 @@ int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols, FieldD
     return 1;
 }
 
-void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::string &Value,
+void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, std::string_view Value,
                     size_t Line, FieldData *pDataArray, InputFaults *pFaults)
 {
     std::string &Msg = pCols->Msg;
@@ -307,12 +312,12 @@ void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::stri
                           Column.c_str());
         return;
     }
-    const std::string *pText = GetUtf8Value(Value, pCols, Line, Column, pFaults);
-    if (!pText)
+    std::string_view Text;
+    if (!GetUtf8Value(Value, pCols, Line, Column, pFaults, &Text))
         return;
     SheetValueResult Got;
     AllocOrFatal("Out of memory for string field", [&] {
-        Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], *pText, &pDataArray[k], &Msg);
+        Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], Text, &pDataArray[k], &Msg);
     });
     if (Got == SheetValueOk)
         return;

@@ -7,7 +7,14 @@
 
 #include "values/cp850.h"
 
-static const size_t ReadAheadSize = 64 * 1024;
+// Bytes are read ahead a block at a time, as large as the buffer the
+// program gives the input's stream, so that stdio hands each block over
+// as it reads it, without a copy through its own buffer.  The buffer
+// holds eight blocks, so that the bytes of the record being read move to
+// its front once in seven blocks; it grows only for a record longer than
+// seven.
+static const size_t ReadBlockSize = 64 * 1024;
+static const size_t ReadAheadSize = 8 * ReadBlockSize;
 
 // What PeekByte gives besides a byte.
 static const int EndOfInput = -1;
@@ -29,8 +36,10 @@ void StartCsvInput(CsvInput *pIn, FILE *pFile)
 {
     pIn->pFile = pFile;
     pIn->Buf.resize(ReadAheadSize);
+    pIn->RecStart = 0;
     pIn->BufPos = 0;
     pIn->BufEnd = 0;
+    pIn->Spans.clear();
     SetCsvSeparator(pIn, ',');
     pIn->AtEnd = false;
     pIn->BomChecked = false;
@@ -107,23 +116,31 @@ static size_t ReadUtf16(CsvInput *pIn, char *pOut, size_t Room)
     return Out.size();
 }
 
-// Reads more bytes ahead, after those not taken yet, which move to the
-// front.  fread comes back short only at the end of the stream or on an
-// error, so a short read is the last.
+// Reads a block more ahead.  The bytes from the record's start on are
+// kept: when less than a block's room follows them they move to the
+// front, and when that is still too little the buffer grows.  fread
+// comes back short only at the end of the stream or on an error, so a
+// short read is the last.
 static void FillBuffer(CsvInput *pIn)
 {
-    size_t Kept = pIn->BufEnd - pIn->BufPos;
-    memmove(pIn->Buf.data(), pIn->Buf.data() + pIn->BufPos, Kept);
-    size_t Room = pIn->Buf.size() - Kept;
+    std::vector<char> &Buf = pIn->Buf;
+    if (Buf.size() - pIn->BufEnd < ReadBlockSize && pIn->RecStart > 0) {
+        size_t Kept = pIn->BufEnd - pIn->RecStart;
+        memmove(Buf.data(), Buf.data() + pIn->RecStart, Kept);
+        pIn->BufPos -= pIn->RecStart;
+        pIn->BufEnd = Kept;
+        pIn->RecStart = 0;
+    }
+    if (Buf.size() - pIn->BufEnd < ReadBlockSize)
+        Buf.resize(pIn->BufEnd + ReadBlockSize);
     size_t Got;
     if (pIn->Utf16 != NotUtf16) {
-        Got = ReadUtf16(pIn, pIn->Buf.data() + Kept, Room);
+        Got = ReadUtf16(pIn, Buf.data() + pIn->BufEnd, Buf.size() - pIn->BufEnd);
     } else {
-        Got = fread(pIn->Buf.data() + Kept, 1, Room, pIn->pFile);
-        pIn->AtEnd = Got < Room;
+        Got = fread(Buf.data() + pIn->BufEnd, 1, ReadBlockSize, pIn->pFile);
+        pIn->AtEnd = Got < ReadBlockSize;
     }
-    pIn->BufPos = 0;
-    pIn->BufEnd = Kept + Got;
+    pIn->BufEnd += Got;
     ForgetRunEnds(pIn);
 }
 
@@ -195,7 +212,7 @@ static void SkipBom(CsvInput *pIn)
         pIn->Utf16Raw.assign(pIn->Buf.data() + pIn->BufPos + 2, pIn->BufEnd - pIn->BufPos - 2);
         pIn->RawAtEnd = pIn->AtEnd;
         pIn->AtEnd = false;
-        pIn->BufPos = pIn->BufEnd = 0;
+        pIn->RecStart = pIn->BufPos = pIn->BufEnd = 0;
         ForgetRunEnds(pIn);
     }
 }
@@ -223,13 +240,11 @@ char GuessCsvSeparator(CsvInput *pIn)
     return Other ? Other : ',';
 }
 
-// One record being read.
+// One record being read; its values so far are pIn->Spans.
 struct RecordRead {
     CsvInput *pIn;
     size_t LimitCnt;
     size_t Length;                       // so far, as LimitCnt counts it
-    std::vector<std::string> *pValues;   // from earlier records too, beyond ValueCnt
-    size_t ValueCnt;                     // the values of this record so far
     CsvFault *pFault;
 };
 
@@ -238,7 +253,7 @@ enum ValueEnd { NextValue, RecordEnd, Faulty };
 
 static ValueEnd SetFault(RecordRead *pRec, CsvFaultKind Kind, size_t LineNum, size_t ColNum)
 {
-    *pRec->pFault = {Kind, LineNum, ColNum, pRec->ValueCnt};
+    *pRec->pFault = {Kind, LineNum, ColNum, pRec->pIn->Spans.size()};
     return Faulty;
 }
 
@@ -273,12 +288,20 @@ static size_t GetRunEndAt(CsvInput *pIn, size_t k)
     return *pAt;
 }
 
-// Appends the bytes up to the next CR, LF or NUL, and the next double
-// quote in a quoted value or separator in another, or up to the end of
-// what is read ahead, to
-// *pValue; they hold no line feed.  Returns false when they pass the
-// limit, with the fault set at the first byte past it.
-static bool TakeRun(RecordRead *pRec, bool Quoted, std::string *pValue)
+// Where the next byte of the value being read goes in Buf: no later than
+// the next byte to take.
+static size_t GetValueEnd(const CsvInput *pIn)
+{
+    const CsvSpan &Value = pIn->Spans.back();
+    return pIn->RecStart + Value.Start + Value.Cnt;
+}
+
+// Takes the bytes up to the next CR, LF or NUL, and the next double quote
+// in a quoted value or separator in another, or up to the end of what is
+// read ahead, into the value being read; they hold no line feed, and move
+// only when the value has lost bytes before them.  Returns false when
+// they pass the limit, with the fault set at the first byte past it.
+static bool TakeRun(RecordRead *pRec, bool Quoted)
 {
     CsvInput *pIn = pRec->pIn;
     size_t End = pIn->BufEnd;
@@ -291,21 +314,26 @@ static bool TakeRun(RecordRead *pRec, bool Quoted, std::string *pValue)
         SetFault(pRec, CsvRecordTooLong, pIn->LineNum, pIn->ColNum + Room);
         return false;
     }
-    pValue->append(p, Len);
+    size_t To = GetValueEnd(pIn);
+    if (To != pIn->BufPos)
+        memmove(pIn->Buf.data() + To, p, Len);
+    pIn->Spans.back().Cnt += Len;
     pIn->BufPos += Len;
     pIn->ColNum += Len;
     return true;
 }
 
-// Appends byte c, which stands for the bytes taken last, to *pValue.
-static bool AppendByte(RecordRead *pRec, char c, std::string *pValue, size_t LineNum,
-                       size_t ColNum)
+// Adds byte c, which stands for the bytes taken last, to the value being
+// read, over the first of them or before.
+static bool AppendByte(RecordRead *pRec, char c, size_t LineNum, size_t ColNum)
 {
     if (!AddLength(pRec, 1)) {
         SetFault(pRec, CsvRecordTooLong, LineNum, ColNum);
         return false;
     }
-    pValue->push_back(c);
+    CsvInput *pIn = pRec->pIn;
+    pIn->Buf[GetValueEnd(pIn)] = c;
+    pIn->Spans.back().Cnt++;
     return true;
 }
 
@@ -326,11 +354,11 @@ static ValueEnd TakeValueEnd(RecordRead *pRec, CsvFaultKind Otherwise)
 
 // An unquoted value: every byte up to the next separator or line end,
 // double quotes too.
-static ValueEnd ReadPlainValue(RecordRead *pRec, std::string *pValue)
+static ValueEnd ReadPlainValue(RecordRead *pRec)
 {
     CsvInput *pIn = pRec->pIn;
     for (;;) {
-        if (!TakeRun(pRec, false, pValue))
+        if (!TakeRun(pRec, false))
             return Faulty;
         int c = PeekByte(pIn);
         if (c == '\0' || c == ReadError)
@@ -343,13 +371,14 @@ static ValueEnd ReadPlainValue(RecordRead *pRec, std::string *pValue)
 
 // A quoted value, from its opening quote to the comma or line end after
 // its closing quote.
-static ValueEnd ReadQuotedValue(RecordRead *pRec, std::string *pValue)
+static ValueEnd ReadQuotedValue(RecordRead *pRec)
 {
     CsvInput *pIn = pRec->pIn;
     size_t OpenLineNum = pIn->LineNum, OpenColNum = pIn->ColNum;
     TakeByte(pIn);
+    pIn->Spans.back().Start++;   // the value starts after its quote
     for (;;) {
-        if (!TakeRun(pRec, true, pValue))
+        if (!TakeRun(pRec, true))
             return Faulty;
         size_t LineNum = pIn->LineNum, ColNum = pIn->ColNum;
         int c = PeekByte(pIn);
@@ -369,32 +398,22 @@ static ValueEnd ReadQuotedValue(RecordRead *pRec, std::string *pValue)
         } else {
             TakeLineEnd(pIn);
         }
-        if (!AppendByte(pRec, c == '"' ? '"' : '\n', pValue, LineNum, ColNum))
+        if (!AppendByte(pRec, c == '"' ? '"' : '\n', LineNum, ColNum))
             return Faulty;
     }
 }
 
-// The record's next value, empty: a string of an earlier record's is used
-// again, with the room it has, unless a long value made that room larger
-// than what is read ahead.
-static std::string *StartValue(RecordRead *pRec)
-{
-    if (pRec->ValueCnt == pRec->pValues->size())
-        pRec->pValues->emplace_back();
-    std::string *pValue = &(*pRec->pValues)[pRec->ValueCnt++];
-    if (pValue->capacity() > ReadAheadSize)
-        *pValue = std::string();
-    pValue->clear();
-    return pValue;
-}
-
-// ReadCsvRecord, but the values stay in the first ValueCnt strings.
+// ReadCsvRecord, but the values stay in pIn->Spans.
 static int ReadValues(RecordRead *pRec, size_t *pRecLineNum)
 {
     CsvInput *pIn = pRec->pIn;
+    pIn->Spans.clear();
+    pIn->RecStart = pIn->BufPos;
     SkipBom(pIn);
-    while (TakeLineEnd(pIn))
-        continue;   // an empty line
+    // Empty lines are passed over, and so are not kept.
+    do
+        pIn->RecStart = pIn->BufPos;
+    while (TakeLineEnd(pIn));
     int c = PeekByte(pIn);
     if (c == ReadError) {
         SetFaultHere(pRec, CsvReadFailed, c);
@@ -404,9 +423,8 @@ static int ReadValues(RecordRead *pRec, size_t *pRecLineNum)
         return 0;
     *pRecLineNum = pIn->LineNum;
     for (;;) {
-        std::string *pValue = StartValue(pRec);
-        ValueEnd End = PeekByte(pIn) == '"' ? ReadQuotedValue(pRec, pValue)
-                                            : ReadPlainValue(pRec, pValue);
+        pIn->Spans.push_back({pIn->BufPos - pIn->RecStart, 0});
+        ValueEnd End = PeekByte(pIn) == '"' ? ReadQuotedValue(pRec) : ReadPlainValue(pRec);
         if (End == Faulty)
             return -1;
         if (End == RecordEnd)
@@ -414,12 +432,15 @@ static int ReadValues(RecordRead *pRec, size_t *pRecLineNum)
     }
 }
 
-int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pValues,
+int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string_view> *pValues,
                   size_t *pRecLineNum, CsvFault *pFault)
 {
-    RecordRead Rec = {pIn, LimitCnt, 0, pValues, 0, pFault};
+    RecordRead Rec = {pIn, LimitCnt, 0, pFault};
+    pValues->clear();
     int Got = ReadValues(&Rec, pRecLineNum);
-    pValues->resize(Rec.ValueCnt);
+    if (Got == 1)
+        for (const CsvSpan &Value : pIn->Spans)
+            pValues->emplace_back(pIn->Buf.data() + pIn->RecStart + Value.Start, Value.Cnt);
     return Got;
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How many bytes can end a run of a value's plain bytes.
@@ -24,13 +25,25 @@ const size_t CsvRunEndCnt = 5;
 // The byte order of a UTF-16 input.
 enum { NotUtf16 = 0, Utf16Le = 1, Utf16Be = 2 };
 
+// Where a value of the record being read lies in CsvInput's Buf: Cnt
+// bytes from Start, counted from the record's start.
+struct CsvSpan {
+    size_t Start;
+    size_t Cnt;
+};
+
 // The reading state of one input; StartCsvInput sets it up.  The reader
 // reads ahead: nothing else may read pFile while it is in use.
 struct CsvInput {
     FILE *pFile;
-    std::vector<char> Buf;   // bytes read ahead
+    // The bytes read ahead, after those of the record being read, whose
+    // values are made where they lie: a doubled double quote and a line
+    // break are written over the bytes that gave them.
+    std::vector<char> Buf;
+    size_t RecStart;         // where the record being read starts
     size_t BufPos;           // the next byte to take
     size_t BufEnd;           // one past the last byte read ahead
+    std::vector<CsvSpan> Spans;   // the values of the record being read
     // The bytes that can end a run: a double quote, CR, LF, NUL and the
     // separator, the last.
     char RunEnds[CsvRunEndCnt];
@@ -81,19 +94,19 @@ struct CsvFault {
     size_t ValueNum;
 };
 
-// Reads the next record into *pValues, one string per value, a line break
+// Reads the next record into *pValues, one view per value, a line break
 // inside a quoted value given as "\n" (CR LF, and a CR or LF alone, are
 // each one line break, and so one line), and its first physical line into
-// *pRecLineNum.
+// *pRecLineNum.  The views look into *pIn's buffer: they hold until the
+// next call.
 // Returns 1 when a record was read, 0 at the end of the data, -1 on a
-// fault described in *pFault, after which *pIn is not used again.  The
-// strings *pValues holds are used again, with the room they have.
+// fault described in *pFault, after which *pIn is not used again.
 // LimitCnt bounds the record's length: its values' bytes (a doubled
 // double quote and a line break counting one each) and the separators
-// between them.  A record that passes it is a CsvRecordTooLong fault as soon as it
-// does, so no more than LimitCnt bytes of it are ever held.  May throw
-// std::bad_alloc.
-int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string> *pValues,
+// between them.  A record that passes it is a CsvRecordTooLong fault as
+// soon as it does, so that little more than three times LimitCnt bytes of
+// it (with its quotes) are ever held.  May throw std::bad_alloc.
+int ReadCsvRecord(CsvInput *pIn, size_t LimitCnt, std::vector<std::string_view> *pValues,
                   size_t *pRecLineNum, CsvFault *pFault);
 
 // A short description of a fault kind, for messages.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gdb/fatal.h"
@@ -67,7 +68,7 @@ struct CsvColumns {
     bool NotUtf8Told = false;        // the encodings to try were named once
     // Buffers each record uses again, held here so that none outlives
     // the import that owns the columns.
-    std::vector<std::string> Values;  // the row's values
+    std::vector<std::string_view> Values;  // the row's values, in the reader's buffer
     std::string Utf8;                 // a value converted into UTF-8
     std::string Msg;                  // a value's fault
 };
@@ -82,7 +83,7 @@ void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
 // as a CSV record's value: in the columns' encoding, read as the texts a
 // spreadsheet writes.  A value that is not valid is a fault of line Line
 // and the column.
-void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, const std::string &Value,
+void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, std::string_view Value,
                     size_t Line, FieldData *pDataArray, InputFaults *pFaults);
 
 // Where the input's record stands, for the messages about it.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sheetvalue.h"
 
@@ -12,26 +13,26 @@
 // an optional AM or PM in any case, after a space or not (hours 1 to 12
 // then, 12 AM is midnight); else hours 0 to 23.  *pMinutes: minutes after
 // midnight.
-bool ParseSheetTime(const std::string &Text, uint16_t *pMinutes, std::string *pMsg);
+bool ParseSheetTime(std::string_view Text, uint16_t *pMinutes, std::string *pMsg);
 
 // Dates: YYYY-MM-DD, YYYY/MM/DD, M/D/YYYY, D.M.YYYY (a month or day of one
 // or two digits), and the palmtop's own MM/DD/YY and DD.MM.YY, whose
 // years are 1900 to 1999; the years 1900 to 2154, each date checked
 // against the calendar.  *pDate as FieldData::date holds it.
-bool ParseSheetDate(const std::string &Text, uint8_t *pDate, std::string *pMsg);
+bool ParseSheetDate(std::string_view Text, uint8_t *pDate, std::string *pMsg);
 
 // Yes/no values, in any case: T, Y, yes, true, 1 and the words for TRUE
 // that spreadsheets write in English, German, French, Spanish, Italian,
 // Dutch, Portuguese and the Scandinavian languages are true; F, N, no,
 // false, 0, the words for FALSE and the empty text are false.  *pBool: 1
 // or 0.
-bool ParseSheetBool(const std::string &Text, int16_t *pBool, std::string *pMsg);
+bool ParseSheetBool(std::string_view Text, int16_t *pBool, std::string *pMsg);
 
 // Radio values for the radio data field pFld of pDb: the number of one of
 // the radio fields at pFld's position, or the name of one (with or
 // without the marks of its hot key, in any case), or 0 or empty for none.
 // *pWord: the number stored.  The message lists the choices.
-bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
+bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, std::string_view Text,
                      uint16_t *pWord, std::string *pMsg);
 
 #endif

@@ -34,7 +34,7 @@ static void AppendEscaped(std::string *pMsg, uint8_t b)
 }
 
 // Appends Text to *pMsg as GetShownText shows it.
-static void AppendShownText(std::string *pMsg, const std::string &Text)
+static void AppendShownText(std::string *pMsg, std::string_view Text)
 {
     const uint8_t *p = reinterpret_cast<const uint8_t *>(Text.data());
     size_t n = Text.size();
@@ -53,7 +53,7 @@ static void AppendShownText(std::string *pMsg, const std::string &Text)
     }
 }
 
-std::string GetShownBytes(const std::string &Text)
+std::string GetShownBytes(std::string_view Text)
 {
     std::string Shown;
     for (char c : Text) {
@@ -66,7 +66,7 @@ std::string GetShownBytes(const std::string &Text)
     return Shown;
 }
 
-std::string GetShownText(const std::string &Text)
+std::string GetShownText(std::string_view Text)
 {
     std::string Shown;
     AppendShownText(&Shown, Text);
@@ -79,7 +79,7 @@ static bool IsDigit(char c)
 }
 
 // True when a and b are the same but for the case of ASCII letters.
-static bool IsSameAnyCase(const std::string &a, const char *b)
+static bool IsSameAnyCase(std::string_view a, const char *b)
 {
     size_t i = 0;
     for (; i < a.size() && b[i]; i++)
@@ -90,7 +90,7 @@ static bool IsSameAnyCase(const std::string &a, const char *b)
 
 // Reads the run of at most MaxCnt digits at *pPos into *pValue and
 // returns how many there were; *pPos moves past them.
-static size_t TakeDigits(const std::string &Text, size_t *pPos, size_t MaxCnt, int *pValue)
+static size_t TakeDigits(std::string_view Text, size_t *pPos, size_t MaxCnt, int *pValue)
 {
     size_t Cnt = 0;
     *pValue = 0;
@@ -102,7 +102,7 @@ static size_t TakeDigits(const std::string &Text, size_t *pPos, size_t MaxCnt, i
 }
 
 // Takes the byte c at *pPos when it is there.
-static bool TakeByte(const std::string &Text, size_t *pPos, char c)
+static bool TakeByte(std::string_view Text, size_t *pPos, char c)
 {
     if (*pPos >= Text.size() || Text[*pPos] != c)
         return false;
@@ -112,13 +112,13 @@ static bool TakeByte(const std::string &Text, size_t *pPos, char c)
 
 // The AM or PM at *pPos, after a space or not: 0 none, 1 AM, 2 PM.  -1
 // when something else stands there.
-static int TakeDayHalf(const std::string &Text, size_t Pos)
+static int TakeDayHalf(std::string_view Text, size_t Pos)
 {
     if (Pos == Text.size())
         return 0;
     if (Text[Pos] == ' ')
         Pos++;
-    std::string Rest = Text.substr(Pos);
+    std::string_view Rest = Text.substr(Pos);
     if (IsSameAnyCase(Rest, "am"))
         return 1;
     if (IsSameAnyCase(Rest, "pm"))
@@ -126,7 +126,7 @@ static int TakeDayHalf(const std::string &Text, size_t Pos)
     return -1;
 }
 
-bool ParseSheetTime(const std::string &Text, uint16_t *pMinutes, std::string *pMsg)
+bool ParseSheetTime(std::string_view Text, uint16_t *pMinutes, std::string *pMsg)
 {
     size_t Pos = 0;
     int Hour, Min, Sec = 0;
@@ -168,7 +168,7 @@ struct DateParts {
 
 // Splits Text into three runs of digits with the same separator, '-', '/'
 // or '.', between them; false for any other text.
-static bool SplitDate(const std::string &Text, DateParts *pParts)
+static bool SplitDate(std::string_view Text, DateParts *pParts)
 {
     size_t Pos = 0;
     pParts->Sep = 0;
@@ -200,7 +200,7 @@ static bool HasDigits(const DateParts &Parts, size_t First, size_t Second, size_
     return true;
 }
 
-bool ParseSheetDate(const std::string &Text, uint8_t *pDate, std::string *pMsg)
+bool ParseSheetDate(std::string_view Text, uint8_t *pDate, std::string *pMsg)
 {
     DateParts d;
     int Year = 0, Month = 0, Day = 0;
@@ -231,7 +231,7 @@ static const char *const FalseWords[] = {
     "f", "n", "no", "false", "0",
     "falsch", "faux", "falso", "onwaar", "falsk", "falskt"};
 
-bool ParseSheetBool(const std::string &Text, int16_t *pBool, std::string *pMsg)
+bool ParseSheetBool(std::string_view Text, int16_t *pBool, std::string *pMsg)
 {
     if (Text.empty()) {
         *pBool = 0;
@@ -268,7 +268,7 @@ static void GetRadioNames(const FieldDef *pFld, std::string *pName, std::string 
 
 // True when Text is the number Num in decimal digits, a minus sign before
 // them for a button whose value is below zero, as the export writes it.
-static bool IsNumberText(const std::string &Text, long Num)
+static bool IsNumberText(std::string_view Text, long Num)
 {
     size_t Start = !Text.empty() && Text[0] == '-' ? 1 : 0;
     if (Text.size() == Start || Text.size() > Start + 6)
@@ -284,7 +284,7 @@ static bool IsNumberText(const std::string &Text, long Num)
     return (Start ? -Value : Value) == Num;
 }
 
-bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
+bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, std::string_view Text,
                      uint16_t *pWord, std::string *pMsg)
 {
     if (Text.empty() || IsNumberText(Text, 0)) {
@@ -317,7 +317,7 @@ bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, const std::string &Te
 }
 
 // Where the next byte c at or after Off is in Text, or its size.
-static size_t FindByteFrom(const std::string &Text, size_t Off, char c)
+static size_t FindByteFrom(std::string_view Text, size_t Off, char c)
 {
     const void *pFound = memchr(Text.data() + Off, c, Text.size() - Off);
     return pFound ? size_t(static_cast<const char *>(pFound) - Text.data()) : Text.size();
@@ -325,7 +325,7 @@ static size_t FindByteFrom(const std::string &Text, size_t Off, char c)
 
 // Why Text, whose byte BadOff starts a character that Cp850FromUtf8
 // refused (BadChar), gives no stored text.
-static SheetValueResult RefuseText(const std::string &Text, size_t BadOff, uint32_t BadChar,
+static SheetValueResult RefuseText(std::string_view Text, size_t BadOff, uint32_t BadChar,
                                    std::string *pMsg)
 {
     if (BadChar == NotUtf8Char) {
@@ -345,7 +345,7 @@ static SheetValueResult RefuseText(const std::string &Text, size_t BadOff, uint3
 // after the other; where the next CR and LF are is kept, and looked for
 // again only once the text is taken past it, so that memchr looks at
 // each byte once for each.
-static SheetValueResult GetStoredText(const std::string &Text, std::string *pStr, std::string *pMsg)
+static SheetValueResult GetStoredText(std::string_view Text, std::string *pStr, std::string *pMsg)
 {
     const char *p = Text.data();
     size_t n = Text.size();
@@ -368,7 +368,7 @@ static SheetValueResult GetStoredText(const std::string &Text, std::string *pStr
     }
 }
 
-SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
+SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, std::string_view Text,
                                  FieldData *pData, std::string *pMsg)
 {
     int Type = pFld->FieldType;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gdb/gdb.h"
 #include "values/values.h"
@@ -37,7 +38,7 @@ enum SheetValueResult {
 // dates, yes/no values and radio values as the functions above read
 // them.  An empty Text gives the field's default; group, static and list
 // fields take nothing.  May throw std::bad_alloc.
-SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, const std::string &Text,
+SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, std::string_view Text,
                                  FieldData *pData, std::string *pMsg);
 
 // The longest note text a record can hold.
@@ -47,9 +48,9 @@ const size_t MaxSheetNote = 0xFFFF - RecHdrSize;
 // and \t, each byte of other control characters (also DEL and the C1
 // controls U+0080 to U+009F) and each byte that is not UTF-8 as \xNN; all
 // else as it stands.
-std::string GetShownText(const std::string &Text);
+std::string GetShownText(std::string_view Text);
 // A text in code page 850 for a message: its control bytes (0x00 to 0x1F
 // and 0x7F) escaped as GetShownText escapes them, all else as it stands.
-std::string GetShownBytes(const std::string &Text);
+std::string GetShownBytes(std::string_view Text);
 
 #endif
