@@ -24,7 +24,7 @@ static void HandOver(CsvWriter *pCsv)
 // grows it to hold Cnt more bytes: past its first size only while a row
 // holds long stretches of quotes and line breaks, which are written
 // without a hand-over between them.
-static void GrowBuf(CsvWriter *pCsv, size_t Cnt)
+[[gnu::noinline]] static void GrowBuf(CsvWriter *pCsv, size_t Cnt)
 {
     if (pCsv->Buf.empty())
         GetHighByteCodes(pCsv->Form.Encoding, pCsv->HighCodes);
@@ -32,7 +32,7 @@ static void GrowBuf(CsvWriter *pCsv, size_t Cnt)
 }
 
 // Makes room for Cnt more bytes behind the written ones.
-static void ReserveBytes(CsvWriter *pCsv, size_t Cnt)
+static inline void ReserveBytes(CsvWriter *pCsv, size_t Cnt)
 {
     if (pCsv->Buf.size() - pCsv->BufCnt < Cnt)
         GrowBuf(pCsv, Cnt);
