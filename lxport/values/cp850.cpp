@@ -25,31 +25,41 @@ static const uint16_t HighChars[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
+// Sixteen bytes as signed numbers, and the marks a test of each gives:
+// -1 where it holds, 0 where not.
+typedef int8_t Bytes16 __attribute__((vector_size(16)));
+
+static bool IsAnyMarked(Bytes16 Marks)
+{
+    uint64_t Low, High;
+    memcpy(&Low, &Marks, sizeof Low);
+    memcpy(&High, reinterpret_cast<const char *>(&Marks) + sizeof Low, sizeof High);
+    return (Low | High) != 0;
+}
+
 // The length of the run at p, n bytes left, of ASCII bytes from Least
-// on (below 0x80).  A byte is such a byte when its high bit is clear and
-// 0x80 - Least added to it sets that bit; with the high bits cleared
-// first no byte carries into the next, so the test is the same in either
-// byte order.  Thirty-two bytes, then eight, at a time; the last few, and
-// the word with the first other byte, byte by byte.
+// on.  As signed numbers those are the bytes from Least up, and the bytes
+// from 0x80 on are below zero: one test of each byte, made sixty-four and
+// then sixteen at a time, the same in either byte order.  The last few,
+// and the sixteen with the first other byte, byte by byte.
 static size_t GetRunFrom(const char *p, size_t n, uint8_t Least)
 {
-    const uint64_t HighBits = 0x8080808080808080u, LowBits = ~HighBits;
-    const uint64_t Lift = 0x0101010101010101u * uint64_t(0x80 - Least);
-    auto Stops = [&](uint64_t w) { return w | ~((w & LowBits) + Lift); };
+    Bytes16 Floor;
+    memset(&Floor, Least, sizeof Floor);
     size_t Len = 0;
-    // Four words of their own, not an array, which the compiler would
+    // Four values of their own, not an array, which the compiler would
     // keep in memory.
-    for (uint64_t a, b, c, d; n - Len >= 4 * sizeof a; Len += 4 * sizeof a) {
+    for (Bytes16 a, b, c, d; n - Len >= 4 * sizeof a; Len += 4 * sizeof a) {
         memcpy(&a, p + Len, sizeof a);
-        memcpy(&b, p + Len + 8, sizeof b);
-        memcpy(&c, p + Len + 16, sizeof c);
-        memcpy(&d, p + Len + 24, sizeof d);
-        if ((Stops(a) | Stops(b) | Stops(c) | Stops(d)) & HighBits)
+        memcpy(&b, p + Len + 16, sizeof b);
+        memcpy(&c, p + Len + 32, sizeof c);
+        memcpy(&d, p + Len + 48, sizeof d);
+        if (IsAnyMarked((a < Floor) | (b < Floor) | (c < Floor) | (d < Floor)))
             break;
     }
-    for (uint64_t Word; n - Len >= sizeof Word; Len += sizeof Word) {
-        memcpy(&Word, p + Len, sizeof Word);
-        if (Stops(Word) & HighBits)
+    for (Bytes16 a; n - Len >= sizeof a; Len += sizeof a) {
+        memcpy(&a, p + Len, sizeof a);
+        if (IsAnyMarked(a < Floor))
             break;
     }
     for (uint8_t b; Len < n && (b = static_cast<uint8_t>(p[Len])) >= Least && b < 0x80;)
