@@ -188,6 +188,29 @@ TEST(SheetValue, TextsAreStoredInCodePage850)
     }
 }
 
+// The text is looked at many bytes at a time: a line break, a control
+// byte, DEL or a letter beyond ASCII at every place of two blocks of
+// those comes out as it should, and so do the bytes around it.
+TEST(SheetValue, EveryByteOfAWordIsLookedAt)
+{
+    FieldDef Text = {};
+    Text.FieldType = FtString;
+    const struct {
+        std::string In, Out;
+    } Marks[] = {{"\r", "\r\n"}, {"\n", "\r\n"}, {"\r\n", "\r\n"}, {"\t", "\t"},
+                 {"\x0C", "\x0C"}, {"\x0E", "\x0E"}, {"\x7F", "\x7F"}, {"\xC3\xBC", "\x81"}};
+    for (const auto &m : Marks)
+        for (size_t At = 0; At < 131; At++) {
+            SCOPED_TRACE(::testing::PrintToString(m.In) + " at " + std::to_string(At));
+            std::string Before(At, 'x'), After(130 - At, 'y');
+            FieldData Data;
+            std::string Msg;
+            EXPECT_EQ(ParseSheetValue(nullptr, &Text, Before + m.In + After, &Data, &Msg),
+                      SheetValueOk);
+            EXPECT_EQ(Data.Str, Before + m.Out + After);
+        }
+}
+
 TEST(SheetText, ShowsControlBytesEscaped)
 {
     EXPECT_EQ(GetShownText("M\xC3\xBCller"), "M\xC3\xBCller");

@@ -25,32 +25,60 @@ static const uint16_t HighChars[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
-// The length of the run of ASCII bytes at p, n bytes left.  Thirty-two
-// bytes, then eight, are tested at a time for a high bit, which is the
-// same test in either byte order; the last few, and the word with the
-// first high bit, byte by byte.
-static size_t GetAsciiRun(const char *p, size_t n)
+// Sixteen bytes as signed numbers, and the marks a test of each gives:
+// -1 where it holds, 0 where not.
+typedef int8_t Bytes16 __attribute__((vector_size(16)));
+
+static bool IsAnyMarked(Bytes16 Marks)
 {
-    const uint64_t HighBits = 0x8080808080808080u;
+    uint64_t Low, High;
+    memcpy(&Low, &Marks, sizeof Low);
+    memcpy(&High, reinterpret_cast<const char *>(&Marks) + sizeof Low, sizeof High);
+    return (Low | High) != 0;
+}
+
+// The length of the run at p, n bytes left, of ASCII bytes from Least
+// on.  As signed numbers those are the bytes from Least up, and the bytes
+// from 0x80 on are below zero: one test of each byte, made sixty-four and
+// then sixteen at a time, the same in either byte order.  The last few,
+// and the sixteen with the first other byte, byte by byte.
+static size_t GetRunFrom(const char *p, size_t n, uint8_t Least)
+{
+    Bytes16 Floor;
+    memset(&Floor, Least, sizeof Floor);
     size_t Len = 0;
-    // Four words of their own, not an array, which the compiler would
+    // Four values of their own, not an array, which the compiler would
     // keep in memory.
-    for (uint64_t a, b, c, d; n - Len >= 4 * sizeof a; Len += 4 * sizeof a) {
+    for (Bytes16 a, b, c, d; n - Len >= 4 * sizeof a; Len += 4 * sizeof a) {
         memcpy(&a, p + Len, sizeof a);
-        memcpy(&b, p + Len + 8, sizeof b);
-        memcpy(&c, p + Len + 16, sizeof c);
-        memcpy(&d, p + Len + 24, sizeof d);
-        if ((a | b | c | d) & HighBits)
+        memcpy(&b, p + Len + 16, sizeof b);
+        memcpy(&c, p + Len + 32, sizeof c);
+        memcpy(&d, p + Len + 48, sizeof d);
+        if (IsAnyMarked((a < Floor) | (b < Floor) | (c < Floor) | (d < Floor)))
             break;
     }
-    for (uint64_t Word; n - Len >= sizeof Word; Len += sizeof Word) {
-        memcpy(&Word, p + Len, sizeof Word);
-        if (Word & HighBits)
+    for (Bytes16 a; n - Len >= sizeof a; Len += sizeof a) {
+        memcpy(&a, p + Len, sizeof a);
+        if (IsAnyMarked(a < Floor))
             break;
     }
-    while (Len < n && static_cast<uint8_t>(p[Len]) < 0x80)
+    for (uint8_t b; Len < n && (b = static_cast<uint8_t>(p[Len])) >= Least && b < 0x80;)
         Len++;
     return Len;
+}
+
+// The length of the run of ASCII bytes at p, n bytes left.
+static size_t GetAsciiRun(const char *p, size_t n)
+{
+    return GetRunFrom(p, n, 0);
+}
+
+// The length of the run at p, n bytes left, of ASCII bytes from 0x0E on:
+// text that is the same in code page 850 and UTF-8, and holds no CR or
+// LF.
+static size_t GetTextRun(const char *p, size_t n)
+{
+    return GetRunFrom(p, n, 0x0E);
 }
 
 // ASCII bytes stand for themselves, and go over in runs.
@@ -148,16 +176,31 @@ size_t DecodeUtf8Char(const uint8_t *p, size_t n, uint32_t *pChar)
     return Len;
 }
 
-bool AppendCp850FromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
-                         uint32_t *pBadChar)
+// AppendCp850FromUtf8, and with LineBreaksOpt AppendStoredFromUtf8:
+// the runs that stand for themselves go over whole, and a byte below
+// 0x80 that ends one is a byte below 0x0E, which only GetTextRun stops
+// at.
+static bool AppendUtf8Text(std::string *pOut, const char *p, size_t n, bool LineBreaksOpt,
+                           size_t *pBadOff, uint32_t *pBadChar)
 {
     const uint8_t *pBytes = reinterpret_cast<const uint8_t *>(p);
     for (size_t Off = 0; Off < n;) {
-        size_t RunLen = GetAsciiRun(p + Off, n - Off);
+        size_t RunLen = LineBreaksOpt ? GetTextRun(p + Off, n - Off) : GetAsciiRun(p + Off, n - Off);
         pOut->append(p + Off, RunLen);
         Off += RunLen;
         if (Off == n)
             break;
+        uint8_t b = pBytes[Off];
+        if (b == '\r' || b == '\n') {
+            pOut->append("\r\n");
+            Off += b == '\r' && Off + 1 < n && p[Off + 1] == '\n' ? 2 : 1;
+            continue;
+        }
+        if (b < 0x80) {
+            pOut->push_back(static_cast<char>(b));
+            Off++;
+            continue;
+        }
         uint32_t c;
         size_t Len = DecodeUtf8Char(pBytes + Off, n - Off, &c);
         int Byte = Len ? FindCp850Byte(c) : -1;
@@ -170,6 +213,18 @@ bool AppendCp850FromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBa
         Off += Len;
     }
     return true;
+}
+
+bool AppendCp850FromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
+                         uint32_t *pBadChar)
+{
+    return AppendUtf8Text(pOut, p, n, false, pBadOff, pBadChar);
+}
+
+bool AppendStoredFromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
+                          uint32_t *pBadChar)
+{
+    return AppendUtf8Text(pOut, p, n, true, pBadOff, pBadChar);
 }
 
 bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,

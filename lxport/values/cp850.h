@@ -47,5 +47,9 @@ bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
 // from p.
 bool AppendCp850FromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
                          uint32_t *pBadChar);
+// AppendCp850FromUtf8 for a text as the palmtop stores it: each line
+// break (LF, CR LF or a CR alone) becomes CR LF.
+bool AppendStoredFromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
+                          uint32_t *pBadChar);
 
 #endif

@@ -1,7 +1,6 @@
 // sheetvalue.cpp -- field values from the texts spreadsheets write.
 #include "values/sheetparse.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -316,13 +315,6 @@ bool ParseSheetRadio(const Gdb *pDb, const FieldDef *pFld, std::string_view Text
                       GetShownText(Text).c_str(), Choices.c_str());
 }
 
-// Where the next byte c at or after Off is in Text, or its size.
-static size_t FindByteFrom(std::string_view Text, size_t Off, char c)
-{
-    const void *pFound = memchr(Text.data() + Off, c, Text.size() - Off);
-    return pFound ? size_t(static_cast<const char *>(pFound) - Text.data()) : Text.size();
-}
-
 // Why Text, whose byte BadOff starts a character that Cp850FromUtf8
 // refused (BadChar), gives no stored text.
 static SheetValueResult RefuseText(std::string_view Text, size_t BadOff, uint32_t BadChar,
@@ -341,31 +333,16 @@ static SheetValueResult RefuseText(std::string_view Text, size_t BadOff, uint32_
 }
 
 // The stored text of Text: code page 850, each line break (LF, CR LF or
-// a CR alone) as CR LF.  The lines are converted into their place one
-// after the other; where the next CR and LF are is kept, and looked for
-// again only once the text is taken past it, so that memchr looks at
-// each byte once for each.
+// a CR alone) as CR LF.
 static SheetValueResult GetStoredText(std::string_view Text, std::string *pStr, std::string *pMsg)
 {
-    const char *p = Text.data();
-    size_t n = Text.size();
+    size_t BadOff;
+    uint32_t BadChar;
     pStr->clear();
-    pStr->reserve(n + n / 16);
-    size_t Cr = FindByteFrom(Text, 0, '\r'), Lf = FindByteFrom(Text, 0, '\n');
-    for (size_t Off = 0;;) {
-        size_t Brk = std::min(Cr, Lf), BadOff;
-        uint32_t BadChar;
-        if (!AppendCp850FromUtf8(pStr, p + Off, Brk - Off, &BadOff, &BadChar))
-            return RefuseText(Text, Off + BadOff, BadChar, pMsg);
-        if (Brk == n)
-            return SheetValueOk;
-        pStr->append("\r\n");
-        Off = Brk + (p[Brk] == '\r' && Brk + 1 < n && p[Brk + 1] == '\n' ? 2 : 1);
-        if (Cr < Off)
-            Cr = FindByteFrom(Text, Off, '\r');
-        if (Lf < Off)
-            Lf = FindByteFrom(Text, Off, '\n');
-    }
+    pStr->reserve(Text.size() + Text.size() / 16);
+    if (!AppendStoredFromUtf8(pStr, Text.data(), Text.size(), &BadOff, &BadChar))
+        return RefuseText(Text, BadOff, BadChar, pMsg);
+    return SheetValueOk;
 }
 
 SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, std::string_view Text,
