@@ -11,6 +11,7 @@
 #include "values/values.h"
 #include "import/csvread.h"
 #include "values/cp850.h"
+#include "gdb/fatal.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ struct RowCase {
     const char *pName;
     std::vector<std::string> Values;
     std::string Row;
+    int Encoding = EncCp850;
 };
 
 void PrintTo(const RowCase &c, std::ostream *os)
@@ -173,15 +175,22 @@ void PrintTo(const RowCase &c, std::ostream *os)
 }
 
 // Values as one row through the writer.
-void WriteCsvRow(FILE *f, const std::vector<std::string> &Values, bool Utf8 = false)
+void WriteCsvRow(FILE *f, const std::vector<std::string> &Values, int Encoding = EncCp850)
 {
     CsvWriter Csv;
     Csv.pOut = f;
-    Csv.Form.Encoding = Utf8 ? EncUtf8 : EncCp850;
+    Csv.Form.Encoding = Encoding;
     for (const std::string &Value : Values)
         WriteCsvCell(&Csv, Value);
     EndCsvRow(&Csv);
 }
+
+std::string A(size_t n)
+{
+    return std::string(n, 'a');
+}
+
+using namespace std::string_literals;
 
 class CsvRow : public ::testing::TestWithParam<RowCase> {};
 
@@ -189,7 +198,7 @@ TEST_P(CsvRow, IsWrittenQuoted)
 {
     FilePtr f(tmpfile(), fclose);
     ASSERT_TRUE(f);
-    WriteCsvRow(f.get(), GetParam().Values);
+    WriteCsvRow(f.get(), GetParam().Values, GetParam().Encoding);
     ASSERT_FALSE(ferror(f.get()));
     EXPECT_EQ(ReadBack(f.get()), GetParam().Row);
 }
@@ -209,8 +218,48 @@ INSTANTIATE_TEST_SUITE_P(Values, CsvRow, ::testing::Values(
             "\"" + std::string(31, 'a') + "\"\"\"\n"},
     RowCase{"CrLfInLongerValue", {std::string(31, 'a') + "\r\nb"},
             "\"" + std::string(31, 'a') + "\nb\"\n"},
-    RowCase{"EveryOtherByteAsIs", {std::string("\x1A\t\x81;\0x", 6)}, std::string("\"\x1A\t\x81;\0x\"\n", 9)}),
+    RowCase{"EveryOtherByteAsIs", {std::string("\x1A\t\x81;\0x", 6)}, std::string("\"\x1A\t\x81;\0x\"\n", 9)},
+    // Values are tested sixteen and sixty-four bytes at a time: stops on
+    // either side of those edges, and bytes that are tested as stops but
+    // go out as they are.
+    RowCase{"QuotesAtSixteenEdges", {A(15) + "\"\"" + A(46) + "\"\"" + A(10)},
+            "\"" + A(15) + "\"\"\"\"" + A(46) + "\"\"\"\"" + A(10) + "\"\n"},
+    RowCase{"CrLfAcrossSixteenEdge", {A(15) + "\r\n" + A(40)}, "\"" + A(15) + "\n" + A(40) + "\"\n"},
+    RowCase{"CrEndsLongValue", {A(63) + "\r"}, "\"" + A(63) + "\n\"\n"},
+    RowCase{"ControlCodesInLongValue", {A(20) + "\t" + A(20) + "\0\x0B\x0C\x0E"s + A(30)},
+            "\"" + A(20) + "\t" + A(20) + "\0\x0B\x0C\x0E"s + A(30) + "\"\n"},
+    RowCase{"HighBytesAroundCrLf", {A(14) + "\x81\r\n\x82" + A(40)},
+            "\"" + A(14) + "\u00fc\n\u00e9" + A(40) + "\"\n", EncUtf8},
+    RowCase{"HighBytesAtEdges", {A(15) + "\xB0" + A(47) + "\xB0\xFF"},
+            "\"" + A(15) + "\u2591" + A(47) + "\u2591\u00a0\"\n", EncUtf8},
+    RowCase{"Cp850AsStored", {A(30) + "\x81\x9A\xFF\"" + A(40)},
+            "\"" + A(30) + "\x81\x9A\xFF\"\"" + A(40) + "\"\n"},
+    RowCase{"Cp1252InLongValue", {A(30) + "\x81\xE1\x9E" + A(40)},
+            "\"" + A(30) + "\xFC\xDF\xD7" + A(40) + "\"\n", EncCp1252},
+    RowCase{"Latin1InLongValue", {A(30) + "\x81\xE1\x9E" + A(40)},
+            "\"" + A(30) + "\xFC\xDF\xD7" + A(40) + "\"\n", EncLatin1}),
     NameOf<RowCase>);
+
+// A row that fails at a character its encoding lacks keeps what was
+// handed over before: the first 64 KiB of a long value, then the message.
+TEST(CsvValue, FaultAfterAHandOverKeepsWhatWentOut)
+{
+    FilePtr f(tmpfile(), fclose);
+    ASSERT_TRUE(f);
+    CsvWriter Csv;
+    Csv.pOut = f.get();
+    Csv.Form.Encoding = EncCp1252;
+    std::string Msg;
+    try {
+        WriteCsvRow(f.get(), {"x"}, EncCp1252);
+        WriteCsvCell(&Csv, A(100 * 1024) + "\xB0");
+    } catch (const FatalExit &Exit) {
+        Msg = Exit.Msg;
+    }
+    EXPECT_EQ(Msg, "character U+2591 in the heading has no code in cp1252; "
+                   "--encoding=utf-8 writes every character");
+    EXPECT_TRUE(ReadBack(f.get()) == "\"x\"\n\"" + A(64 * 1024));
+}
 
 TEST(CsvValue, TakesItsBytesByCount)
 {
@@ -238,7 +287,7 @@ TEST(CsvValue, LongValueGoesOutWhole)
     Want += "\"\n";
     FilePtr f(tmpfile(), fclose);
     ASSERT_TRUE(f);
-    WriteCsvRow(f.get(), {"x", Value}, true);
+    WriteCsvRow(f.get(), {"x", Value}, EncUtf8);
     EXPECT_TRUE(ReadBack(f.get()) == Want);
 }
 
@@ -306,8 +355,6 @@ std::string Utf16(const std::string &Text, bool Le)
     }
     return Out;
 }
-
-using namespace std::string_literals;
 
 const size_t RecordLimit = 65535;
 

@@ -7,15 +7,35 @@
 
 #include "gdb/fatal.h"
 
-static const size_t PieceSize = 16 * 1024;   // bytes converted at a time
+static const size_t PieceSize = 16 * 1024;   // stored bytes converted at a time
 static const size_t HandOverSize = 64 * 1024;
-static const size_t ShortValueSize = 32;    // searched byte by byte below this
+// The most bytes one stored byte becomes: a character of U+0800 or over
+// in UTF-8, and a double quote two.
+static const size_t MaxGrowth = 3;
 
 static void HandOver(CsvWriter *pCsv)
 {
-    if (pCsv->pOut && fwrite(pCsv->Buf.data(), 1, pCsv->Buf.size(), pCsv->pOut) != pCsv->Buf.size())
+    if (pCsv->pOut && fwrite(pCsv->Buf.data(), 1, pCsv->BufCnt, pCsv->pOut) != pCsv->BufCnt)
         FatalSys(AboutNone, errno, "error writing standard output");
-    pCsv->Buf.clear();
+    pCsv->BufCnt = 0;
+}
+
+// Makes the buffer, at the first value, with the encoding's codes, or
+// grows it to hold Cnt more bytes: past its first size only while a row
+// holds long stretches of quotes and line breaks, which are written
+// without a hand-over between them.
+[[gnu::noinline]] static void GrowBuf(CsvWriter *pCsv, size_t Cnt)
+{
+    if (pCsv->Buf.empty())
+        GetHighByteCodes(pCsv->Form.Encoding, pCsv->HighCodes);
+    pCsv->Buf.resize(std::max(HandOverSize + MaxGrowth * PieceSize + 2, pCsv->BufCnt + Cnt));
+}
+
+// Makes room for Cnt more bytes behind the written ones.
+static inline void ReserveBytes(CsvWriter *pCsv, size_t Cnt)
+{
+    if (pCsv->Buf.size() - pCsv->BufCnt < Cnt)
+        GrowBuf(pCsv, Cnt);
 }
 
 // A character of a value that the output's encoding lacks.
@@ -28,76 +48,150 @@ static void HandOver(CsvWriter *pCsv)
                unsigned(BadChar), Where.c_str(), GetEncodingName(pCsv->Form.Encoding));
 }
 
-// The quotes, separators and line ends around the values are ASCII,
-// which every encoding keeps: they are appended as they are.  Appends the
-// n stored bytes at p, a piece at a time, so that the buffer stays near
-// its hand-over size however long the run is.
-static void AppendRun(CsvWriter *pCsv, const char *p, size_t n)
+// Sixteen bytes, and what a test of each byte gives: -1 where it holds, 0
+// where not.  Each operation works on every byte alone, so the answer is
+// the same in either byte order.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef int8_t Marks16 __attribute__((vector_size(16)));
+
+// Marks the bytes of p that may end a run of bytes copied as they are: a
+// double quote and the bytes below 0x0E, CR and LF among them, and with
+// HighStops 0x80 and above, which a signed test takes as below 0x0E.
+template <bool HighStops> static Marks16 MarkStops(const char *p, Bytes16 *pBytes)
 {
-    while (n > 0) {
-        size_t Cnt = std::min(n, PieceSize);
-        uint32_t BadChar;
-        if (!AppendFromCp850(pCsv->Form.Encoding, &pCsv->Buf, p, Cnt, &BadChar))
-            FailEncoding(pCsv, BadChar);
-        if (pCsv->Buf.size() >= HandOverSize)
-            HandOver(pCsv);
-        p += Cnt;
-        n -= Cnt;
+    Bytes16 v;
+    memcpy(&v, p, sizeof v);
+    *pBytes = v;
+    Marks16 Below = HighStops ? (Marks16)v < 0x0E : (Marks16)(v < 0x0E);
+    return Below | (Marks16)(v == '"');
+}
+
+static bool IsAnyMarked(Marks16 Marks)
+{
+    uint64_t Low, Up;
+    memcpy(&Low, &Marks, sizeof Low);
+    memcpy(&Up, reinterpret_cast<const char *>(&Marks) + sizeof Low, sizeof Up);
+    return (Low | Up) != 0;
+}
+
+// Copies the bytes of [p, pEnd) to *ppTo as long as no sixteen of them
+// hold a mark, and returns where it stopped: sixty-four, then sixteen, at
+// a time.  What is left is fewer than sixteen bytes or starts with sixteen
+// that hold a mark.
+template <bool HighStops>
+static const char *CopyUnmarked(const char *p, const char *pEnd, char **ppTo)
+{
+    char *pTo = *ppTo;
+    // Four values of their own, not an array, which the compiler would
+    // keep in memory.
+    for (Bytes16 a, b, c, d; pEnd - p >= 64; p += 64, pTo += 64) {
+        Marks16 Marks = MarkStops<HighStops>(p, &a) | MarkStops<HighStops>(p + 16, &b) |
+                        MarkStops<HighStops>(p + 32, &c) | MarkStops<HighStops>(p + 48, &d);
+        if (IsAnyMarked(Marks))
+            break;
+        memcpy(pTo, &a, 16);
+        memcpy(pTo + 16, &b, 16);
+        memcpy(pTo + 32, &c, 16);
+        memcpy(pTo + 48, &d, 16);
     }
+    for (Bytes16 v; pEnd - p >= 16; p += 16, pTo += 16) {
+        if (IsAnyMarked(MarkStops<HighStops>(p, &v)))
+            break;
+        memcpy(pTo, &v, 16);
+    }
+    *ppTo = pTo;
+    return p;
 }
 
-// The first byte c in [p, pEnd), or pEnd.
-static const char *FindByte(const char *p, const char *pEnd, char c)
+// Writes the bytes of [p, pEnd) one by one, a high byte with HighStops in
+// the output's encoding, up to the first double quote, CR or LF; returns
+// where that is, or pEnd.
+template <bool HighStops>
+static const char *WriteBytes(CsvWriter *pCsv, const char *p, const char *pEnd, char **ppTo)
 {
-    const void *pFound = memchr(p, c, static_cast<size_t>(pEnd - p));
-    return pFound ? static_cast<const char *>(pFound) : pEnd;
+    char *pTo = *ppTo;
+    for (; p < pEnd; p++) {
+        uint8_t b = static_cast<uint8_t>(*p);
+        if (b == '"' || b == '\r' || b == '\n')
+            break;
+        if (!HighStops || b < 0x80) {
+            *pTo++ = *p;
+            continue;
+        }
+        const HighByteCode &Code = pCsv->HighCodes[b - 0x80];
+        if (Code.Cnt == 0)
+            FailEncoding(pCsv, Code.Char);
+        memcpy(pTo, Code.Bytes, sizeof Code.Bytes);
+        pTo += Code.Cnt;
+    }
+    *ppTo = pTo;
+    return p;
 }
 
-// Whether [p, pEnd) holds a double quote, CR or LF, byte by byte: for
-// a short value, cheaper than three calls of memchr.
-static bool HasQuoteOrBreak(const char *p, const char *pEnd)
+// Writes the stored bytes of [p, pEnd) in the output's encoding up to the
+// first double quote, CR or LF, and returns where that is, or pEnd.  Room
+// for them is made.  Runs without a mark are copied whole; the sixteen
+// bytes that hold one go byte by byte.
+template <bool HighStops>
+static const char *WriteRunIn(CsvWriter *pCsv, const char *p, const char *pEnd)
 {
-    for (; p < pEnd; p++)
-        if (*p == '"' || *p == '\r' || *p == '\n')
-            return true;
-    return false;
+    char *pTo = pCsv->Buf.data() + pCsv->BufCnt;
+    for (;;) {
+        p = CopyUnmarked<HighStops>(p, pEnd, &pTo);
+        const char *pMarked = pEnd - p > 16 ? p + 16 : pEnd;
+        p = WriteBytes<HighStops>(pCsv, p, pMarked, &pTo);
+        if (p < pMarked || p == pEnd)
+            break;
+    }
+    pCsv->BufCnt = static_cast<size_t>(pTo - pCsv->Buf.data());
+    return p;
 }
 
-// Runs of plain bytes go out whole.  Where the next double quote, CR and
-// LF are is kept, and looked for again only once the value is taken past
-// it, so that memchr looks at each byte once for each of the three.
+// Code page 850 is written as it is stored.
+static const char *WriteRun(CsvWriter *pCsv, const char *p, const char *pEnd)
+{
+    if (pCsv->Form.Encoding == EncCp850)
+        return WriteRunIn<false>(pCsv, p, pEnd);
+    return WriteRunIn<true>(pCsv, p, pEnd);
+}
+
+// The value goes out a piece at a time: the bytes up to the next double
+// quote or line break, PieceSize at most, then that byte.  After a piece
+// that wrote something the row is handed over once it is past its
+// hand-over size, so that the buffer stays near that size however long
+// the value is.
 void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n)
 {
     const char *pEnd = p + n;
-    const char *pQuote = pEnd, *pCr = pEnd, *pLf = pEnd;
-    if (n >= ShortValueSize || HasQuoteOrBreak(p, pEnd)) {
-        pQuote = FindByte(p, pEnd, '"');
-        pCr = FindByte(p, pEnd, '\r');
-        pLf = FindByte(p, pEnd, '\n');
-    }
+    ReserveBytes(pCsv, 2);
     if (pCsv->CellCnt++ > 0)
-        pCsv->Buf.push_back(pCsv->Form.Sep);
-    pCsv->Buf.push_back('"');
+        pCsv->Buf[pCsv->BufCnt++] = pCsv->Form.Sep;
+    pCsv->Buf[pCsv->BufCnt++] = '"';
     for (;;) {
-        const char *pAt = std::min({pQuote, pCr, pLf});
-        AppendRun(pCsv, p, static_cast<size_t>(pAt - p));
-        if (pAt == pEnd)
+        const char *pPieceEnd = p + std::min(static_cast<size_t>(pEnd - p), PieceSize);
+        // The piece, then a doubled quote, or the closing one.
+        ReserveBytes(pCsv, MaxGrowth * static_cast<size_t>(pPieceEnd - p) + 2);
+        const char *pAt = WriteRun(pCsv, p, pPieceEnd);
+        if (pAt > p && pCsv->BufCnt >= HandOverSize)
+            HandOver(pCsv);
+        p = pAt;
+        if (p == pEnd)
             break;
-        p = pAt + 1;
-        if (pAt == pQuote) {
-            pCsv->Buf.append("\"\"");
-            pQuote = FindByte(p, pEnd, '"');
+        if (p == pPieceEnd)
             continue;
+        char *pTo = pCsv->Buf.data() + pCsv->BufCnt;
+        if (*p == '"') {
+            *pTo++ = '"';
+            *pTo++ = '"';
+        } else {
+            *pTo++ = '\n';
+            if (*p == '\r' && p + 1 < pEnd && p[1] == '\n')
+                p++;   // CR LF is one line break
         }
-        pCsv->Buf.push_back('\n');
-        if (*pAt == '\r' && p < pEnd && *p == '\n')
-            p++;   // CR LF is one line break
-        if (pCr < p)
-            pCr = FindByte(p, pEnd, '\r');
-        if (pLf < p)
-            pLf = FindByte(p, pEnd, '\n');
+        p++;
+        pCsv->BufCnt = static_cast<size_t>(pTo - pCsv->Buf.data());
     }
-    pCsv->Buf.push_back('"');
+    pCsv->Buf[pCsv->BufCnt++] = '"';
 }
 
 void WriteCsvCell(CsvWriter *pCsv, const std::string &Value)
@@ -107,7 +201,8 @@ void WriteCsvCell(CsvWriter *pCsv, const std::string &Value)
 
 void EndCsvRow(CsvWriter *pCsv)
 {
-    pCsv->Buf.push_back('\n');
+    ReserveBytes(pCsv, 1);
+    pCsv->Buf[pCsv->BufCnt++] = '\n';
     pCsv->CellCnt = 0;
     pCsv->RowCnt++;
     HandOver(pCsv);

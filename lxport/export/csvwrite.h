@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "values/charsets.h"
 
@@ -22,12 +23,15 @@ struct CsvFormat {
 // the run with a message naming the row.  What is written of a row is
 // handed to pOut when the row ends, and earlier once it grows past 64 KB.
 // With pOut null nothing is handed over, but every value is checked.
+// Form is set before the first value.
 struct CsvWriter {
     FILE *pOut = nullptr;
     CsvFormat Form;
     size_t CellCnt = 0;      // values written in the row so far
     size_t RowCnt = 0;       // rows ended so far, the heading first
-    std::string Buf;         // written, not yet handed to pOut
+    std::vector<char> Buf;   // its first BufCnt bytes written, not yet handed to pOut
+    size_t BufCnt = 0;
+    HighByteCode HighCodes[HighByteCnt];   // Form's, made with Buf
 };
 
 // Writes the n bytes at p as the next value of the row: the separator

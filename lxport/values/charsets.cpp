@@ -1,6 +1,8 @@
 // charsets.cpp -- texts between the encodings of text files and UTF-8.
 #include "values/charsets.h"
 
+#include <cstring>
+
 #include "values/cp850.h"
 
 // The characters of cp1252's bytes 0x80 to 0x9F, 0 where a byte has
@@ -114,4 +116,22 @@ bool AppendFromCp850(int Encoding, std::string *pOut, const char *p, size_t n,
         }
     }
     return true;
+}
+
+void GetHighByteCodes(int Encoding, HighByteCode *pCodes)
+{
+    std::string Utf8, Out;
+    for (size_t i = 0; i < HighByteCnt; i++) {
+        char Byte = static_cast<char>(0x80 + i);
+        HighByteCode *pCode = &pCodes[i];
+        Utf8.clear();
+        AppendUtf8FromCp850(&Utf8, &Byte, 1);
+        DecodeUtf8Char(reinterpret_cast<const uint8_t *>(Utf8.data()), Utf8.size(), &pCode->Char);
+        Out.clear();
+        uint32_t BadChar;
+        bool Held = AppendFromCp850(Encoding, &Out, &Byte, 1, &BadChar);
+        pCode->Cnt = Held ? static_cast<uint8_t>(Out.size()) : 0;
+        memset(pCode->Bytes, 0, sizeof pCode->Bytes);
+        memcpy(pCode->Bytes, Out.data(), Held ? Out.size() : 0);
+    }
 }

@@ -31,4 +31,18 @@ bool AppendUtf8FromEncoding(int Encoding, std::string *pOut, const char *p, size
 bool AppendFromCp850(int Encoding, std::string *pOut, const char *p, size_t n,
                      uint32_t *pBadChar);
 
+// How a code page 850 byte of 0x80 to 0xFF is written in an encoding:
+// its first Cnt bytes of Bytes, Cnt 0 when the encoding has no code for
+// its character Char.
+struct HighByteCode {
+    uint8_t Cnt;
+    char Bytes[3];
+    uint32_t Char;
+};
+const size_t HighByteCnt = 128;
+
+// Fills pCodes[b - 0x80] with the code in Encoding of each byte b from
+// 0x80 to 0xFF, as AppendFromCp850 writes it.
+void GetHighByteCodes(int Encoding, HighByteCode *pCodes);
+
 #endif
