@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
+#include "values/bytes16.h"
 
 static const size_t PieceSize = 16 * 1024;   // stored bytes converted at a time
 static const size_t HandOverSize = 64 * 1024;
@@ -48,12 +49,6 @@ static inline void ReserveBytes(CsvWriter *pCsv, size_t Cnt)
                unsigned(BadChar), Where.c_str(), GetEncodingName(pCsv->Form.Encoding));
 }
 
-// Sixteen bytes, and what a test of each byte gives: -1 where it holds, 0
-// where not.  Each operation works on every byte alone, so the answer is
-// the same in either byte order.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-typedef int8_t Marks16 __attribute__((vector_size(16)));
-
 // Marks the bytes of p that may end a run of bytes copied as they are: a
 // double quote and the bytes below 0x0E, CR and LF among them, and with
 // HighStops 0x80 and above, which a signed test takes as below 0x0E.
@@ -64,14 +59,6 @@ template <bool HighStops> static Marks16 MarkStops(const char *p, Bytes16 *pByte
     *pBytes = v;
     Marks16 Below = HighStops ? (Marks16)v < 0x0E : (Marks16)(v < 0x0E);
     return Below | (Marks16)(v == '"');
-}
-
-static bool IsAnyMarked(Marks16 Marks)
-{
-    uint64_t Low, Up;
-    memcpy(&Low, &Marks, sizeof Low);
-    memcpy(&Up, reinterpret_cast<const char *>(&Marks) + sizeof Low, sizeof Up);
-    return (Low | Up) != 0;
 }
 
 // Copies the bytes of [p, pEnd) to *ppTo as long as no sixteen of them

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "values/bytes16.h"
+
 // The characters of the bytes 0x80 to 0xFF; the bytes below are ASCII.
 static const uint16_t HighChars[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
@@ -25,18 +27,6 @@ static const uint16_t HighChars[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
-// Sixteen bytes as signed numbers, and the marks a test of each gives:
-// -1 where it holds, 0 where not.
-typedef int8_t Bytes16 __attribute__((vector_size(16)));
-
-static bool IsAnyMarked(Bytes16 Marks)
-{
-    uint64_t Low, High;
-    memcpy(&Low, &Marks, sizeof Low);
-    memcpy(&High, reinterpret_cast<const char *>(&Marks) + sizeof Low, sizeof High);
-    return (Low | High) != 0;
-}
-
 // The length of the run at p, n bytes left, of ASCII bytes from Least
 // on.  As signed numbers those are the bytes from Least up, and the bytes
 // from 0x80 on are below zero: one test of each byte, made sixty-four and
@@ -44,12 +34,12 @@ static bool IsAnyMarked(Bytes16 Marks)
 // and the sixteen with the first other byte, byte by byte.
 static size_t GetRunFrom(const char *p, size_t n, uint8_t Least)
 {
-    Bytes16 Floor;
+    Marks16 Floor;
     memset(&Floor, Least, sizeof Floor);
     size_t Len = 0;
     // Four values of their own, not an array, which the compiler would
     // keep in memory.
-    for (Bytes16 a, b, c, d; n - Len >= 4 * sizeof a; Len += 4 * sizeof a) {
+    for (Marks16 a, b, c, d; n - Len >= 4 * sizeof a; Len += 4 * sizeof a) {
         memcpy(&a, p + Len, sizeof a);
         memcpy(&b, p + Len + 16, sizeof b);
         memcpy(&c, p + Len + 32, sizeof c);
@@ -57,7 +47,7 @@ static size_t GetRunFrom(const char *p, size_t n, uint8_t Least)
         if (IsAnyMarked((a < Floor) | (b < Floor) | (c < Floor) | (d < Floor)))
             break;
     }
-    for (Bytes16 a; n - Len >= sizeof a; Len += sizeof a) {
+    for (Marks16 a; n - Len >= sizeof a; Len += sizeof a) {
         memcpy(&a, p + Len, sizeof a);
         if (IsAnyMarked(a < Floor))
             break;
