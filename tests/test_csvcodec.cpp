@@ -540,6 +540,26 @@ TEST(CsvSeparator, IsGuessedFromTheFirstLine)
     }
 }
 
+// What ends a run is looked for many bytes at a time: a closing or
+// doubled quote, a line break, a separator, and a tab or other control
+// byte that ends nothing, at every place of two blocks of those, are each
+// read as they should be.
+TEST(CsvRead, EveryPlaceOfABlockIsLookedAt)
+{
+    std::string Input;
+    std::vector<Rec> Want;
+    for (size_t At = 0, Line = 1; At < 131; At++, Line += 3) {
+        std::string a(At, 'a'), b(130 - At, 'b');
+        Input += "\"" + a + "\t\"\"\r\n" + b + "\"," + a + "\x0B" + b + "\n" + a + "," + b + "\r\n";
+        Want.push_back({Line, {a + "\t\"\n" + b, a + "\x0B" + b}});
+        Want.push_back({Line + 2, {a, b}});
+    }
+    std::vector<Rec> Recs;
+    CsvFault Fault = {};
+    EXPECT_EQ(ReadRecords(Input, 1 << 20, &Recs, &Fault), 0);
+    EXPECT_EQ(Recs, Want);
+}
+
 TEST(CsvLimit, RecordOfExactlyTheLimitIsRead)
 {
     std::vector<Rec> Recs;
