@@ -10,11 +10,11 @@
 // Bytes are read ahead a block at a time, as large as the buffer the
 // program gives the input's stream, so that stdio hands each block over
 // as it reads it, without a copy through its own buffer.  The buffer
-// holds four blocks, so that the bytes of the record being read move to
-// its front once in three blocks; it grows only for a record longer than
-// three.
+// holds eight blocks, so that the bytes of the record being read move to
+// its front once in seven blocks; it grows only for a record longer than
+// seven.
 static const size_t ReadBlockSize = 64 * 1024;
-static const size_t ReadAheadSize = 4 * ReadBlockSize;
+static const size_t ReadAheadSize = 8 * ReadBlockSize;
 
 // What PeekByte gives besides a byte.
 static const int EndOfInput = -1;
