@@ -121,7 +121,8 @@ static void ImportWorkbook(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpt
 #endif
 }
 
-// The import's input is read in blocks of this size.
+// The import's input is read in blocks of this size; the CSV reader
+// (csvread.cpp) reads blocks as large, which stdio then hands over whole.
 static const size_t InBufSize = size_t(1) << 16;
 
 // An appointment book in the Unix form: its records have the

@@ -79,7 +79,8 @@ struct WrittenTable {
 };
 
 // Counts a record of Length bytes that starts at Offset into *pTable;
-// without memory for it the run ends, as the scan's would.
+// without memory for it the run ends, as the scan's would.  Only the
+// record's header is read at pRec: the rest need not be there.
 void CountWrittenRecord(WrittenTable *pTable, const uint8_t *pRec, size_t Length,
                         uint32_t Offset);
 // OpenGdb for a file written as *pTable counted it: while the table is

@@ -63,9 +63,10 @@ static int ReadRow(CsvInput *pIn, const CsvColumns *pCols,
     FailInput(pFaults);
 }
 
-// The value in UTF-8: Value itself in a UTF-8 input, else converted into
-// the columns' buffer, which the next call uses again.  Null, after a
-// fault, for a byte that has no character in the input's encoding.
+// The value in UTF-8 into *pUtf8: Value itself in a UTF-8 input, else
+// converted into the columns' buffer, which the next call uses again.
+// False, after a fault, for a byte that has no character in the input's
+// encoding.
 static bool GetUtf8Value(std::string_view Value, CsvColumns *pCols, size_t Line,
                          const std::string &Column, InputFaults *pFaults,
                          std::string_view *pUtf8)

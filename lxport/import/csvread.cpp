@@ -8,11 +8,11 @@
 #include "values/cp850.h"
 
 // Bytes are read ahead a block at a time, as large as the buffer the
-// program gives the input's stream, so that stdio hands each block over
-// as it reads it, without a copy through its own buffer.  The buffer
-// holds eight blocks, so that the bytes of the record being read move to
-// its front once in seven blocks; it grows only for a record longer than
-// seven.
+// program gives the input's stream (run.cpp, main.cpp), so that stdio
+// hands each block over as it reads it, without a copy through its own
+// buffer.  The buffer holds eight blocks, so that the bytes of the record
+// being read move to its front once in seven blocks; it grows only for a
+// record longer than seven.
 static const size_t ReadBlockSize = 64 * 1024;
 static const size_t ReadAheadSize = 8 * ReadBlockSize;
 

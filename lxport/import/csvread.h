@@ -100,8 +100,8 @@ struct CsvFault {
 // *pRecLineNum.  The views look into *pIn's buffer: they hold until the
 // next call.
 // Returns 1 when a record was read, 0 at the end of the data, -1 on a
-// fault described in *pFault, after which *pIn is not used again.
-// LimitCnt bounds the record's length: its values' bytes (a doubled
+// fault described in *pFault, after which *pIn is not used again; for 0
+// and -1 *pValues is left empty.  LimitCnt bounds the record's length: its values' bytes (a doubled
 // double quote and a line break counting one each) and the separators
 // between them.  A record that passes it is a CsvRecordTooLong fault as
 // soon as it does, so that little more than three times LimitCnt bytes of

@@ -166,8 +166,9 @@ size_t DecodeUtf8Char(const uint8_t *p, size_t n, uint32_t *pChar)
     return Len;
 }
 
-// AppendCp850FromUtf8, and with LineBreaksOpt AppendStoredFromUtf8:
-// the runs that stand for themselves go over whole, and a byte below
+// Appends the code page 850 bytes of the n UTF-8 bytes at p to *pOut, as
+// Cp850FromUtf8 does, and with LineBreaksOpt as AppendStoredFromUtf8
+// does: the runs that stand for themselves go over whole, and a byte below
 // 0x80 that ends one is a byte below 0x0E, which only GetTextRun stops
 // at.
 static bool AppendUtf8Text(std::string *pOut, const char *p, size_t n, bool LineBreaksOpt,
@@ -205,12 +206,6 @@ static bool AppendUtf8Text(std::string *pOut, const char *p, size_t n, bool Line
     return true;
 }
 
-bool AppendCp850FromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
-                         uint32_t *pBadChar)
-{
-    return AppendUtf8Text(pOut, p, n, false, pBadOff, pBadChar);
-}
-
 bool AppendStoredFromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
                           uint32_t *pBadChar)
 {
@@ -221,7 +216,7 @@ bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
                    uint32_t *pBadChar)
 {
     pOut->clear();
-    return AppendCp850FromUtf8(pOut, Utf8.data(), Utf8.size(), pBadOff, pBadChar);
+    return AppendUtf8Text(pOut, Utf8.data(), Utf8.size(), false, pBadOff, pBadChar);
 }
 
 std::string GetLowerAscii(std::string Text)

@@ -43,12 +43,9 @@ const uint32_t NotUtf8Char = 0xFFFFFFFFu;
 // U+10FFFF).
 bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
                    uint32_t *pBadChar);
-// Cp850FromUtf8 for the n bytes at p, appended to *pOut; *pBadOff counts
-// from p.
-bool AppendCp850FromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
-                         uint32_t *pBadChar);
-// AppendCp850FromUtf8 for a text as the palmtop stores it: each line
-// break (LF, CR LF or a CR alone) becomes CR LF.
+// Cp850FromUtf8 for the n bytes at p, appended to *pOut, for a text as
+// the palmtop stores it: each line break (LF, CR LF or a CR alone)
+// becomes CR LF.  *pBadOff counts from p.
 bool AppendStoredFromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
                           uint32_t *pBadChar);
 
