@@ -8,10 +8,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "adbin/adbin.h"
+#include "forms.h"
 #include "gdb/fatal.h"
-#include "progkit.h"
-#include "values/cp850.h"
+#include "common/progkit.h"
+#include "text/cp850.h"
 
 static const char Version[] = LXPORT_VERSION;
 
@@ -387,6 +387,11 @@ int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
     } else if (!pOpts->StructOpt && !pOpts->NotesOpt) {
         pOpts->ExportOpt = true;
     }
+    return -1;
+}
+
+int CheckUnixCommandLine(LxportOpts *pOpts)
+{
     if (pOpts->ReplaceOpt && !pOpts->ImportOpt)
         return FailUsage("--replace is for an import: give three names");
     if (pOpts->XlsxOpt) {

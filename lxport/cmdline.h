@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "progkit.h"
-#include "values/charsets.h"
+#include "common/progkit.h"
+#include "text/charsets.h"
 
 // What the command line asks for.
 struct LxportOpts {
@@ -39,10 +39,13 @@ bool IsLxportUnixForm(int argc, char **argv);
 // the arguments.
 int ReadOldCommandLine(int argc, char **argv, LxportOpts *pOpts);
 
-// Reads the Unix form into *pOpts.  Returns -1 when the run goes on, or
-// the status to end with: 0 after --help or --version, 2 on a wrong
-// command line, reported on standard error.
+// Reads the Unix form's options and names into *pOpts.  Returns -1 when
+// the run goes on, or the status to end with: 0 after --help or
+// --version, 2 on a wrong command line, reported on standard error.
 int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts);
+// Checks the options read into *pOpts together and derives what they
+// leave to be derived; returns as ReadUnixCommandLine does.
+int CheckUnixCommandLine(LxportOpts *pOpts);
 
 // The Unix form's options, *pCnt of them: those its help lists.
 const ProgOpt *GetLxportOptions(size_t *pCnt);

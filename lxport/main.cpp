@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "progkit.h"
+#include "common/progkit.h"
 #include "run.h"
 
 int main(int argc, char **argv)

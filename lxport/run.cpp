@@ -9,23 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "adb/adbexport.h"
-#include "adbin/adbin.h"
+#include "book/book.h"
+#include "cdf/cdf.h"
 #include "cmdline.h"
-#include "export/csvwrite.h"
-#include "export/export.h"
+#include "common/memreserve.h"
+#include "common/progkit.h"
+#include "csv/csv.h"
+#include "forms.h"
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
+#include "ics/ics.h"
 #include "import/import.h"
-#include "memreserve.h"
-#include "progkit.h"
 #include "run.h"
-#ifdef LXPORT_XLSX
-#include "xlsx/xlsx.h"
-#endif
-#ifdef LXPORT_FORMS_DIR
-#include "companion.h"
-#endif
 
 static FILE *OpenOrDie(const char *Name, const char *Mode, int About)
 {
@@ -84,7 +79,6 @@ static CsvFormat GetCsvFormat(const LxportOpts &Opts)
 static ImportOpts GetImportOpts(const LxportOpts &Opts)
 {
     ImportOpts Import;
-    Import.CsvOpt = Opts.CsvOpt;
     Import.ReplaceOpt = Opts.ReplaceOpt;
     Import.Encoding = GetEncoding(Opts);
     Import.Separator = Opts.Separator;
@@ -94,32 +88,6 @@ static ImportOpts GetImportOpts(const LxportOpts &Opts)
 }
 
 using FileHandle = std::unique_ptr<FILE, void (*)(FILE *)>;
-
-// The workbook form's steps, in a build that has it.
-static void ExportWorkbook(Gdb *pDb, const LxportOpts &Opts, bool IsBook,
-                           const MsgReport *pReport)
-{
-#ifdef LXPORT_XLSX
-    if (IsBook)
-        ExportAdbXlsx(pDb, Opts.pDbName, pReport);
-    else
-        ExportXlsx(pDb, Opts.pDbName);
-#else
-    (void)pDb, (void)Opts, (void)IsBook, (void)pReport;
-    FatalAbout(AboutNone, "--xlsx: this lxport is built without the workbook form");
-#endif
-}
-
-static void ImportWorkbook(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts &Opts,
-                           MsgReport *pReport)
-{
-#ifdef LXPORT_XLSX
-    ImportXlsx(pDb, pIn, pNew, Opts.ReplaceOpt, pReport);
-#else
-    (void)pDb, (void)pIn, (void)pNew, (void)Opts, (void)pReport;
-    FatalAbout(AboutNone, "--xlsx: this lxport is built without the workbook form");
-#endif
-}
 
 // The import's input is read in blocks of this size; the CSV reader
 // (csvread.cpp) reads blocks as large, which stdio then hands over whole.
@@ -144,7 +112,7 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
         Import.StrictOpt = Opts.StrictOpt;
         Import.pZone = Opts.pZone;
         Import.pReport = pReport;
-        ImportIcs(pDb, Opts.pDbName, In.get(), Opts.pOutName, Import);
+        ImportCalendar(pDb, Opts.pDbName, In.get(), Opts.pOutName, Import);
         return;
     }
     if (Opts.ExportOpt && !Opts.CsvOpt && !Opts.IcsOpt && !Opts.XlsxOpt)
@@ -158,7 +126,7 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
     if (Opts.IcsOpt)
         ExportIcs(pDb, Opts.pDbName, stdout, pReport);
     else if (Opts.XlsxOpt)
-        ExportWorkbook(pDb, Opts, true, pReport);
+        ExportWorkbook(pDb, Opts.pDbName, true, pReport);
     else if (Opts.ExportOpt)
         ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout, pReport);
 }
@@ -197,15 +165,17 @@ static void RunSteps(const LxportOpts &Opts, MsgReport *pReport)
         CreateNewDb(&New, Opts.pOutName);
     }
     if (Opts.ExportOpt && Opts.XlsxOpt)
-        ExportWorkbook(pDb.get(), Opts, false, pReport);
+        ExportWorkbook(pDb.get(), Opts.pDbName, false, pReport);
     else if (Opts.ExportOpt && Opts.CsvOpt)
         OutputCsv(pDb.get(), GetCsvFormat(Opts), stdout);
     else if (Opts.ExportOpt)
         OutputData(pDb.get(), Opts.NotesOpt, GetEncoding(Opts) == EncUtf8, stdout);
     if (Opts.ImportOpt && Opts.XlsxOpt)
-        ImportWorkbook(pDb.get(), InCDF.get(), &New, Opts, pReport);
+        ImportWorkbook(pDb.get(), InCDF.get(), &New, Opts.ReplaceOpt, pReport);
+    else if (Opts.ImportOpt && Opts.CsvOpt)
+        ImportCsv(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts), pReport);
     else if (Opts.ImportOpt)
-        ImportData(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts), pReport);
+        ImportCdf(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts), pReport);
 }
 
 // What the command line tells the report of a message: its form and
@@ -236,15 +206,12 @@ static int RunCommandLine(int argc, char **argv, LxportOpts *pOpts)
         int Status = pOpts->UnixOpt ? ReadUnixCommandLine(argc, argv, pOpts)
                                     : ReadOldCommandLine(argc, argv, pOpts);
         SetReportNames(*pOpts, &Report);
-#ifdef LXPORT_FORMS_DIR
-        // Built without the workbook form and the calendar reader, so
-        // that no run pays for loading their libraries, this lxport hands
-        // a command line that asks for one to lxport-forms, which has
-        // them, before it opens or reads anything.  When that cannot be
-        // started, the run goes on here and says the form is missing.
-        if (Status < 0 && IsCompanionForm(*pOpts))
-            ExecCompanion(argv);
-#endif
+        // A form whose libraries this program lacks goes to the one that
+        // has them before anything is checked further, opened or read.
+        if (Status < 0)
+            HandOverForms(*pOpts, argv);
+        if (Status < 0 && pOpts->UnixOpt)
+            Status = CheckUnixCommandLine(pOpts);
         if (Status < 0)
             RunSteps(*pOpts, &Report);
         CheckStdout();

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "progkit.h"
+#include "common/progkit.h"
 
 static const char Version[] = MEMOSPLIT_VERSION;
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "progkit.h"
+#include "common/progkit.h"
 
 // What the command line asks for.
 struct SplitJob {

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "cmdline.h"
-#include "dostext.h"
-#include "memreserve.h"
-#include "progkit.h"
+#include "common/dostext.h"
+#include "common/memreserve.h"
+#include "common/progkit.h"
 
 static const size_t PieceMax = 1 << 16;     // the most of a line read at once
 static const size_t NoteBufSize = 1 << 16;

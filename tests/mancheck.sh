@@ -52,8 +52,8 @@ calls='Fatal(About|Sys|Line|InRecord|InLine)?|Warn|WriteNewRecord|ReadBytes|Pass
     sed -e ':a' -e '/[(,]$/{N;s/\n *//;ba}' $lxsrc | grep -oE "($calls)\([^\"]*$lit|^ *: $lit"
     # The CSV reader's fault texts, but those of the kinds that the import
     # reports with a message of its own.
-    own=$(grep -oE 'Fault\.Kind == Csv[A-Za-z0-9]+' "$src"/lxport/import/csvimport.cpp | sed 's/.*== //')
-    awk '/^const char \*GetCsvFaultText/,/^}/' "$src"/lxport/import/csvread.cpp |
+    own=$(grep -oE 'Fault\.Kind == Csv[A-Za-z0-9]+' "$src"/lxport/csv/csvimport.cpp | sed 's/.*== //')
+    awk '/^const char \*GetCsvFaultText/,/^}/' "$src"/lxport/csv/csvread.cpp |
         awk -v own=" $(echo $own) " '/case Csv/ { k = $2; sub(":", "", k) }
             /return "/ && k != "" && index(own, " " k " ") == 0 { print; k = "" }'
 } | sed 's/^[^"]*"//; s/"[^"]*$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"

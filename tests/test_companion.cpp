@@ -162,19 +162,18 @@ TEST_P(Companion, RunsTheFormOrSaysItIsMissing)
     if (c.Args[0] == "--xlsx")
         GTEST_SKIP() << "this build has no workbook form: LXPORT_XLSX is off";
 #endif
-    ScratchDir Want;
+    ScratchDir Want, Dir;
     Outcome Expected = RunIn(Want, LXPORT_FORMS_BIN, c);
     ASSERT_EQ(Expected.Run.Status, 0) << Expected.Run.Err;
     if (Place == Alone && IsCompanionForm(c)) {
         Expected.Run.Status = 1;
         Expected.Run.Out = "";
-        Expected.Run.Err = c.NeedsIcal
-            ? "lxport: this lxport was built without libical: it cannot read iCalendar\n"
-            : "lxport: --xlsx: this lxport is built without the workbook form\n";
+        std::string Folder = Dir / "progs";
+        Expected.Run.Err = "lxport: lxport-forms not found beside lxport in " + Folder
+                           + " or in " + Folder + "/" LXPORT_FORMS_DIR "\n";
         Expected.Files = {"in.data", "in.gdb"};
         Expected.NewFile = "";
     }
-    ScratchDir Dir;
     Outcome Got = RunIn(Dir, LayOut(Dir, Place), c);
     EXPECT_EQ(Got.Run.Status, Expected.Run.Status);
     EXPECT_EQ(Got.Run.Err, Expected.Run.Err);
@@ -208,6 +207,60 @@ TEST(Companion, LxportLinksNoFormLibrary)
     for (const char *pLib : {"libxlsxwriter", "libical", "libicu", "libexpat", "libminizip",
                              "libcrypto", "libz."})
         EXPECT_EQ(Libs.find(pLib), std::string::npos) << pLib << " in\n" << Libs;
+}
+// lxport hands the command line over before it checks the options
+// together, so that both programs refuse a wrong one alike.
+TEST(Companion, BothProgramsCheckTheZone)
+{
+#ifndef LXPORT_ICAL
+    GTEST_SKIP() << "lxport was built without libical (libical-dev): it reads no calendar";
+#endif
+    ScratchDir Dir;
+    WriteFile(Dir / "in.adb", BuildAdb({}));
+    WriteFile(Dir / "in.ics", Calendar);
+    for (const char *pProgram : {LXPORT_BIN, LXPORT_FORMS_BIN}) {
+        RunResult r = RunProgram({pProgram, "--ics", "--timezone=Nowhere/Zone", "in.adb",
+                                  "in.ics", "out.adb"}, Dir.Path);
+        EXPECT_EQ(r.Status, 2) << pProgram;
+        EXPECT_EQ(r.Err.substr(0, r.Err.find('\n') + 1),
+                  "lxport: unknown time zone: Nowhere/Zone\n") << pProgram;
+        EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"in.adb", "in.ics"}));
+    }
+}
+
+// lxport-forms runs only for the lxport of its own version, which
+// lxport tells it.
+TEST(Companion, RefusesAnotherVersion)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "in.gdb", NameDb({"Ann"}));
+    RunResult r = RunProgram({"/usr/bin/env", "LXPORT_HANDOVER=0.1", LXPORT_FORMS_BIN, "--csv",
+                              "in.gdb"}, Dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: lxport-forms " LXPORT_VERSION " cannot run for lxport 0.1: install "
+                     "both from one build\n");
+    EXPECT_EQ(r.Out, "");
+}
+
+// Under an address space too small for the forms' libraries the hand-over
+// says so in lxport's words, where the loader would end lxport-forms
+// with its own; every other form runs as ever.
+TEST(Companion, SaysWhenTheLimitIsTooSmallForTheForms)
+{
+    std::string Why;
+    if (!CanLimitAddressSpace(&Why))
+        GTEST_SKIP() << Why;
+    ScratchDir Dir;
+    WriteFile(Dir / "in.gdb", NameDb({"Ann"}));
+    RunExtras Limited;
+    Limited.AddressSpace = size_t(32) << 20;
+    RunResult r = RunProgram({LXPORT_BIN, "--xlsx", "in.gdb"}, Dir.Path, "", Limited);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: the workbook form and the calendar import need 64 MB of address "
+                     "space; the limit (ulimit -v) is 32768 KB\n");
+    EXPECT_EQ(r.Out, "");
+    r = RunProgram({LXPORT_BIN, "--csv", "in.gdb"}, Dir.Path, "", Limited);
+    EXPECT_EQ(r.Status, 0) << r.Err;
 }
 #else
 TEST(Companion, NotBuilt)

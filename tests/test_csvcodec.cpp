@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "export/csvwrite.h"
+#include "csv/csvwrite.h"
 #include "values/values.h"
-#include "import/csvread.h"
-#include "values/cp850.h"
+#include "csv/csvread.h"
+#include "text/cp850.h"
 #include "gdb/fatal.h"
 
 namespace {

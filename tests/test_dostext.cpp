@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dostext.h"
+#include "common/dostext.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gdb/fatal.h"
-#include "values/cp850.h"
+#include "text/cp850.h"
 #include "values/sheetvalue.h"
 #include "values/values.h"
 

@@ -1,12 +1,12 @@
 // fatal.cpp -- the fatal-error exit and small services.
-#include "fatal.h"
+#include "gdb/fatal.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "memreserve.h"
-#include "progkit.h"
+#include "common/memreserve.h"
+#include "common/progkit.h"
 
 std::string FormatText(const char *Fmt, va_list Args)
 {
@@ -142,4 +142,10 @@ void CheckStdout()
         FatalSys(AboutNone, Err, "error writing standard output");
     if (Err)
         FatalAbout(AboutNone, "error writing standard output");
+}
+
+void CheckOutput(FILE *pOut)
+{
+    if (ferror(pOut))
+        FatalSys(AboutNone, errno, "error writing standard output");
 }

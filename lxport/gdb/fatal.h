@@ -114,4 +114,8 @@ std::string FormatText(const char *Fmt, va_list Args) __attribute__((format(prin
 // Ends the run with a fatal error once a write to standard output failed.
 void CheckStdout();
 
+// Ends the run with "error writing standard output" once a write to pOut
+// has failed.
+void CheckOutput(FILE *pOut);
+
 #endif

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fatal.h"
-#include "gdb.h"
+#include "gdb/fatal.h"
+#include "gdb/gdb.h"
 
 const char *const FldTypes[FldTypeCnt] = {
     "bytebool ", "wordbool ", "string   ", "phone    ", "number   ",

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "format.h"
+#include "gdb/format.h"
 
 struct LookupEntry {
     uint16_t Size;       // the record's Length; 0: no such record

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "index.h"
-#include "fatal.h"
+#include "gdb/index.h"
+#include "gdb/fatal.h"
 
 // Storage grows past the number that needs it by this many entries.
 static const int32_t IndexGrowth = 50;

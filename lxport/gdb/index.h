@@ -3,7 +3,7 @@
 #ifndef GDB_INDEX_H
 #define GDB_INDEX_H
 
-#include "gdb.h"
+#include "gdb/gdb.h"
 
 // Counts the record whose 6-byte header is pHdr, found at Offset, in the
 // table of its type.

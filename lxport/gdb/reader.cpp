@@ -8,10 +8,10 @@
 #include <new>
 #include <sys/stat.h>
 
-#include "fatal.h"
-#include "gdb.h"
-#include "index.h"
-#include "progkit.h"
+#include "gdb/fatal.h"
+#include "gdb/gdb.h"
+#include "gdb/index.h"
+#include "common/progkit.h"
 
 const uint8_t FileId[4] = {'h', 'c', 'D', 0};
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
-#include "importsteps.h"
-#include "values/cp850.h"
+#include "import/importsteps.h"
+#include "text/cp850.h"
 #include "values/sheetvalue.h"
 
 static const size_t MaxCatField = 128;   // longer category texts are not merged

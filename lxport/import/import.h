@@ -12,28 +12,9 @@
 
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
-#include "import/csvread.h"
-#include "values/charsets.h"
+#include "gdb/gdbout.h"
+#include "text/charsets.h"
 #include "values/values.h"
-
-// The new database file while it is written.  A file with no lookup table
-// is opened again by a scan, whose table has one entry for every type and
-// number up to each type's highest number, and one for itself; the counts
-// here let every record be refused that such a table could not describe.
-// Table is that table, counted as the records are written.
-struct InputPlace;
-
-struct GdbOut {
-    FILE *f = nullptr;
-    const InputPlace *pPlace = nullptr;  // the input's record being written; null: none
-    uint32_t Offset = 0;                 // where the next record starts
-    int32_t TrueSize[LookupRec] = {};    // per type: highest number + 1
-    int32_t EntryCnt = 1;                // the table's own entry
-    WrittenTable Table;
-    // Per data record number: the last one written breaks the export's
-    // rule of one note, as the source's data fields read it.
-    std::vector<bool> NoteRuleBroken;
-};
 
 // What the import is asked for.
 struct ImportOpts {
@@ -94,50 +75,11 @@ struct InputPlace {
     bool Utf8Opt = false;                // names in messages in UTF-8
 };
 
-// Appends Length bytes of pRec, a whole record, unless the new file's
-// lookup table could not describe it; pFailMsg reports a short write.
-void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg);
-
-// The new database file while it is written: a temporary file in the
-// folder of the file that OutName stands for.
-struct NewDbFile {
-    FILE *f = nullptr;
-    std::vector<char> Buf;           // f's buffer, while f is open
-    const char *pOutName = nullptr;  // as given, for messages
-    std::string FinalPath;           // the output, its symbolic links followed
-    std::string TempPath;            // ".lxport.XXXXXX" beside FinalPath
-    bool Replaces = false;           // a file of that name exists
-    unsigned OldMode = 0;            // and has these permission bits (rwx only)
-};
-
-// Creates the temporary file for OutName, with the read, write and
-// execute bits of the file it will replace, and removes it again when a
-// signal ends the run.  An output that exists and is not a regular file,
-// or that this user may not write, is refused, and so are a dangling link
-// and a link that the kernel would not follow for this user.
-void CreateNewDb(NewDbFile *pNew, const char *OutName);
-// Creates a temporary file in the folder pFolder for a program that
-// writes a file by its name (TempPath), such as the workbook library; it
-// is removed again when a signal ends the run, and by DiscardNewDb.
-void CreateTempFile(NewDbFile *pNew, const char *pFolder);
-// Flushes the file, closes it and renames it to the output.
-void CommitNewDb(NewDbFile *pNew);
-// Closes the file and removes it unless it was committed; the signals
-// get back their earlier actions.  Runs on every way out of an import.
-void DiscardNewDb(NewDbFile *pNew);
-
-// The lookup entries the new file's table gains when record Number of
-// Type is written.
-int32_t EntriesGained(const GdbOut *pOut, uint8_t Type, int32_t Number);
-
-// The header the new file starts with: the source's, 25 bytes long
-// whatever its Length said, and without a lookup table.
-void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr);
-
 // Writes the signature, a provisional header and every source record up
 // to the lookup table, but those of the types whose bit (1 << type) is
 // set in LeaveOutTypes; the category record is held back in *pCatRec.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes);
+
 // An import while it runs: the new file, the counts of what it holds and
 // the header it gets at the end.  The new file is the caller's, which
 // discards it on every way out.
@@ -172,12 +114,5 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
 // Writes the category record and the final header, checks that the file
 // opens and gives it its name.
 void FinishImport(ImportRun *pRun);
-
-// Writes the complete new database into *pNew, which CreateNewDb made,
-// and gives it the output's name; on any failure a file of that name is
-// left as it was, and the caller discards *pNew.  Messages go through
-// *pReport, which the import gives the record it reads.
-void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts,
-                MsgReport *pReport);
 
 #endif

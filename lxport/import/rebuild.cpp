@@ -9,75 +9,7 @@
 #include <memory>
 
 #include "gdb/fatal.h"
-#include "importsteps.h"
-
-int32_t EntriesGained(const GdbOut *pOut, uint8_t Type, int32_t Number)
-{
-    if (Type < LookupRec && Number + 1 > pOut->TrueSize[Type])
-        return Number + 1 - pOut->TrueSize[Type];
-    return 0;
-}
-
-// Counts the record about to start at pOut's offset into the table that
-// the reopened file's scan will build, and refuses it when that table
-// could not describe it.  The number is taken unsigned: a negative one,
-// which no entry can stand for, is as far past the table as it gets.
-static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
-{
-    uint8_t Type = pHdr[RecTypeOff];
-    int32_t Grown = EntriesGained(pOut, Type, GetLeWord(pHdr + RecNumberOff));
-    if (pOut->EntryCnt + Grown > MaxLookupEntries || pOut->Offset >= MaxRecordSeek) {
-        const InputPlace *pPlace = pOut->pPlace;
-        if (pPlace && pPlace->CsvLine)
-            FatalLine(pPlace->CsvLine, "new database too large for lookup table");
-        if (pPlace)
-            FatalAbout(AboutInput, "new database too large for lookup table in record %d",
-                       pPlace->InpRecNum);
-        FatalAbout(AboutOutput, "new database too large for lookup table");
-    }
-    if (Grown) {
-        pOut->TrueSize[Type] += Grown;
-        pOut->EntryCnt += Grown;
-    }
-}
-
-// Writes a record of HdrCnt + BodyCnt bytes, the first HdrCnt at pHdr
-// (its header, which says what it is), the others at pBody.
-static void WriteRecordParts(GdbOut *pOut, const uint8_t *pHdr, size_t HdrCnt,
-                             const uint8_t *pBody, size_t BodyCnt, const char *pFailMsg)
-{
-    CountNewRecord(pOut, pHdr);
-    CountWrittenRecord(&pOut->Table, pHdr, HdrCnt + BodyCnt, pOut->Offset);
-    if (fwrite(pHdr, HdrCnt, 1, pOut->f) != 1
-        || (BodyCnt > 0 && fwrite(pBody, BodyCnt, 1, pOut->f) != 1))
-        FatalSys(AboutOutput, errno, "%s", pFailMsg);
-    pOut->Offset += static_cast<uint32_t>(HdrCnt + BodyCnt);
-}
-
-void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg)
-{
-    WriteRecordParts(pOut, pRec, Length, nullptr, 0, pFailMsg);
-}
-
-void MakeNewHeader(const Gdb *pDb, uint8_t *pHdr)
-{
-    memcpy(pHdr, pDb->Hdr, DbHeaderSize);
-    PutLeWord(pHdr + RecLengthOff, DbHeaderSize);
-    PutLeLong(pHdr + HdrLookupSeekOff, 0);
-}
-
-// Keeps whether the data record pRec, about to be written, breaks the
-// rule of one note: the new file's table names the last record of each
-// number.  A number that no table can hold is left to the table's check.
-static void KeepNoteVerdict(GdbOut *pOut, const uint8_t *pRec, bool Broken)
-{
-    int16_t Nbr = GetLeShort(pRec + RecNumberOff);
-    if (Nbr < 0 || Nbr >= MaxLookupEntries)
-        return;
-    if (size_t(Nbr) >= pOut->NoteRuleBroken.size())
-        pOut->NoteRuleBroken.resize(size_t(Nbr) + 1, false);
-    pOut->NoteRuleBroken[size_t(Nbr)] = Broken;
-}
+#include "import/importsteps.h"
 
 // True when the lookup table names another copy of the record that
 // starts at Offset: one of its type and number that lies elsewhere.
@@ -135,6 +67,7 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
         WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
     }
 }
+
 
 // Adds Cnt to the header's count of lookup entries, which stays within
 // its 16 bits.
@@ -288,11 +221,13 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
     // only read for its faults.
     if (pFaults && pFaults->Cnt)
         return;
-    pRun->Out.pPlace = &Place;
+    pRun->Out.PlaceLine = Place.CsvLine;
+    pRun->Out.PlaceRec = Place.CsvLine ? 0 : Place.InpRecNum;
     WriteNotes(pDb, &pRun->Out, &pRun->NoteNo, pDataArray, pRun->NewHdr);
     KeepNoteVerdict(&pRun->Out, pRun->Rec.data(), false);
     WriteNewRecord(&pRun->Out, pRun->Rec.data(), pRun->Rec.size(), "Write of new record failed");
-    pRun->Out.pPlace = nullptr;
+    pRun->Out.PlaceLine = 0;
+    pRun->Out.PlaceRec = 0;
     pRun->DataRecNo++;
     CountEntries(pRun->NewHdr, 1);
 }
@@ -315,58 +250,4 @@ void FinishImport(ImportRun *pRun)
         FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
     CheckNewDbOpens(pRun);
     CommitNewDb(pRun->pNew);
-}
-
-void ImportData(Gdb *pDb, FILE *InCDF, NewDbFile *pNew, const ImportOpts &Opts,
-                MsgReport *pReport)
-{
-    ImportRun Run;
-    StartImport(pDb, pNew, Opts.ReplaceOpt, pReport, &Run);
-    uint16_t InpRecNum = 1;
-    CsvInput Csv;
-    CsvColumns Cols;
-    InputFaults Faults;
-    if (Opts.CsvOpt) {
-        AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, InCDF); });
-        SetCsvSeparator(&Csv, Opts.Separator ? Opts.Separator : GuessCsvSeparator(&Csv));
-        // Without its heading row a CSV file names no column, and with
-        // --replace an empty one would silently leave no records.
-        if (!ReadCsvHeading(pDb, &Csv, Opts.Encoding, &Cols, &Faults))
-            FatalAbout(AboutInput, "no heading row: the input is empty");
-    }
-    InputPlace Place;
-    Place.pCols = &Cols;
-    // CSV messages show names in UTF-8 whatever the input's encoding.
-    Place.Utf8Opt = Opts.CsvOpt || Opts.Encoding == EncUtf8;
-    FieldData *pDataArray = Run.DataArray.data();
-    bool Utf8Told = false;
-    // One line buffer for the whole import, as long as its longest line.
-    std::string Line;
-    // The record being read is the one each message names: a
-    // comma-delimited record by its number, its line; a CSV record by the
-    // line where it starts, once read.
-    for (;;) {
-        Place.InpRecNum = InpRecNum;
-        pReport->Line = Opts.CsvOpt ? 0 : InpRecNum;
-        int16_t Got = Opts.CsvOpt ? ImportCsvRecord(pDb, &Csv, &Cols, pDataArray, &Place.CsvLine,
-                                                    &Faults)
-                                  : ImportRecord(pDb, InCDF, &Line, pDataArray);
-        InpRecNum++;
-        if (!Got)
-            break;
-        if (Opts.CsvOpt)
-            pReport->Line = Place.CsvLine;
-        if (!Opts.CsvOpt && Opts.Encoding == EncUtf8)
-            ConvertUtf8Texts(pDb, pDataArray);
-        if (!Opts.CsvOpt && Opts.WarnUtf8Opt && !Utf8Told && HasUtf8Texts(pDb, pDataArray)) {
-            Warn(pReport, AboutInput, "a text reads as UTF-8 but is taken as code page 850; "
-                 "give --encoding=utf-8 if the file is UTF-8");
-            Utf8Told = true;
-        }
-        AddImportRecord(pDb, &Run, Place, Opts.CsvOpt ? &Faults : nullptr);
-    }
-    pReport->Line = 0;
-    if (Faults.Cnt)
-        FailInput(&Faults);
-    FinishImport(&Run);
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
-#include "importsteps.h"
-#include "values/cp850.h"
+#include "import/importsteps.h"
+#include "text/cp850.h"
 
 static const size_t InitialDataSize = 200;
 // Length counts the 6 header bytes too, in 16 bits.

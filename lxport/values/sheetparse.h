@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sheetvalue.h"
+#include "values/sheetvalue.h"
 
 // Times: H:MM, HH:MM, H:MM:SS or HH:MM:SS with the seconds 00, each with
 // an optional AM or PM in any case, after a space or not (hours 1 to 12

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
-#include "values/cp850.h"
+#include "text/cp850.h"
 #include "values/datetext.h"
 
 // Sets *pMsg from the printf format and returns false.

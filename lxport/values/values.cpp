@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gdb/fatal.h"
-#include "values.h"
+#include "values/values.h"
 #include "values/datetext.h"
 #include "values/sheetvalue.h"
 

@@ -2,7 +2,7 @@
 // the appointment book's calendar.
 #include "xlsx/xlsxdate.h"
 
-#include "adb/adbitem.h"
+#include "book/adbitem.h"
 
 // The day before the 1900 system's day 1, and the 1904 system's day 0.
 static const AdbDate Start1900 = {1899, 12, 31};

@@ -13,12 +13,12 @@
 
 #include <xlsxwriter.h>
 
-#include "adb/adbexport.h"
-#include "adb/adbitem.h"
-#include "export/export.h"
+#include "book/book.h"
+#include "book/adbitem.h"
+#include "values/cells.h"
 #include "gdb/fatal.h"
-#include "import/import.h"
-#include "values/cp850.h"
+#include "gdb/gdbout.h"
+#include "text/cp850.h"
 #include "values/sheetvalue.h"
 #include "values/values.h"
 #include "xlsx/xlsx.h"

@@ -1,0 +1,605 @@
+// icsread.cpp -- the items of an iCalendar calendar, parsed by libical
+// (unfolding, escaping, parameters, time zones), in the book's terms.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <strings.h>
+#include <ctime>
+#include <memory>
+
+#include <libical/ical.h>
+
+#include "ics/bookitem.h"
+#include "ics/icsrule.h"
+#include "gdb/fatal.h"
+#include "text/cp850.h"
+
+// What the application's card buffers hold, taken to include the NUL;
+// a note holds what a note record of the database format holds.
+static const size_t MaxDescription = 51;
+static const size_t MaxLocation = 19;
+static const size_t MaxNote = 32767;
+static const int MaxLeadTime = 1439;
+static const int FirstYear = 1900, LastYear = 2154;
+
+// libical gives null for a text it does not have.
+static const char *NonNull(const char *pText)
+{
+    return pText ? pText : "";
+}
+
+// The name of a component's kind; libical knows none for a component of
+// a name of its own.
+static const char *GetComponentName(icalcomponent *pComp)
+{
+    const char *pName = icalcomponent_kind_to_string(icalcomponent_isa(pComp));
+    return pName ? pName : "component of another name";
+}
+
+bool IsKnownIcsZone(const char *pZone)
+{
+    return !pZone || icaltimezone_get_builtin_timezone(pZone) != nullptr;
+}
+
+void ReportDropped(const IcsImportOpts &Opts, const std::string &Uid, const std::string &What)
+{
+    if (Opts.StrictOpt)
+        FatalAbout(AboutInput, "item %s: %s cannot be kept in an appointment book (--strict)",
+                   Uid.c_str(), What.c_str());
+    Warn(Opts.pReport, AboutInput, "item %s: %s left out", Uid.c_str(), What.c_str());
+}
+
+// The text of a property of the item as code page 850.
+static std::string GetCp850(const IcsItemCtx &Ctx, const char *pProp, const char *pUtf8)
+{
+    std::string Utf8 = pUtf8 ? pUtf8 : "";
+    std::string Text;
+    size_t BadOff;
+    uint32_t BadChar;
+    if (Cp850FromUtf8(Utf8, &Text, &BadOff, &BadChar))
+        return Text;
+    if (BadChar == NotUtf8Char)
+        FatalAbout(AboutInput,
+                   "item %s: %s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
+                   Ctx.Uid.c_str(), pProp, unsigned(uint8_t(Utf8[BadOff])), BadOff + 1);
+    uint8_t Lead = static_cast<uint8_t>(Utf8[BadOff]);
+    size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+    FatalAbout(AboutInput, "item %s: %s: character U+%04X (\"%s\") has no code in code page 850",
+               Ctx.Uid.c_str(), pProp, unsigned(BadChar), Utf8.substr(BadOff, CharLen).c_str());
+}
+
+// Cuts Text to Max characters, naming what goes.
+static void LimitText(const IcsItemCtx &Ctx, const char *pProp, size_t Max, std::string *pText)
+{
+    if (pText->size() <= Max)
+        return;
+    char Buf[96];
+    snprintf(Buf, sizeof Buf, "%s past its first %zu characters", pProp, Max);
+    ReportDropped(*Ctx.pOpts, Ctx.Uid, Buf);
+    pText->resize(Max);
+}
+
+// libical keeps an X- property's value as written; a writer that takes
+// it for TEXT escapes its commas and semicolons, which are undone here.
+bool GetXProp(icalcomponent *pComp, const char *pName, std::string *pValue)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(pComp, ICAL_X_PROPERTY)) {
+        const char *pXName = icalproperty_get_x_name(p);
+        if (!pXName || strcasecmp(pXName, pName) != 0)
+            continue;
+        const char *pRaw = icalproperty_get_x(p);
+        pValue->clear();
+        for (const char *q = pRaw ? pRaw : ""; *q; q++) {
+            if (*q == '\\' && (q[1] == ',' || q[1] == ';' || q[1] == '\\'))
+                q++;
+            *pValue += *q;
+        }
+        return true;
+    }
+    return false;
+}
+
+// An X-HP100LX-* flag: TRUE or FALSE; otherwise Default, and said so.
+static bool GetXBool(const IcsItemCtx &Ctx, const char *pName, bool Default)
+{
+    std::string ValueText;
+    const char *pValue = GetXProp(Ctx.pComp, pName, &ValueText) ? ValueText.c_str() : nullptr;
+    if (!pValue)
+        return Default;
+    if (strcasecmp(pValue, "TRUE") == 0)
+        return true;
+    if (strcasecmp(pValue, "FALSE") == 0)
+        return false;
+    ReportDropped(*Ctx.pOpts, Ctx.Uid, std::string(pName) + " value \"" + pValue + "\"");
+    return Default;
+}
+
+// An X-HP100LX-* number from 0 to Max; -1 when absent or not such a number.
+static long GetXNumber(const IcsItemCtx &Ctx, const char *pName, long Max)
+{
+    std::string ValueText;
+    const char *pValue = GetXProp(Ctx.pComp, pName, &ValueText) ? ValueText.c_str() : nullptr;
+    if (!pValue)
+        return -1;
+    char *pEnd;
+    long n = strtol(pValue, &pEnd, 10);
+    if (*pValue < '0' || *pValue > '9' || *pEnd || n > Max) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, std::string(pName) + " value \"" + pValue + "\"");
+        return -1;
+    }
+    return n;
+}
+
+// The wall-clock date and time of t: a floating time or a date as it is,
+// a zoned or UTC time in the zone the import is asked for, else the
+// host's.  Seconds are dropped.
+WallTime GetWallTime(const IcsItemCtx &Ctx, icaltimetype t)
+{
+    if (!t.is_date && t.zone) {
+        icaltimezone *pFrom = const_cast<icaltimezone *>(t.zone);
+        if (Ctx.pZone) {
+            t = icaltime_convert_to_zone(t, Ctx.pZone);
+        } else {
+            time_t Secs = icaltime_as_timet_with_zone(t, pFrom);
+            struct tm Local;
+            if (localtime_r(&Secs, &Local)) {
+                t.year = Local.tm_year + 1900;
+                t.month = Local.tm_mon + 1;
+                t.day = Local.tm_mday;
+                t.hour = Local.tm_hour;
+                t.minute = Local.tm_min;
+            }
+        }
+    }
+    WallTime Wall;
+    Wall.Date = AdbDate{t.year, t.month, t.day};
+    Wall.Minutes = t.is_date ? -1 : t.hour * 60 + t.minute;
+    return Wall;
+}
+
+static bool IsBookYear(const AdbDate &Date)
+{
+    return Date.Year >= FirstYear && Date.Year <= LastYear;
+}
+
+// A time given with a TZID that names no zone the calendar or the system
+// knows is read as a wall-clock time, and said so.
+static void CheckZone(const IcsItemCtx &Ctx, icalproperty *pProp, icaltimetype t)
+{
+    if (!pProp || t.zone || t.is_date)
+        return;
+    icalparameter *pTzid = icalproperty_get_first_parameter(pProp, ICAL_TZID_PARAMETER);
+    if (pTzid)
+        ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                      std::string("time zone \"") + NonNull(icalparameter_get_tzid(pTzid))
+                          + "\", which names no known zone,");
+}
+
+// The first VALARM's trigger as a lead time before the start; the others
+// are named.
+static void ReadAlarm(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
+{
+    int Cnt = icalcomponent_count_components(Ctx.pComp, ICAL_VALARM_COMPONENT);
+    if (Cnt == 0)
+        return;
+    if (pItem->Kind != KindAppointment) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                      pItem->Kind == KindEvent ? "VALARM (an event has no alarm)"
+                                               : "VALARM (a to-do has no alarm)");
+        return;
+    }
+    if (Cnt > 1)
+        ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                      std::to_string(Cnt - 1) + (Cnt == 2 ? " VALARM after the first"
+                                                          : " VALARMs after the first"));
+    icalcomponent *pAlarm = icalcomponent_get_first_component(Ctx.pComp, ICAL_VALARM_COMPONENT);
+    icalproperty *pTrigger = icalcomponent_get_first_property(pAlarm, ICAL_TRIGGER_PROPERTY);
+    long Lead = -1;
+    if (pTrigger) {
+        icaltriggertype Trigger = icalproperty_get_trigger(pTrigger);
+        icalparameter *pRelated =
+            icalproperty_get_first_parameter(pTrigger, ICAL_RELATED_PARAMETER);
+        bool FromEnd = pRelated && icalparameter_get_related(pRelated) == ICAL_RELATED_END;
+        if (!icaltime_is_null_time(Trigger.time)) {
+            // An alarm at a time of its own (in UTC) says a lead time only
+            // for a start that is not floating.
+            time_t At = icaltime_as_timet_with_zone(Trigger.time, icaltimezone_get_utc_timezone());
+            if (Start.zone) {
+                time_t From =
+                    icaltime_as_timet_with_zone(Start, const_cast<icaltimezone *>(Start.zone));
+                if (From >= At && (From - At) % 60 == 0)
+                    Lead = long(From - At) / 60;
+            }
+        } else if (!FromEnd) {
+            int Secs = icaldurationtype_as_int(Trigger.duration);
+            if (Secs <= 0 && Secs % 60 == 0)
+                Lead = -Secs / 60;
+        }
+    }
+    if (Lead < 0 || Lead > MaxLeadTime) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                      "VALARM (its TRIGGER is no lead time of 0 to 1439 minutes before the start)");
+        return;
+    }
+    pItem->Alarm = true;
+    pItem->LeadTime = static_cast<uint16_t>(Lead);
+}
+
+// Stored with CR LF line ends: LF and CR LF both become CR LF.
+static std::string StoreLineBreaks(const std::string &Text)
+{
+    std::string Out;
+    for (size_t i = 0; i < Text.size(); i++) {
+        if (Text[i] == '\n' && (i == 0 || Text[i - 1] != '\r'))
+            Out += '\r';
+        Out += Text[i];
+    }
+    return Out;
+}
+
+static void ReadTexts(const IcsItemCtx &Ctx, AdbItem *pItem)
+{
+    icalcomponent *pComp = Ctx.pComp;
+    pItem->Description = GetCp850(Ctx, "SUMMARY", icalcomponent_get_summary(pComp));
+    LimitText(Ctx, "SUMMARY", MaxDescription, &pItem->Description);
+    if (pItem->Kind != KindToDo) {
+        pItem->Location = GetCp850(Ctx, "LOCATION", icalcomponent_get_location(pComp));
+        LimitText(Ctx, "LOCATION", MaxLocation, &pItem->Location);
+    } else if (icalcomponent_get_first_property(pComp, ICAL_LOCATION_PROPERTY)) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, "LOCATION (a to-do has none)");
+    }
+    if (icalcomponent_get_first_property(pComp, ICAL_DESCRIPTION_PROPERTY)) {
+        pItem->HasNote = true;
+        pItem->Note =
+            StoreLineBreaks(GetCp850(Ctx, "DESCRIPTION", icalcomponent_get_description(pComp)));
+        LimitText(Ctx, "DESCRIPTION", MaxNote, &pItem->Note);
+    }
+    // The book keeps categories as one text, its names parted by ';'.
+    std::string Categories;
+    for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_CATEGORIES_PROPERTY); p;
+         p = icalcomponent_get_next_property(pComp, ICAL_CATEGORIES_PROPERTY)) {
+        std::string Names = GetCp850(Ctx, "CATEGORIES", icalproperty_get_categories(p));
+        for (char &c : Names)
+            if (c == ',')
+                c = ';';
+        if (!Categories.empty() && !Names.empty())
+            Categories += ';';
+        Categories += Names;
+    }
+    pItem->Category = Categories;
+}
+
+static bool ReadAppointment(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
+{
+    const BookDefaults &Defaults = *Ctx.pDefaults;
+    WallTime From = GetWallTime(Ctx, Start);
+    pItem->Start = From.Date;
+    // libical gives a DTEND of its own to an item without DTEND and
+    // DURATION: its start.
+    icaltimetype End = icalcomponent_get_dtend(Ctx.pComp);
+    CheckZone(Ctx, icalcomponent_get_first_property(Ctx.pComp, ICAL_DTEND_PROPERTY), End);
+    int32_t DayCnt = 0;
+    bool HasEnd = !icaltime_is_null_time(End)
+                  && (icalcomponent_get_first_property(Ctx.pComp, ICAL_DTEND_PROPERTY)
+                      || icalcomponent_get_first_property(Ctx.pComp, ICAL_DURATION_PROPERTY));
+    WallTime To;
+    if (HasEnd) {
+        To = GetWallTime(Ctx, End);
+        DayCnt = DaysBetween(To.Date, From.Date);
+    }
+    if (Start.is_date) {
+        pItem->Kind = KindEvent;
+        pItem->WeekView = GetXBool(Ctx, "X-HP100LX-WEEK-VIEW", Defaults.EventWeekView);
+        pItem->MonthView = GetXBool(Ctx, "X-HP100LX-MONTH-VIEW", Defaults.EventMonthView);
+        // A DATE-valued end is the day after the last.
+        DayCnt = HasEnd ? DayCnt - 1 : 0;
+    } else {
+        pItem->Kind = KindAppointment;
+        pItem->WeekView = GetXBool(Ctx, "X-HP100LX-WEEK-VIEW", Defaults.ApptWeekView);
+        pItem->MonthView = GetXBool(Ctx, "X-HP100LX-MONTH-VIEW", Defaults.ApptMonthView);
+        pItem->StartTime = From.Minutes;
+        pItem->EndTime = From.Minutes;
+        if (HasEnd && To.Minutes >= 0 && (DayCnt > 0 || (DayCnt == 0 && To.Minutes >= From.Minutes)))
+            pItem->EndTime = To.Minutes;
+        else if (HasEnd)
+            DayCnt = -1;
+        std::string EndText;
+    const char *pEnd = GetXProp(Ctx.pComp, "X-HP100LX-END", &EndText) ? EndText.c_str() : nullptr;
+        unsigned Hour, Minute;
+        char Rest;
+        if (pEnd && !HasEnd) {
+            if (sscanf(pEnd, "%2u:%2u%c", &Hour, &Minute, &Rest) == 2 && Hour < 24 && Minute < 60)
+                pItem->EndTime = int(Hour * 60 + Minute);
+            else
+                ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                              std::string("X-HP100LX-END value \"") + pEnd + "\"");
+        }
+        long Lead = GetXNumber(Ctx, "X-HP100LX-LEADTIME", 0xFFFF);
+        pItem->LeadTime = static_cast<uint16_t>(Lead >= 0 ? Lead : Defaults.LeadTime);
+    }
+    if (DayCnt < 0 || DayCnt > 0xFFFF) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, "DTEND (not after DTSTART)");
+        DayCnt = 0;
+    }
+    pItem->DayCnt = static_cast<uint16_t>(DayCnt);
+    pItem->End = AddDays(pItem->Start, DayCnt);
+    ReadAlarm(Ctx, Start, pItem);
+    return true;
+}
+
+// "1" to "9" from PRIORITY, unless X-HP100LX-PRIORITY gives the stored
+// text itself.
+static void ReadPriority(const IcsItemCtx &Ctx, AdbItem *pItem)
+{
+    std::string RawText;
+    const char *pRaw =
+        GetXProp(Ctx.pComp, "X-HP100LX-PRIORITY", &RawText) ? RawText.c_str() : nullptr;
+    if (pRaw) {
+        pItem->Priority = GetCp850(Ctx, "X-HP100LX-PRIORITY", pRaw);
+        LimitText(Ctx, "X-HP100LX-PRIORITY", 2, &pItem->Priority);
+        return;
+    }
+    if (!icalcomponent_get_first_property(Ctx.pComp, ICAL_PRIORITY_PROPERTY))
+        return;
+    int Priority = icalproperty_get_priority(
+        icalcomponent_get_first_property(Ctx.pComp, ICAL_PRIORITY_PROPERTY));
+    if (Priority >= 1 && Priority <= 9)
+        pItem->Priority = std::string(1, char('0' + Priority));
+}
+
+static bool ReadToDo(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
+{
+    pItem->Kind = KindToDo;
+    icaltimetype Due = icalcomponent_get_due(Ctx.pComp);
+    CheckZone(Ctx, icalcomponent_get_first_property(Ctx.pComp, ICAL_DUE_PROPERTY), Due);
+    bool HasDue = !icaltime_is_null_time(Due);
+    if (!icaltime_is_null_time(Start))
+        pItem->Start = GetWallTime(Ctx, Start).Date;
+    else if (HasDue)
+        pItem->Start = GetWallTime(Ctx, Due).Date;
+    else
+        pItem->Start = Ctx.pDefaults->Today;
+    long DueDays = GetXNumber(Ctx, "X-HP100LX-DUE-DAYS", 0xFFFF);
+    if (DueDays >= 0) {
+        pItem->DueN = static_cast<uint16_t>(DueDays);
+    } else if (HasDue) {
+        int32_t N = DaysBetween(GetWallTime(Ctx, Due).Date, pItem->Start) + 1;
+        if (N >= 1 && N <= 0xFFFF)
+            pItem->DueN = static_cast<uint16_t>(N);
+        else
+            ReportDropped(*Ctx.pOpts, Ctx.Uid, "DUE (before DTSTART)");
+    }
+    if (pItem->DueN != 0)
+        pItem->Due = AddDays(pItem->Start, pItem->DueN - 1);
+    ReadPriority(Ctx, pItem);
+    icalproperty *pStatus = icalcomponent_get_first_property(Ctx.pComp, ICAL_STATUS_PROPERTY);
+    icalproperty *pCompleted = icalcomponent_get_first_property(Ctx.pComp, ICAL_COMPLETED_PROPERTY);
+    pItem->CheckedOff = pStatus ? icalproperty_get_status(pStatus) == ICAL_STATUS_COMPLETED
+                                : pCompleted != nullptr;
+    if (pItem->CheckedOff && pCompleted)
+        pItem->CheckedOn = GetWallTime(Ctx, icalproperty_get_completed(pCompleted)).Date;
+    pItem->CarryForward = GetXBool(Ctx, "X-HP100LX-CARRY-FORWARD", Ctx.pDefaults->CarryForward);
+    ReadAlarm(Ctx, Start, pItem);
+    return true;
+}
+
+// A checked-off to-do related to a repeating one is one of its
+// occurrences; any other relation the book cannot hold.
+static void ReadRelation(const IcsItemCtx &Ctx, BookItem *pBook)
+{
+    icalproperty *pRel = icalcomponent_get_first_property(Ctx.pComp, ICAL_RELATEDTO_PROPERTY);
+    if (!pRel)
+        return;
+    if (pBook->Item.Kind == KindToDo && pBook->Item.CheckedOff && !pBook->Item.Repeats
+        && !icalcomponent_get_next_property(Ctx.pComp, ICAL_RELATEDTO_PROPERTY))
+        pBook->RelatedTo = NonNull(icalproperty_get_relatedto(pRel));
+    else
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, "RELATED-TO");
+}
+
+static bool AreBookDates(const AdbItem &Item)
+{
+    if (!IsBookYear(Item.Start) || (IsDate(Item.End) && !IsBookYear(Item.End)))
+        return false;
+    if (IsDate(Item.CheckedOn) && !IsBookYear(Item.CheckedOn))
+        return false;
+    return true;
+}
+
+// What libical could not read it leaves out, marked by X-LIC-ERROR: of an
+// item, it is named as left out; of the calendar itself or of another
+// component, such as a time zone, it ends the run.
+static void ReportParseErrors(icalcomponent *pComp, const IcsItemCtx *pCtx)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(pComp, ICAL_XLICERROR_PROPERTY)) {
+        const char *pText = icalproperty_get_xlicerror(p);
+        std::string Text = pText ? pText : "";
+        if (!pCtx)
+            FatalAbout(AboutInput, "damaged calendar: %s", Text.c_str());
+        ReportDropped(*pCtx->pOpts, pCtx->Uid, "what libical cannot read (" + Text + ")");
+    }
+    for (icalcomponent *pSub = icalcomponent_get_first_component(pComp, ICAL_ANY_COMPONENT); pSub;
+         pSub = icalcomponent_get_next_component(pComp, ICAL_ANY_COMPONENT)) {
+        icalcomponent_kind Kind = icalcomponent_isa(pSub);
+        if (pCtx || (Kind != ICAL_VEVENT_COMPONENT && Kind != ICAL_VTODO_COMPONENT))
+            ReportParseErrors(pSub, pCtx);
+    }
+}
+
+// One VEVENT or VTODO; false when the item is left out whole.
+static bool ReadItem(const IcsItemCtx &Ctx, BookItem *pBook)
+{
+    icalcomponent *pComp = Ctx.pComp;
+    bool IsToDo = icalcomponent_isa(pComp) == ICAL_VTODO_COMPONENT;
+    ReportParseErrors(pComp, &Ctx);
+    if (icalcomponent_get_first_property(pComp, ICAL_RECURRENCEID_PROPERTY)) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, "the whole item (it changes one occurrence of a repeat)");
+        return false;
+    }
+    icaltimetype Start = icalcomponent_get_dtstart(pComp);
+    CheckZone(Ctx, icalcomponent_get_first_property(pComp, ICAL_DTSTART_PROPERTY), Start);
+    if (!IsToDo && icaltime_is_null_time(Start))
+        FatalAbout(AboutInput, "item %s: a VEVENT without DTSTART", Ctx.Uid.c_str());
+    AdbItem *pItem = &pBook->Item;
+    if (IsToDo)
+        ReadToDo(Ctx, Start, pItem);
+    else
+        ReadAppointment(Ctx, Start, pItem);
+    if (!AreBookDates(*pItem)) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, "the whole item (a book holds the years 1900 to 2154)");
+        return false;
+    }
+    ReadTexts(Ctx, pItem);
+    ReadRepeat(Ctx, Start, pBook);
+    ReadRelation(Ctx, pBook);
+    return true;
+}
+
+// Each to-do related to a repeating to-do of the calendar becomes one of
+// its checked-off occurrences; a relation to anything else is named.
+static void FindSpawners(std::vector<BookItem> *pItems, const IcsImportOpts &Opts)
+{
+    std::map<std::string, size_t> Repeating;
+    for (size_t i = 0; i < pItems->size(); i++) {
+        const BookItem &Book = (*pItems)[i];
+        if (Book.Item.Kind == KindToDo && Book.Item.Repeats)
+            Repeating.emplace(Book.Uid, i);
+    }
+    for (BookItem &Book : *pItems) {
+        if (Book.RelatedTo.empty())
+            continue;
+        auto Found = Repeating.find(Book.RelatedTo);
+        if (Found == Repeating.end()) {
+            ReportDropped(Opts, Book.Uid, "RELATED-TO (no repeating to-do of that UID)");
+            continue;
+        }
+        Book.SpawnerIdx = int(Found->second);
+        Book.Item.IsStub = true;
+    }
+}
+
+using IcalHandle = std::unique_ptr<icalcomponent, void (*)(icalcomponent *)>;
+
+// *pPlace counts the components read, for those without a UID.
+static void ReadCalendarItems(icalcomponent *pCal, const BookDefaults &Defaults,
+                              const IcsImportOpts &Opts, icaltimezone *pZone,
+                              std::vector<BookItem> *pItems, size_t *pPlace)
+{
+    for (icalcomponent *pComp = icalcomponent_get_first_component(pCal, ICAL_ANY_COMPONENT); pComp;
+         pComp = icalcomponent_get_next_component(pCal, ICAL_ANY_COMPONENT)) {
+        icalcomponent_kind Kind = icalcomponent_isa(pComp);
+        IcsItemCtx Ctx;
+        Ctx.pComp = pComp;
+        Ctx.pDefaults = &Defaults;
+        Ctx.pOpts = &Opts;
+        Ctx.pZone = pZone;
+        if (Kind == ICAL_VTIMEZONE_COMPONENT)
+            continue;
+        const char *pUid = icalcomponent_get_uid(pComp);
+        ++*pPlace;
+        Ctx.Uid = pUid ? pUid : "#" + std::to_string(*pPlace) + " (without UID)";
+        if (Kind != ICAL_VEVENT_COMPONENT && Kind != ICAL_VTODO_COMPONENT) {
+            ReportDropped(Opts, Ctx.Uid,
+                          std::string("the whole ") + GetComponentName(pComp));
+            continue;
+        }
+        BookItem Book;
+        Book.Uid = Ctx.Uid;
+        if (ReadItem(Ctx, &Book))
+            AllocOrFatal("Out of memory", [&] { pItems->push_back(std::move(Book)); });
+    }
+}
+
+// libical takes a calendar cut short in its last line as whole: the
+// last line must end the calendar.
+static bool EndsCalendar(const std::string &Text)
+{
+    size_t End = Text.find_last_not_of(" \t\r\n");
+    static const char Last[] = "END:VCALENDAR";
+    size_t Len = sizeof Last - 1;
+    if (End == std::string::npos || End + 1 < Len)
+        return false;
+    size_t From = End + 1 - Len;
+    return strncasecmp(Text.c_str() + From, Last, Len) == 0
+           && (From == 0 || Text[From - 1] == '\n');
+}
+
+// How deep components may nest: a calendar holds a zone's rules or an
+// item's alarms at the third level.  libical parses and frees a nesting
+// by recursion, so a deeper one is refused before it is parsed.
+static const int MaxNesting = 16;
+
+static void CheckNesting(const std::string &Text)
+{
+    int Depth = 0;
+    size_t At = 0;
+    while (At < Text.size()) {
+        const char *pLine = Text.c_str() + At;
+        if (strncasecmp(pLine, "BEGIN:", 6) == 0) {
+            if (++Depth > MaxNesting)
+                FatalAbout(AboutInput, "not an iCalendar calendar a book can take: "
+                                       "components nested more than %d deep", MaxNesting);
+        } else if (strncasecmp(pLine, "END:", 4) == 0 && Depth > 0) {
+            Depth--;
+        }
+        size_t Next = Text.find('\n', At);
+        if (Next == std::string::npos)
+            break;
+        At = Next + 1;
+    }
+}
+
+// A zone's rules repeat once a year; libical expands a zone's rule from
+// its start whenever a time is turned into that zone, so a rule of
+// another frequency (every second since 1900) would never end.
+static void CheckZoneRules(icalcomponent *pCal)
+{
+    for (icalcomponent *pZone = icalcomponent_get_first_component(pCal, ICAL_VTIMEZONE_COMPONENT);
+         pZone; pZone = icalcomponent_get_next_component(pCal, ICAL_VTIMEZONE_COMPONENT))
+        for (icalcomponent *pPart = icalcomponent_get_first_component(pZone, ICAL_ANY_COMPONENT);
+             pPart; pPart = icalcomponent_get_next_component(pZone, ICAL_ANY_COMPONENT))
+            for (icalproperty *pRule = icalcomponent_get_first_property(pPart, ICAL_RRULE_PROPERTY);
+                 pRule; pRule = icalcomponent_get_next_property(pPart, ICAL_RRULE_PROPERTY))
+                if (icalproperty_get_rrule(pRule).freq != ICAL_YEARLY_RECURRENCE)
+                    FatalAbout(AboutInput, "damaged calendar: a time zone repeats a rule "
+                                           "other than yearly");
+}
+
+std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &Defaults,
+                                   const IcsImportOpts &Opts)
+{
+    if (Text.find('\0') != std::string::npos)
+        FatalAbout(AboutInput, "not an iCalendar calendar: it holds a NUL byte");
+    if (!EndsCalendar(Text))
+        FatalAbout(AboutInput, "not an iCalendar calendar, or one cut short: no whole VCALENDAR");
+    CheckNesting(Text);
+    icalerror_set_errors_are_fatal(0);
+    IcalHandle Root(icalparser_parse_string(Text.c_str()), icalcomponent_free);
+    icalerror_clear_errno();
+    if (!Root)
+        FatalAbout(AboutInput, "not an iCalendar calendar, or one cut short: no whole VCALENDAR");
+    ReportParseErrors(Root.get(), nullptr);
+    icaltimezone *pZone = Opts.pZone ? icaltimezone_get_builtin_timezone(Opts.pZone) : nullptr;
+    std::vector<BookItem> Items;
+    size_t Place = 0;
+    icalcomponent_kind Kind = icalcomponent_isa(Root.get());
+    if (Kind == ICAL_VCALENDAR_COMPONENT) {
+        CheckZoneRules(Root.get());
+        ReadCalendarItems(Root.get(), Defaults, Opts, pZone, &Items, &Place);
+    } else if (Kind == ICAL_XROOT_COMPONENT) {
+        for (icalcomponent *pCal = icalcomponent_get_first_component(Root.get(),
+                                                                     ICAL_VCALENDAR_COMPONENT);
+             pCal; pCal = icalcomponent_get_next_component(Root.get(), ICAL_VCALENDAR_COMPONENT)) {
+            CheckZoneRules(pCal);
+            ReadCalendarItems(pCal, Defaults, Opts, pZone, &Items, &Place);
+        }
+    } else {
+        FatalAbout(AboutInput, "not an iCalendar calendar: it begins with %s, not VCALENDAR",
+                   GetComponentName(Root.get()));
+    }
+    FindSpawners(&Items, Opts);
+    return Items;
+}
