@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 #include "forms.h"
 #include "gdb/fatal.h"
@@ -202,36 +203,6 @@ const ProgOpt *GetLxportOptions(size_t *pCnt)
     return LxportOptTable;
 }
 
-// --ics writes one calendar alone on standard output, from one book, or,
-// with three names, reads one into a new book.  Returns -1 when the
-// options go together, else the usage error's status.
-static int CheckIcsOptions(const LxportOpts &Opts)
-{
-    if (Opts.CsvOpt)
-        return FailUsage("--ics and --csv are two forms of the export: choose one");
-    if (Opts.StructOpt || Opts.NotesOpt)
-        return FailUsage("--ics writes the calendar alone: not with -s or -n");
-    if (Opts.EncodingOpt)
-        return FailUsage("--ics writes UTF-8: --encoding does not apply");
-    return -1;
-}
-
-// --xlsx writes one workbook alone on standard output, or reads one.
-// Returns -1 when the options go together, else the usage error's status.
-static int CheckXlsxOptions(const LxportOpts &Opts)
-{
-    if (Opts.CsvOpt || Opts.IcsOpt)
-        return FailUsage(Opts.CsvOpt ? "--xlsx and --csv are two forms: choose one"
-                                     : "--xlsx and --ics are two forms of the export: choose one");
-    if (Opts.StructOpt || Opts.NotesOpt)
-        return FailUsage("--xlsx writes or reads the workbook alone: not with -s or -n");
-    if (Opts.ImportOpt && Opts.ExportOpt)
-        return FailUsage("--xlsx with three names imports: not with -x");
-    if (Opts.EncodingOpt)
-        return FailUsage("--xlsx holds UTF-8: --encoding does not apply");
-    return -1;
-}
-
 // Sets *pEnc to the encoding that --encoding= names; false for none.
 static bool GetEncodingOpt(const char *pName, TextEncoding *pEnc)
 {
@@ -276,13 +247,13 @@ static int TakeOption(const ProgOpt &Opt, const char *pArg, const char *pValue,
         pOpts->NotesOpt = true;
         break;
     case OptCsv:
-        pOpts->CsvOpt = true;
+        pOpts->FormsGiven |= 1u << FormCsv;
         break;
     case OptXlsx:
-        pOpts->XlsxOpt = true;
+        pOpts->FormsGiven |= 1u << FormXlsx;
         break;
     case OptIcs:
-        pOpts->IcsOpt = true;
+        pOpts->FormsGiven |= 1u << FormIcs;
         break;
     case OptStrict:
         pOpts->StrictOpt = true;
@@ -390,31 +361,100 @@ int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
     return -1;
 }
 
+// What a command line gives, as bits, for the rules of CombinedOpts.
+enum {
+    GivenCsv = 1u << FormCsv,
+    GivenXlsx = 1u << FormXlsx,
+    GivenIcs = 1u << FormIcs,
+    GivenStruct = 1u << 4,
+    GivenNotes = 1u << 5,
+    GivenExport = 1u << 6,     // -x, or one name without -s and -n
+    GivenImport = 1u << 7,     // three names
+    GivenReplace = 1u << 8,
+    GivenEncoding = 1u << 9,
+    GivenWestern = 1u << 10,   // --encoding=cp1252 or latin1
+    GivenStrict = 1u << 11,
+    GivenZone = 1u << 12,
+    GivenUnknownZone = 1u << 13,
+    GivenSeparator = 1u << 14
+};
+
+// A combination of options the Unix form refuses: when every bit of All
+// is given, at least one of Any (if Any names any) and none of None.
+// The zone's message names the zone.
+struct OptsRule {
+    unsigned All, Any, None;
+    const char *pMsg;
+};
+
+// In the order they are checked: a command line wrong in several ways
+// gets the first message that applies.
+static const OptsRule CombinedOpts[] = {
+    {GivenReplace, 0, GivenImport, "--replace is for an import: give three names"},
+    {GivenXlsx | GivenCsv, 0, 0, "--xlsx and --csv are two forms: choose one"},
+    {GivenXlsx | GivenIcs, 0, 0, "--xlsx and --ics are two forms of the export: choose one"},
+    {GivenXlsx, GivenStruct | GivenNotes, 0,
+     "--xlsx writes or reads the workbook alone: not with -s or -n"},
+    {GivenXlsx | GivenImport | GivenExport, 0, 0, "--xlsx with three names imports: not with -x"},
+    {GivenXlsx | GivenEncoding, 0, 0, "--xlsx holds UTF-8: --encoding does not apply"},
+    {0, GivenStrict | GivenZone, GivenIcs,
+     "--strict and --timezone are for a calendar's import: --ics and three names"},
+    {0, GivenStrict | GivenZone, GivenImport,
+     "--strict and --timezone are for a calendar's import: --ics and three names"},
+    {GivenUnknownZone, 0, 0, "unknown time zone"},
+    {GivenIcs | GivenCsv, 0, 0, "--ics and --csv are two forms of the export: choose one"},
+    {GivenIcs, GivenStruct | GivenNotes, 0, "--ics writes the calendar alone: not with -s or -n"},
+    {GivenIcs | GivenEncoding, 0, 0, "--ics writes UTF-8: --encoding does not apply"},
+    {GivenSeparator, 0, GivenCsv, "--separator is for --csv"},
+    {GivenWestern, 0, GivenCsv, "--encoding=cp1252 and latin1 are for --csv"},
+};
+
+static unsigned GetGivenOpts(const LxportOpts &Opts)
+{
+    unsigned Given = Opts.FormsGiven;
+    const std::pair<bool, unsigned> Bits[] = {
+        {Opts.StructOpt, GivenStruct},
+        {Opts.NotesOpt, GivenNotes},
+        {Opts.ExportOpt, GivenExport},
+        {Opts.ImportOpt, GivenImport},
+        {Opts.ReplaceOpt, GivenReplace},
+        {Opts.EncodingOpt, GivenEncoding},
+        {Opts.Encoding == EncCp1252 || Opts.Encoding == EncLatin1, GivenWestern},
+        {Opts.StrictOpt, GivenStrict},
+        {Opts.pZone != nullptr, GivenZone},
+        {!IsKnownZone(Opts.pZone), GivenUnknownZone},
+        {Opts.Separator != 0, GivenSeparator},
+    };
+    for (const auto &Bit : Bits)
+        if (Bit.first)
+            Given |= Bit.second;
+    return Given;
+}
+
+// The form the options name: the comma-delimited form when they name
+// none.  CombinedOpts lets at most one through.
+static LxportForm GetFormGiven(unsigned FormsGiven)
+{
+    for (LxportForm Form : {FormCsv, FormXlsx, FormIcs})
+        if (FormsGiven & (1u << Form))
+            return Form;
+    return FormCdf;
+}
+
 int CheckUnixCommandLine(LxportOpts *pOpts)
 {
-    if (pOpts->ReplaceOpt && !pOpts->ImportOpt)
-        return FailUsage("--replace is for an import: give three names");
-    if (pOpts->XlsxOpt) {
-        int Status = CheckXlsxOptions(*pOpts);
-        if (Status >= 0)
-            return Status;
+    unsigned Given = GetGivenOpts(*pOpts);
+    for (const OptsRule &Rule : CombinedOpts) {
+        if ((Given & Rule.All) != Rule.All || (Rule.Any && !(Given & Rule.Any))
+            || (Given & Rule.None))
+            continue;
+        if (Rule.All & GivenUnknownZone)
+            return FailUsage(Rule.pMsg, pOpts->pZone);
+        return FailUsage(Rule.pMsg);
     }
-    if ((pOpts->StrictOpt || pOpts->pZone) && !(pOpts->IcsOpt && pOpts->ImportOpt))
-        return FailUsage("--strict and --timezone are for a calendar's import: --ics and "
-                         "three names");
-    if (!IsKnownZone(pOpts->pZone))
-        return FailUsage("unknown time zone", pOpts->pZone);
-    if (pOpts->IcsOpt) {
-        int Status = CheckIcsOptions(*pOpts);
-        if (Status >= 0)
-            return Status;
-    }
-    if (pOpts->NotesOpt || (pOpts->CsvOpt && !pOpts->ImportOpt && !pOpts->StructOpt))
+    pOpts->Form = GetFormGiven(pOpts->FormsGiven);
+    if (pOpts->NotesOpt || (pOpts->Form == FormCsv && !pOpts->ImportOpt && !pOpts->StructOpt))
         pOpts->ExportOpt = true;
-    if (pOpts->Separator && !pOpts->CsvOpt)
-        return FailUsage("--separator is for --csv");
-    if ((pOpts->Encoding == EncCp1252 || pOpts->Encoding == EncLatin1) && !pOpts->CsvOpt)
-        return FailUsage("--encoding=cp1252 and latin1 are for --csv");
     return -1;
 }
 

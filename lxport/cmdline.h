@@ -8,16 +8,25 @@
 #include "common/progkit.h"
 #include "text/charsets.h"
 
-// What the command line asks for.
+// The form the records take, both ways.
+enum LxportForm {
+    FormCdf,     // comma-delimited lines, the old form's
+    FormCsv,     // spreadsheet CSV
+    FormXlsx,    // a workbook
+    FormIcs      // an appointment book as iCalendar
+};
+
+// What the command line asks for: the form, and what the run does in
+// it; the structure report, the export and the notes listing go
+// together, and with an import.
 struct LxportOpts {
     bool UnixOpt = false;      // the command line is of the Unix form
+    LxportForm Form = FormCdf;  // decided once the options are checked
+    unsigned FormsGiven = 0;   // the forms the options name, bit 1 << LxportForm
     bool StructOpt = false;    // S: show the structure report
     bool NotesOpt = false;     // N: list notes after each data line
     bool ExportOpt = false;    // X: export the data records
     bool ImportOpt = false;    // three file names: import
-    bool CsvOpt = false;       // spreadsheet CSV instead of the comma-delimited form
-    bool IcsOpt = false;       // an appointment book as iCalendar
-    bool XlsxOpt = false;      // a workbook instead of the comma-delimited form
     bool EncodingOpt = false;  // --encoding= names Encoding; else as the form has it
     TextEncoding Encoding = EncCp850;
     char Separator = 0;        // CSV: between values; 0: comma, or on import as the heading shows
@@ -43,8 +52,9 @@ int ReadOldCommandLine(int argc, char **argv, LxportOpts *pOpts);
 // the run goes on, or the status to end with: 0 after --help or
 // --version, 2 on a wrong command line, reported on standard error.
 int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts);
-// Checks the options read into *pOpts together and derives what they
-// leave to be derived; returns as ReadUnixCommandLine does.
+// Checks the options read into *pOpts together, decides the form and
+// derives what the options leave to be derived; returns as
+// ReadUnixCommandLine does.
 int CheckUnixCommandLine(LxportOpts *pOpts);
 
 // The Unix form's options, *pCnt of them: those its help lists.

@@ -40,7 +40,8 @@ static std::string GetOwnFolder()
 
 static bool IsHandedOver(const LxportOpts &Opts)
 {
-    return Opts.XlsxOpt || (Opts.IcsOpt && Opts.ImportOpt);
+    return (Opts.FormsGiven & (1u << FormXlsx))
+           || ((Opts.FormsGiven & (1u << FormIcs)) && Opts.ImportOpt);
 }
 
 // Ends the run when the address space is too small for lxport-forms to

@@ -64,7 +64,7 @@ static TextEncoding GetEncoding(const LxportOpts &Opts)
 {
     if (Opts.EncodingOpt)
         return Opts.Encoding;
-    return Opts.CsvOpt ? EncUtf8 : EncCp850;
+    return Opts.Form == FormCsv ? EncUtf8 : EncCp850;
 }
 
 static CsvFormat GetCsvFormat(const LxportOpts &Opts)
@@ -82,7 +82,7 @@ static ImportOpts GetImportOpts(const LxportOpts &Opts)
     Import.ReplaceOpt = Opts.ReplaceOpt;
     Import.Encoding = GetEncoding(Opts);
     Import.Separator = Opts.Separator;
-    if (Opts.UnixOpt && !Opts.CsvOpt && !Opts.EncodingOpt)
+    if (Opts.UnixOpt && Opts.Form == FormCdf && !Opts.EncodingOpt)
         Import.WarnUtf8Opt = true;
     return Import;
 }
@@ -99,7 +99,7 @@ static const size_t InBufSize = size_t(1) << 16;
 // when the command line asks for what a book cannot give.
 static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
 {
-    if (Opts.ImportOpt && !Opts.IcsOpt)
+    if (Opts.ImportOpt && Opts.Form != FormIcs)
         Fatal("an appointment book is imported into from iCalendar only: use --ics");
     if (Opts.ImportOpt) {
         if (!CanReadIcs())
@@ -115,7 +115,7 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
         ImportCalendar(pDb, Opts.pDbName, In.get(), Opts.pOutName, Import);
         return;
     }
-    if (Opts.ExportOpt && !Opts.CsvOpt && !Opts.IcsOpt && !Opts.XlsxOpt)
+    if (Opts.ExportOpt && Opts.Form == FormCdf)
         Fatal("an appointment book is exported with --ics or --csv, "
               "not as comma-delimited lines");
     if (Opts.StructOpt) {
@@ -123,12 +123,58 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
         ShowFieldDefs(pDb, stdout);
         ShowCategories(pDb, stdout);
     }
-    if (Opts.IcsOpt)
+    if (!Opts.ExportOpt)
+        return;
+    switch (Opts.Form) {
+    case FormIcs:
         ExportIcs(pDb, Opts.pDbName, stdout, pReport);
-    else if (Opts.XlsxOpt)
+        break;
+    case FormXlsx:
         ExportWorkbook(pDb, Opts.pDbName, true, pReport);
-    else if (Opts.ExportOpt)
+        break;
+    case FormCsv:
         ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout, pReport);
+        break;
+    case FormCdf:   // refused above
+        break;
+    }
+}
+
+// The export of a database's records in the form the command line names.
+static void ExportRecords(Gdb *pDb, const LxportOpts &Opts, const MsgReport *pReport)
+{
+    switch (Opts.Form) {
+    case FormCdf:
+        OutputData(pDb, Opts.NotesOpt, GetEncoding(Opts) == EncUtf8, stdout);
+        break;
+    case FormCsv:
+        OutputCsv(pDb, GetCsvFormat(Opts), stdout);
+        break;
+    case FormXlsx:
+        ExportWorkbook(pDb, Opts.pDbName, false, pReport);
+        break;
+    case FormIcs:   // a book's alone, which RunBookSteps writes
+        break;
+    }
+}
+
+// The import of pIn into *pNew in the form the command line names.
+static void ImportRecords(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts &Opts,
+                          MsgReport *pReport)
+{
+    switch (Opts.Form) {
+    case FormCdf:
+        ImportCdf(pDb, pIn, pNew, GetImportOpts(Opts), pReport);
+        break;
+    case FormCsv:
+        ImportCsv(pDb, pIn, pNew, GetImportOpts(Opts), pReport);
+        break;
+    case FormXlsx:
+        ImportWorkbook(pDb, pIn, pNew, Opts.ReplaceOpt, pReport);
+        break;
+    case FormIcs:   // into a book alone, which RunBookSteps reads
+        break;
+    }
 }
 
 // The steps of a run in their order.  The database and the streams are
@@ -140,7 +186,7 @@ static void RunSteps(const LxportOpts &Opts, MsgReport *pReport)
         RunBookSteps(Opts, pDb.get(), pReport);
         return;
     }
-    if (Opts.IcsOpt)
+    if (Opts.Form == FormIcs)
         Fatal("not an appointment book: --ics reads only .ADB files (file type '2')");
     GetFields(pDb.get());
     if (Opts.StructOpt) {
@@ -164,18 +210,10 @@ static void RunSteps(const LxportOpts &Opts, MsgReport *pReport)
         Pending.reset(&New);
         CreateNewDb(&New, Opts.pOutName);
     }
-    if (Opts.ExportOpt && Opts.XlsxOpt)
-        ExportWorkbook(pDb.get(), Opts.pDbName, false, pReport);
-    else if (Opts.ExportOpt && Opts.CsvOpt)
-        OutputCsv(pDb.get(), GetCsvFormat(Opts), stdout);
-    else if (Opts.ExportOpt)
-        OutputData(pDb.get(), Opts.NotesOpt, GetEncoding(Opts) == EncUtf8, stdout);
-    if (Opts.ImportOpt && Opts.XlsxOpt)
-        ImportWorkbook(pDb.get(), InCDF.get(), &New, Opts.ReplaceOpt, pReport);
-    else if (Opts.ImportOpt && Opts.CsvOpt)
-        ImportCsv(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts), pReport);
-    else if (Opts.ImportOpt)
-        ImportCdf(pDb.get(), InCDF.get(), &New, GetImportOpts(Opts), pReport);
+    if (Opts.ExportOpt)
+        ExportRecords(pDb.get(), Opts, pReport);
+    if (Opts.ImportOpt)
+        ImportRecords(pDb.get(), InCDF.get(), &New, Opts, pReport);
 }
 
 // What the command line tells the report of a message: its form and

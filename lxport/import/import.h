@@ -18,7 +18,6 @@
 
 // What the import is asked for.
 struct ImportOpts {
-    bool CsvOpt = false;       // the input is spreadsheet CSV with a heading row
     bool ReplaceOpt = false;   // the input's records replace the source's
     int Encoding = EncCp850;   // the input's texts (TextEncoding); CSV: without a byte-order mark
     char Separator = 0;        // CSV: between values; 0: as the heading row shows
