@@ -8,6 +8,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 # WERROR=ON: compiler warnings are errors (CI, and always in the sanitizer build).
 WERROR ?= OFF
+# NOINSTALL=1: what a target needs and the machine lacks is named, never
+# installed (.ci/install-tools).
+NOINSTALL ?=
+export NOINSTALL
 
 .PHONY: all configure test test-sanitize fuzz-build fuzz fuzz-seeds test-bigendian install package \
 	demo bench clean
@@ -53,6 +57,7 @@ test-sanitize:
 # it); make fuzz runs each for FUZZ_SECONDS and fails on any finding.
 fuzz-build:
 	@.ci/install-tools build
+	@.ci/install-tools fuzz
 	@cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DFUZZ=ON -DWERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZBUILD) -j $(JOBS)
@@ -69,16 +74,22 @@ fuzz-seeds: fuzz-build
 # machine, and run under qemu-user; the tests start the programs through
 # the emulator as well.  .ci/install-tools s390x installs what it needs.
 test-bigendian:
+	@.ci/install-tools s390x
 	@cmake -S . -B $(BEBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR) \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/s390x.cmake >/dev/null
 	$(call quiet-build,$(BEBUILD),the programs and the tests for s390x)
 	@LXTEST_WRAPPER=$$(command -v qemu-s390x || command -v qemu-s390x-static) \
 		tests/runctest.sh $(BEBUILD) $(JOBS)
 
-# The programs into $(DESTDIR)$(PREFIX)/bin, the manual pages into
-# $(DESTDIR)$(PREFIX)/share/man/man1, the licence into share/doc/lxport.
-install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# The programs into $(DESTDIR)$(PREFIX)/bin (lxport-forms into
+# libexec/lxport), the manual pages into $(DESTDIR)$(PREFIX)/share/man/man1,
+# the licence into share/doc/lxport; only what is installed is built, and
+# the list of installed files goes to $(BUILD)/install.log.
+install: configure
+	$(call quiet-build,$(BUILD),what is installed,--target lxport memosplit manpages changelog)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" > $(BUILD)/install.log \
+		|| { cat $(BUILD)/install.log; exit 1; }
+	@echo "installed into $(DESTDIR)$(PREFIX) (the files: $(BUILD)/install.log)"
 
 # A Debian package of the same content under /usr, in $(BUILD).
 package: all

@@ -2,10 +2,17 @@
 # The manual pages render without a warning, and the DIAGNOSTICS of each
 # name every message its program can give.
 #
-#   mancheck.sh SOURCE-DIR
+#   mancheck.sh SOURCE-DIR [LXPORT-VERSION MEMOSPLIT-VERSION]
 #
+# With the versions, each page's heading must name its program's.
 # Exits 77, which ctest counts as skipped, when groff is not installed.
 src=$1
+for pair in "lxport ${2:-}" "memosplit ${3:-}"; do
+    set -- $pair
+    [ -n "${2:-}" ] || continue
+    grep -q "^\.TH [A-Z]* 1 [0-9-]* \"$1 $2\"" "$src/man/$1.1" \
+        || { echo "$src/man/$1.1: the heading does not name version $2"; exit 1; }
+done
 command -v groff >/dev/null 2>&1 || { echo "groff not found"; exit 77; }
 status=0
 
