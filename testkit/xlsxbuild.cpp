@@ -1,6 +1,8 @@
 // xlsxbuild.cpp -- workbooks built part by part, zipped with minizip.
 #include "xlsxbuild.h"
+#include "gdbbuild.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include <unzip.h>
@@ -65,6 +67,32 @@ static std::string RawDeflate(const std::string &Data)
     return Out;
 }
 
+// Sets the method of each part given one in the archive at Path, which
+// minizip wrote stored: it packs by no other method.  The method lies 10
+// bytes into the part's central directory entry (which gives the offset
+// of its local header, 42 bytes in) and 8 bytes into the local header.
+static void SetMethods(const std::string &Path, const std::vector<ZipPart> &Parts)
+{
+    std::string Zip = ReadFile(Path);
+    auto Word = [&](size_t At) { return size_t(uint8_t(Zip[At])) | size_t(uint8_t(Zip[At + 1])) << 8; };
+    for (const ZipPart &P : Parts) {
+        if (P.Method < 0)
+            continue;
+        for (size_t At = Zip.find("PK\1\2"); At != std::string::npos; At = Zip.find("PK\1\2", At + 1)) {
+            if (Zip.compare(At + 46, Word(At + 28), P.Name) != 0 || Word(At + 28) != P.Name.size())
+                continue;
+            size_t Local = Word(At + 42) | Word(At + 44) << 16;
+            for (size_t Off : {At + 10, Local + 8}) {
+                Zip[Off] = char(P.Method & 0xFF);
+                Zip[Off + 1] = char(P.Method >> 8);
+            }
+        }
+    }
+    FILE *f = fopen(Path.c_str(), "wb");
+    if (!f || fwrite(Zip.data(), 1, Zip.size(), f) != Zip.size() || fclose(f) != 0)
+        throw std::runtime_error("cannot write " + Path);
+}
+
 void WriteZip(const std::string &Path, const std::vector<ZipPart> &Parts, bool Stored)
 {
     zipFile z = zipOpen64(Path.c_str(), 0);
@@ -72,19 +100,23 @@ void WriteZip(const std::string &Path, const std::vector<ZipPart> &Parts, bool S
         throw std::runtime_error("cannot create " + Path);
     for (const ZipPart &P : Parts) {
         zip_fileinfo Info = {};
-        bool Raw = P.Declared != 0;
-        zipOpenNewFileInZip2_64(z, P.Name.c_str(), &Info, nullptr, 0, nullptr, 0, nullptr,
-                                Stored && !Raw ? 0 : Z_DEFLATED, Stored ? 0 : 9, Raw, 1);
-        std::string Data = Raw ? RawDeflate(P.Content) : P.Content;
+        bool AsItStands = P.Method >= 0 || P.Encrypted;
+        bool Raw = P.Declared != 0 || AsItStands;
+        int Method = P.Method >= 0 || (Stored && !Raw) ? 0 : Z_DEFLATED;
+        zipOpenNewFileInZip4_64(z, P.Name.c_str(), &Info, nullptr, 0, nullptr, 0, nullptr, Method,
+                                Stored ? 0 : 9, Raw, -MAX_WBITS, DEF_MEM_LEVEL,
+                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, P.Encrypted ? 1 : 0, 1);
+        std::string Data = Raw && !AsItStands ? RawDeflate(P.Content) : P.Content;
         zipWriteInFileInZip(z, Data.data(), unsigned(Data.size()));
         if (Raw)
-            zipCloseFileInZipRaw64(z, P.Declared,
+            zipCloseFileInZipRaw64(z, P.Declared ? P.Declared : P.Content.size(),
                                    crc32(0, reinterpret_cast<const Bytef *>(P.Content.data()),
                                          uInt(P.Content.size())));
         else
             zipCloseFileInZip(z);
     }
     zipClose(z, nullptr);
+    SetMethods(Path, Parts);
 }
 
 std::vector<ZipPart> ReadZip(const std::string &Path)

@@ -9,11 +9,15 @@
 #include <vector>
 
 // One part of a zip archive; a part given with Declared says it unpacks
-// to that many bytes, whatever it does.
+// to that many bytes, whatever it does.  One given with Method (a zip
+// method number, not 0 or 8) or Encrypted says it is packed so, and holds
+// Content as it stands.
 struct ZipPart {
     std::string Name;
     std::string Content;
     uint64_t Declared = 0;
+    int Method = -1;
+    bool Encrypted = false;
 };
 
 // The parts of a workbook of one worksheet whose sheetData holds

@@ -1,212 +1,74 @@
 // xlsxread.cpp -- a workbook's first worksheet becomes records of a new
-// database.  The workbook is a zip of XML parts, read with minizip from
-// the open input and parsed with expat as each part unpacks, in bounded
-// pieces: nothing is extracted to disk, and of the worksheet only the
-// row being read is held.
+// database.  The workbook's parts are parsed as they unpack (xlsxzip.h);
+// of the worksheet only the cell being read is held, and each cell goes
+// into its field as soon as it ends, so that memory holds the shared
+// strings, one record and one value, however the cells share them.  What
+// a database can hold bounds every count: past it the workbook is
+// refused.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <expat.h>
-#include <unzip.h>
-
 #include "gdb/fatal.h"
+#include "gdb/format.h"
 #include "import/import.h"
 #include "values/sheetvalue.h"
 #include "values/values.h"
 #include "xlsx/xlsx.h"
 #include "xlsx/xlsxdate.h"
+#include "xlsx/xlsxzip.h"
 
-// No part of a workbook is taken that unpacks to more than this: a
-// worksheet of the largest database needs a tenth of it.
-static const uint64_t MaxPartSize = 256u << 20;
-static const size_t ReadPieceSize = 1 << 16;
-// Columns A to XFD.
+// Columns A to XFD, rows 1 to 1 048 576.
 static const size_t MaxColumns = 16384;
+static const size_t MaxRows = 1048576;
+// A database's 8 191 entries, shared by its field definitions and its
+// records, hold at most 4 095 records of 4 096 values: no worksheet of
+// one has more cells.
+static const size_t MaxCells = size_t(1) << 24;
+// A record keeps its fields in its first 200 bytes, two or more for each
+// but a yes/no field: its 8 191 records hold fewer different values than
+// this, and no worksheet of one more shared strings.
+static const size_t MaxSharedStrings = size_t(1) << 20;
+// Its records lie within 16 MB, and a text takes at most three bytes of
+// UTF-8 for each of its bytes there: no worksheet of one holds more text,
+// shared or in its cells.
+static const size_t MaxTextBytes = size_t(64) << 20;
+// A cell holds at most 32 767 characters, each at most seven bytes as
+// the workbook's escape _xHHHH_: a longer value is kept as its length.
+static const size_t MaxValueBytes = size_t(1) << 18;
+// A record's texts and its note each take less than 64 KB in code page
+// 850, three bytes of UTF-8 at most for each.
+static const size_t MaxRecordText = size_t(6) << 16;
+// A heading longer than this names no field; it is kept cut, for the
+// message that says so.
+static const size_t MaxHeadingBytes = 256;
 
-// The open workbook and what its small parts say.
+// The open workbook and what its small parts say.  The shared strings
+// lie one after another in SharedPool, the i-th ending at SharedEnds[i].
 struct Workbook {
-    unzFile Zip = nullptr;
+    WorkbookZip Zip;
     bool Date1904 = false;
     std::string SheetPath;                 // the first worksheet's part
-    std::vector<std::string> Shared;       // the shared strings, in order
+    std::string SharedPool;
+    std::vector<uint32_t> SharedEnds;
 };
 
-// minizip reads the input through these, on the stream the run opened.
-static voidpf ZCALLBACK OpenStream(voidpf Opaque, const void *, int)
+static std::string_view GetSharedString(const Workbook &Wb, size_t Index)
 {
-    return Opaque;
-}
-
-static uLong ZCALLBACK ReadStream(voidpf, voidpf Stream, void *pBuf, uLong Size)
-{
-    return uLong(fread(pBuf, 1, Size, static_cast<FILE *>(Stream)));
-}
-
-static uLong ZCALLBACK WriteStream(voidpf, voidpf, const void *, uLong)
-{
-    return 0;
-}
-
-static ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf Stream)
-{
-    return ZPOS64_T(ftello(static_cast<FILE *>(Stream)));
-}
-
-static long ZCALLBACK SeekStream(voidpf, voidpf Stream, ZPOS64_T Offset, int Origin)
-{
-    int Whence = Origin == ZLIB_FILEFUNC_SEEK_SET ? SEEK_SET
-                 : Origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : SEEK_END;
-    return fseeko(static_cast<FILE *>(Stream), off_t(Offset), Whence);
-}
-
-// The stream is the run's to close.
-static int ZCALLBACK CloseStream(voidpf, voidpf)
-{
-    return 0;
-}
-
-static int ZCALLBACK TestStreamError(voidpf, voidpf Stream)
-{
-    return ferror(static_cast<FILE *>(Stream));
-}
-
-// A zip is read from its end, so an input that cannot seek (a pipe) is
-// copied into an unnamed temporary file first.
-static FILE *GetSeekableInput(FILE *pIn, std::unique_ptr<FILE, int (*)(FILE *)> *pCopy)
-{
-    if (fseeko(pIn, 0, SEEK_END) == 0 && fseeko(pIn, 0, SEEK_SET) == 0)
-        return pIn;
-    pCopy->reset(tmpfile());
-    if (!*pCopy)
-        FatalSys(AboutInput, errno, "Error reading import file");
-    std::vector<char> Buf(ReadPieceSize);
-    size_t Got;
-    while ((Got = fread(Buf.data(), 1, Buf.size(), pIn)) > 0)
-        if (fwrite(Buf.data(), 1, Got, pCopy->get()) != Got)
-            FatalSys(AboutInput, errno, "Error reading import file");
-    if (ferror(pIn) || fflush(pCopy->get()) != 0)
-        FatalSys(AboutInput, errno, "Error reading import file");
-    return pCopy->get();
-}
-
-static void OpenWorkbook(FILE *pIn, Workbook *pWb)
-{
-    zlib_filefunc64_def Funcs = {OpenStream, ReadStream, WriteStream, TellStream,
-                                 SeekStream, CloseStream, TestStreamError, pIn};
-    pWb->Zip = unzOpen2_64("workbook", &Funcs);
-    if (!pWb->Zip)
-        FatalAbout(AboutInput, "not a workbook: not a zip archive, or a damaged one");
+    size_t Start = Index == 0 ? 0 : Wb.SharedEnds[Index - 1];
+    return std::string_view(Wb.SharedPool).substr(Start, Wb.SharedEnds[Index] - Start);
 }
 
 static void CloseWorkbook(Workbook *pWb)
 {
-    if (pWb->Zip)
-        unzClose(pWb->Zip);
-    pWb->Zip = nullptr;
-}
-
-// What the element handlers of every part share.  A handler may not
-// throw through expat: it keeps the fault and stops the parser, and the
-// reader throws it again.
-struct XmlState {
-    XML_Parser Parser = nullptr;
-    std::exception_ptr Fault;
-};
-
-static void KeepFault(XmlState *pState)
-{
-    pState->Fault = std::current_exception();
-    XML_StopParser(pState->Parser, XML_FALSE);
-}
-
-// A workbook's parts never declare a document type, and entities are
-// where an XML parser can be made to read other files or grow without
-// bound: a part with one is refused.
-static void XMLCALL RefuseDoctype(void *pData, const XML_Char *, const XML_Char *,
-                                  const XML_Char *, int)
-{
-    XmlState *pState = static_cast<XmlState *>(pData);
-    try {
-        FatalAbout(AboutInput, "a document type declaration in the workbook: refused");
-    } catch (...) {
-        KeepFault(pState);
-    }
-}
-
-// The names come as namespace, '|' and local name; the local name is
-// what tells the elements apart.
-static const char *GetLocalName(const XML_Char *pName)
-{
-    const char *pBar = strrchr(pName, '|');
-    return pBar ? pBar + 1 : pName;
-}
-
-static const char *GetAttr(const XML_Char **ppAttrs, const char *pLocal)
-{
-    for (size_t i = 0; ppAttrs[i]; i += 2)
-        if (strcmp(GetLocalName(ppAttrs[i]), pLocal) == 0)
-            return ppAttrs[i + 1];
-    return nullptr;
-}
-
-// Parses the part Name of the workbook with Parser, whose user data is
-// pState, as it unpacks.  Returns false when there is no such part.
-static bool ParsePart(Workbook *pWb, const std::string &Name, XmlState *pState)
-{
-    if (unzLocateFile(pWb->Zip, Name.c_str(), 1) != UNZ_OK)
-        return false;
-    unz_file_info64 Info;
-    if (unzGetCurrentFileInfo64(pWb->Zip, &Info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
-        || unzOpenCurrentFile(pWb->Zip) != UNZ_OK)
-        FatalAbout(AboutInput, "not a workbook: its part %s cannot be read", Name.c_str());
-    if (Info.uncompressed_size > MaxPartSize)
-        FatalAbout(AboutInput, "%s unpacks to more than %u MB: refused", Name.c_str(),
-                   unsigned(MaxPartSize >> 20));
-    XML_SetStartDoctypeDeclHandler(pState->Parser, RefuseDoctype);
-    XML_SetUserData(pState->Parser, pState);
-    std::vector<char> Buf(ReadPieceSize);
-    uint64_t Total = 0;
-    for (;;) {
-        int Got = unzReadCurrentFile(pWb->Zip, Buf.data(), unsigned(Buf.size()));
-        if (Got < 0)
-            FatalAbout(AboutInput, "not a workbook: its part %s is damaged", Name.c_str());
-        Total += unsigned(Got);
-        // The size in the archive's directory may lie; minizip stops at
-        // it, and the part's checksum then fails.
-        if (Total > Info.uncompressed_size || Total > MaxPartSize)
-            FatalAbout(AboutInput, "%s unpacks to more than its archive says: refused",
-                       Name.c_str());
-        if (Got == 0 && unzCloseCurrentFile(pWb->Zip) != UNZ_OK)
-            FatalAbout(AboutInput, "not a workbook: its part %s is damaged", Name.c_str());
-        if (XML_Parse(pState->Parser, Buf.data(), Got, Got == 0) == XML_STATUS_ERROR) {
-            if (pState->Fault)
-                std::rethrow_exception(pState->Fault);
-            FatalAbout(AboutInput, "%s: not well-formed XML at line %zu: %s", Name.c_str(),
-                       size_t(XML_GetCurrentLineNumber(pState->Parser)),
-                       XML_ErrorString(XML_GetErrorCode(pState->Parser)));
-        }
-        if (Got == 0)
-            return true;
-    }
-}
-
-using ParserHandle = std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)>;
-
-static ParserHandle NewParser(XmlState *pState)
-{
-    ParserHandle Parser(XML_ParserCreateNS(nullptr, '|'), XML_ParserFree);
-    if (!Parser)
-        FatalAbout(AboutNone, "Out of memory reading the workbook");
-    pState->Parser = Parser.get();
-    return Parser;
+    CloseWorkbookZip(&pWb->Zip);
 }
 
 // The part a relationship's Target names, from the folder of the part
@@ -218,46 +80,61 @@ static std::string ResolveTarget(const std::string &Folder, const std::string &T
     return Folder + Target;
 }
 
-// A relationships part: each relationship's target by its id, and the
-// target of the first of a type.
+static bool EndsWith(const char *pText, const char *pEnd)
+{
+    size_t Len = strlen(pText), EndLen = strlen(pEnd);
+    return Len >= EndLen && strcmp(pText + Len - EndLen, pEnd) == 0;
+}
+
+// A relationships part, read for what the reader needs of it: the target
+// of the first relationship of type Kind (one ending so), and the type
+// and target of the relationship Id (the last of that Id).
 struct RelsParse {
     XmlState Xml;
-    std::map<std::string, std::string> TargetOfId;
-    std::map<std::string, std::string> TypeOfId;
+    const char *pKind = "";
+    std::string Id;
+    bool HasKind = false;
+    std::string KindTarget;
+    bool HasId = false;
+    std::string IdType;
+    std::string IdTarget;
 };
 
 static void XMLCALL StartRel(void *pData, const XML_Char *pName, const XML_Char **ppAttrs)
 {
     RelsParse *p = static_cast<RelsParse *>(pData);
+    if (!EnterElement(&p->Xml))
+        return;
     const char *pId = GetAttr(ppAttrs, "Id");
     const char *pTarget = GetAttr(ppAttrs, "Target");
     const char *pType = GetAttr(ppAttrs, "Type");
-    if (strcmp(GetLocalName(pName), "Relationship") == 0 && pId && pTarget && pType) {
-        try {
-            p->TargetOfId[pId] = pTarget;
-            p->TypeOfId[pId] = pType;
-        } catch (...) {
-            KeepFault(&p->Xml);
+    if (strcmp(GetLocalName(pName), "Relationship") != 0 || !pId || !pTarget || !pType)
+        return;
+    try {
+        if (!p->HasKind && EndsWith(pType, p->pKind)) {
+            p->HasKind = true;
+            p->KindTarget = pTarget;
         }
+        if (p->Id == pId) {
+            p->HasId = true;
+            p->IdType = pType;
+            p->IdTarget = pTarget;
+        }
+    } catch (...) {
+        KeepFault(&p->Xml);
     }
+}
+
+static void XMLCALL EndElement(void *pData, const XML_Char *)
+{
+    LeaveElement(static_cast<XmlState *>(pData));
 }
 
 static bool ReadRels(Workbook *pWb, const std::string &Name, RelsParse *pRels)
 {
     ParserHandle Parser = NewParser(&pRels->Xml);
-    XML_SetStartElementHandler(Parser.get(), StartRel);
-    return ParsePart(pWb, Name, &pRels->Xml);
-}
-
-// The id of the first relationship whose type ends in Kind ("" if none).
-static std::string FindRelOfType(const RelsParse &Rels, const char *pKind)
-{
-    size_t KindLen = strlen(pKind);
-    for (const auto &Rel : Rels.TypeOfId)
-        if (Rel.second.size() >= KindLen
-            && Rel.second.compare(Rel.second.size() - KindLen, KindLen, pKind) == 0)
-            return Rel.first;
-    return "";
+    XML_SetElementHandler(Parser.get(), StartRel, EndElement);
+    return ParsePart(&pWb->Zip, Name, &pRels->Xml);
 }
 
 // workbook.xml: the date system and the first sheet.
@@ -271,6 +148,8 @@ struct BookParse {
 static void XMLCALL StartBook(void *pData, const XML_Char *pName, const XML_Char **ppAttrs)
 {
     BookParse *p = static_cast<BookParse *>(pData);
+    if (!EnterElement(&p->Xml))
+        return;
     const char *pLocal = GetLocalName(pName);
     if (strcmp(pLocal, "workbookPr") == 0) {
         const char *pDate1904 = GetAttr(ppAttrs, "date1904");
@@ -286,45 +165,56 @@ static void XMLCALL StartBook(void *pData, const XML_Char *pName, const XML_Char
     }
 }
 
-// Decodes the escapes _xHHHH_ a workbook writes for characters that XML
-// cannot hold (a control code; _x005F_ for an underscore that would
-// otherwise start one).
-static void DecodeEscapes(std::string *pText)
+static bool IsHexDigit(char c)
 {
-    size_t At = pText->find("_x");
-    if (At == std::string::npos)
-        return;
-    std::string Out(*pText, 0, At);
-    for (size_t i = At; i < pText->size();) {
-        const char *p = pText->c_str() + i;
-        bool IsEscape = i + 7 <= pText->size() && p[0] == '_' && p[1] == 'x' && p[6] == '_'
-                        && isxdigit(uint8_t(p[2])) && isxdigit(uint8_t(p[3]))
-                        && isxdigit(uint8_t(p[4])) && isxdigit(uint8_t(p[5]));
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+static unsigned GetHexValue(char c)
+{
+    return unsigned(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+}
+
+// Decodes in place the escapes _xHHHH_ that a workbook writes for
+// characters XML cannot hold (a control code; _x005F_ for an underscore
+// that would otherwise start one) in the Cnt bytes at p, and returns how
+// many bytes the text then takes: each escape is longer than its
+// character.  A NUL or a surrogate half stands for nothing a text can
+// hold: it becomes '?'.
+static size_t DecodeEscapes(char *p, size_t Cnt)
+{
+    size_t Out = 0;
+    for (size_t i = 0; i < Cnt;) {
+        bool IsEscape = Cnt - i >= 7 && p[i] == '_' && p[i + 1] == 'x' && p[i + 6] == '_'
+                        && IsHexDigit(p[i + 2]) && IsHexDigit(p[i + 3]) && IsHexDigit(p[i + 4])
+                        && IsHexDigit(p[i + 5]);
         if (!IsEscape) {
-            Out.push_back(*p);
-            i++;
+            p[Out++] = p[i++];
             continue;
         }
-        unsigned Code = unsigned(strtoul(std::string(p + 2, 4).c_str(), nullptr, 16));
-        // As UTF-8; a NUL or a surrogate half stands for nothing a text
-        // can hold.
-        if (Code == 0) {
-            Out.push_back('?');
-        } else if (Code < 0x80) {
-            Out.push_back(char(Code));
-        } else if (Code < 0x800) {
-            Out.push_back(char(0xC0 | Code >> 6));
-            Out.push_back(char(0x80 | (Code & 0x3F)));
-        } else if (Code < 0xD800 || Code > 0xDFFF) {
-            Out.push_back(char(0xE0 | Code >> 12));
-            Out.push_back(char(0x80 | ((Code >> 6) & 0x3F)));
-            Out.push_back(char(0x80 | (Code & 0x3F)));
-        } else {
-            Out.push_back('?');
-        }
+        unsigned Code = GetHexValue(p[i + 2]) << 12 | GetHexValue(p[i + 3]) << 8
+                        | GetHexValue(p[i + 4]) << 4 | GetHexValue(p[i + 5]);
         i += 7;
+        if (Code == 0 || (Code >= 0xD800 && Code <= 0xDFFF)) {
+            p[Out++] = '?';
+        } else if (Code < 0x80) {
+            p[Out++] = char(Code);
+        } else if (Code < 0x800) {
+            p[Out++] = char(0xC0 | Code >> 6);
+            p[Out++] = char(0x80 | (Code & 0x3F));
+        } else {
+            p[Out++] = char(0xE0 | Code >> 12);
+            p[Out++] = char(0x80 | ((Code >> 6) & 0x3F));
+            p[Out++] = char(0x80 | (Code & 0x3F));
+        }
     }
-    pText->swap(Out);
+    return Out;
+}
+
+static void DecodeEscapes(std::string *pText)
+{
+    if (pText->find("_x") != std::string::npos)
+        pText->resize(DecodeEscapes(&(*pText)[0], pText->size()));
 }
 
 // A string item (<si>, <is>) is the text of its <t> elements, those of a
@@ -333,7 +223,6 @@ static void DecodeEscapes(std::string *pText)
 struct TextState {
     int PhoneticDepth = 0;
     bool InText = false;
-    std::string Text;
 };
 
 static void StartTextElement(TextState *pText, const char *pLocal)
@@ -352,7 +241,8 @@ static void EndTextElement(TextState *pText, const char *pLocal)
         pText->InText = false;
 }
 
-// sharedStrings.xml, into Workbook::Shared.
+// sharedStrings.xml, into the workbook's pool: each item's text is
+// appended there and its escapes decoded in place when it ends.
 struct SharedParse {
     XmlState Xml;
     Workbook *pWb;
@@ -363,6 +253,8 @@ struct SharedParse {
 static void XMLCALL StartShared(void *pData, const XML_Char *pName, const XML_Char **)
 {
     SharedParse *p = static_cast<SharedParse *>(pData);
+    if (!EnterElement(&p->Xml))
+        return;
     const char *pLocal = GetLocalName(pName);
     if (strcmp(pLocal, "si") == 0) {
         p->InItem = true;
@@ -375,27 +267,42 @@ static void XMLCALL StartShared(void *pData, const XML_Char *pName, const XML_Ch
 static void XMLCALL EndShared(void *pData, const XML_Char *pName)
 {
     SharedParse *p = static_cast<SharedParse *>(pData);
+    LeaveElement(&p->Xml);
     const char *pLocal = GetLocalName(pName);
-    if (strcmp(pLocal, "si") == 0) {
-        p->InItem = false;
-        try {
-            DecodeEscapes(&p->Text.Text);
-            p->pWb->Shared.push_back(std::move(p->Text.Text));
-        } catch (...) {
-            KeepFault(&p->Xml);
-        }
-    } else if (p->InItem) {
-        EndTextElement(&p->Text, pLocal);
+    if (strcmp(pLocal, "si") != 0) {
+        if (p->InItem)
+            EndTextElement(&p->Text, pLocal);
+        return;
+    }
+    p->InItem = false;
+    Workbook *pWb = p->pWb;
+    try {
+        if (pWb->SharedEnds.size() == MaxSharedStrings)
+            FatalAbout(AboutInput, "more than %zu shared strings, more than a database holds: "
+                       "refused", MaxSharedStrings);
+        size_t Start = pWb->SharedEnds.empty() ? 0 : pWb->SharedEnds.back();
+        pWb->SharedPool.resize(Start + DecodeEscapes(&pWb->SharedPool[Start],
+                                                     pWb->SharedPool.size() - Start));
+        pWb->SharedEnds.push_back(uint32_t(pWb->SharedPool.size()));
+    } catch (...) {
+        KeepFault(&p->Xml);
     }
 }
 
+// The pool takes the room of the text at once, which is less than its
+// part: it never moves to grow, which would hold it twice.
 static void XMLCALL AddSharedText(void *pData, const XML_Char *pChars, int Len)
 {
     SharedParse *p = static_cast<SharedParse *>(pData);
     if (!p->InItem || !p->Text.InText)
         return;
+    std::string *pPool = &p->pWb->SharedPool;
     try {
-        p->Text.Text.append(pChars, size_t(Len));
+        if (size_t(Len) > MaxTextBytes - pPool->size())
+            FatalAbout(AboutInput, "the shared strings hold more than %zu MB of text, more than "
+                       "a database holds: refused", MaxTextBytes >> 20);
+        pPool->reserve(size_t(std::min<uint64_t>(p->Xml.Size, MaxTextBytes)));
+        pPool->append(pChars, size_t(Len));
     } catch (...) {
         KeepFault(&p->Xml);
     }
@@ -407,16 +314,14 @@ static void ReadBookParts(Workbook *pWb)
 {
     std::string BookPath = "xl/workbook.xml";
     RelsParse Root;
-    if (ReadRels(pWb, "_rels/.rels", &Root)) {
-        std::string Id = FindRelOfType(Root, "/officeDocument");
-        if (!Id.empty())
-            BookPath = ResolveTarget("", Root.TargetOfId[Id]);
-    }
+    Root.pKind = "/officeDocument";
+    if (ReadRels(pWb, "_rels/.rels", &Root) && Root.HasKind)
+        BookPath = ResolveTarget("", Root.KindTarget);
     BookParse Book;
     ParserHandle Parser = NewParser(&Book.Xml);
-    XML_SetStartElementHandler(Parser.get(), StartBook);
-    if (!ParsePart(pWb, BookPath, &Book.Xml))
-        FatalAbout(AboutInput, "not a workbook: no part %s", BookPath.c_str());
+    XML_SetElementHandler(Parser.get(), StartBook, EndElement);
+    if (!ParsePart(&pWb->Zip, BookPath, &Book.Xml))
+        FatalAbout(AboutInput, "not a workbook: no part %s", GetShownText(BookPath).c_str());
     if (!Book.HasSheet)
         FatalAbout(AboutInput, "the workbook holds no sheet");
     pWb->Date1904 = Book.Date1904;
@@ -424,30 +329,32 @@ static void ReadBookParts(Workbook *pWb)
     std::string Folder = Slash == std::string::npos ? "" : BookPath.substr(0, Slash + 1);
     std::string RelsPath = Folder + "_rels/" + BookPath.substr(Folder.size()) + ".rels";
     RelsParse Rels;
-    if (!ReadRels(pWb, RelsPath, &Rels) || !Rels.TargetOfId.count(Book.FirstSheetId))
+    Rels.pKind = "/sharedStrings";
+    Rels.Id = Book.FirstSheetId;
+    if (!ReadRels(pWb, RelsPath, &Rels) || !Rels.HasId)
         FatalAbout(AboutInput, "not a workbook: its first sheet has no part");
-    const std::string &SheetType = Rels.TypeOfId[Book.FirstSheetId];
-    if (SheetType.size() < 10 || SheetType.compare(SheetType.size() - 10, 10, "/worksheet") != 0)
+    if (!EndsWith(Rels.IdType.c_str(), "/worksheet"))
         FatalAbout(AboutInput, "the workbook's first sheet is not a worksheet");
-    pWb->SheetPath = ResolveTarget(Folder, Rels.TargetOfId[Book.FirstSheetId]);
-    std::string SharedId = FindRelOfType(Rels, "/sharedStrings");
-    if (SharedId.empty())
+    pWb->SheetPath = ResolveTarget(Folder, Rels.IdTarget);
+    if (!Rels.HasKind)
         return;
     SharedParse Shared;
     Shared.pWb = pWb;
     ParserHandle SharedParser = NewParser(&Shared.Xml);
     XML_SetElementHandler(SharedParser.get(), StartShared, EndShared);
     XML_SetCharacterDataHandler(SharedParser.get(), AddSharedText);
-    ParsePart(pWb, ResolveTarget(Folder, Rels.TargetOfId[SharedId]), &Shared.Xml);
+    ParsePart(&pWb->Zip, ResolveTarget(Folder, Rels.KindTarget), &Shared.Xml);
 }
 
 // One cell's value, by its type.
 enum CellKind { CellEmpty, CellString, CellNumber, CellBool, CellError, CellNoCache };
 
+// A cell as it ends.  A string's text, an error's code lie in the cell's
+// own value or in the shared strings.
 struct Cell {
     CellKind Kind = CellEmpty;
     size_t Col = 0;
-    std::string Text;        // a string's text, an error's code
+    std::string_view Text;
     double Number = 0;       // a number; a boolean's 0 or 1
 };
 
@@ -462,17 +369,28 @@ struct SheetParse {
     InputFaults Faults;              // of the cells: all reported at the end
     bool HasHeading = false;
     bool InSheetData = false;
-    size_t RowNum = 0;               // of the row being read, from 1
+    std::vector<bool> RowTaken;      // by number: a row of that number had a cell
+    size_t CellCnt = 0;
+    size_t RecordCnt = 0;            // rows read as records
+    size_t TextBytes = 0;            // of the values given to fields so far
+    // The row being read.
+    size_t RowNum = 0;               // from 1
+    bool RowNumbered = false;        // by its own attribute
+    bool RowHasCell = false;
+    bool RowHasValue = false;
+    size_t RowTextBytes = 0;         // of the values given to its fields
     size_t NextCol = 0;              // of a cell without its reference
-    std::vector<Cell> Row;           // its cells that hold a value
+    std::vector<size_t> ColRow;      // by column: the row whose cell it last had, + 1
     // The cell being read.
     bool InCell = false;
+    bool IsInline = false;           // of type inlineStr: its text is that of <is>
     bool InValue = false;
     bool InInline = false;
     bool HasValue = false;
     bool HasFormula = false;
     std::string Type;
-    std::string Value;
+    std::string Value;               // its value's text, or its first MaxValueBytes
+    size_t ValueLen = 0;             // the whole text's length
     TextState Inline;
     Cell Current;
 };
@@ -485,83 +403,217 @@ static std::string GetShortestText(double Number)
     return std::string(Buf, Res.ptr);
 }
 
-// The column of a cell reference such as "AB12", from 0; Otherwise when
-// it has no letters.
-static size_t GetRefColumn(const char *pRef, size_t Otherwise)
+static bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Text without the XML white space at its ends.
+static std::string_view TrimSpace(std::string_view Text)
+{
+    const char *pSpace = " \t\r\n";
+    size_t Start = Text.find_first_not_of(pSpace);
+    if (Start == std::string_view::npos)
+        return std::string_view();
+    return Text.substr(Start, Text.find_last_not_of(pSpace) - Start + 1);
+}
+
+// A row or index number: decimal digits alone, at most nine of them;
+// false for any other text.
+static bool ParseCount(std::string_view Text, size_t *pNum)
+{
+    if (Text.empty() || Text.size() > 9)
+        return false;
+    for (char c : Text)
+        if (!IsDigit(c))
+            return false;
+    unsigned long Num = 0;
+    std::from_chars(Text.data(), Text.data() + Text.size(), Num);
+    *pNum = Num;
+    return true;
+}
+
+// What a number cell's text gives.
+enum NumberResult { NumberOk, NumberNone, NumberOutOfRange };
+
+// A number cell's value, written in decimal as spreadsheets write it: a
+// sign, digits with a point, an exponent.  Hexadecimal, infinities and
+// NaN are no numbers; a number too large or too small (but zero) for a
+// double is out of the range a cell holds, not rounded to infinity or
+// zero.
+static NumberResult ParseDecimal(std::string_view Text, double *pNumber)
+{
+    size_t i = Text.size() > 0 && Text[0] == '-';
+    size_t Digits = 0;
+    for (; i < Text.size() && IsDigit(Text[i]); i++)
+        Digits++;
+    if (i < Text.size() && Text[i] == '.')
+        for (i++; i < Text.size() && IsDigit(Text[i]); i++)
+            Digits++;
+    if (Digits == 0)
+        return NumberNone;
+    if (i < Text.size() && (Text[i] == 'e' || Text[i] == 'E')) {
+        i++;
+        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
+            i++;
+        if (i == Text.size())
+            return NumberNone;
+        while (i < Text.size() && IsDigit(Text[i]))
+            i++;
+    }
+    if (i != Text.size())
+        return NumberNone;
+    std::from_chars_result Res = std::from_chars(Text.data(), Text.data() + Text.size(), *pNumber);
+    if (Res.ec == std::errc::result_out_of_range || !std::isfinite(*pNumber))
+        return NumberOutOfRange;
+    return Res.ec == std::errc() && Res.ptr == Text.data() + Text.size() ? NumberOk : NumberNone;
+}
+
+// The reference of a cell such as "AB12": its column, from 0, and its
+// row, or 0 when it has no digits; MaxColumns for a column past XFD.
+// False when it has no letters.
+static bool ParseCellRef(const char *pRef, size_t *pCol, size_t *pRow)
 {
     size_t Col = 0;
     const char *p = pRef;
-    for (; *p >= 'A' && *p <= 'Z' && Col <= MaxColumns; p++)
-        Col = Col * 26 + size_t(*p - 'A' + 1);
-    return p == pRef ? Otherwise : Col - 1;
+    for (; *p >= 'A' && *p <= 'Z'; p++)
+        Col = Col > MaxColumns ? Col : Col * 26 + size_t(*p - 'A' + 1);
+    if (p == pRef)
+        return false;
+    *pCol = std::min(Col - 1, MaxColumns);
+    if (!ParseCount(p, pRow))
+        *pRow = 0;
+    return true;
 }
 
+// The name of column Col (from 0) as a reference gives it.
+static std::string GetColumnLetters(size_t Col)
+{
+    std::string Letters;
+    for (size_t n = Col + 1; n > 0; n = (n - 1) / 26)
+        Letters.insert(Letters.begin(), char('A' + (n - 1) % 26));
+    return Letters;
+}
+
+// The row's number is its own, or the row after the last; it is taken by
+// its first cell, whose reference gives it to a row without one.  No
+// worksheet has two rows of one number, nor a row past its last.
+static void TakeRow(SheetParse *p, size_t RefRow)
+{
+    if (RefRow && !p->RowNumbered)
+        p->RowNum = RefRow;
+    if (p->RowNum > MaxRows)
+        FatalAbout(AboutInput, "row %zu: past the last row a worksheet has (%zu): refused",
+                   p->RowNum, MaxRows);
+    if (p->RowTaken.empty())
+        p->RowTaken.resize(MaxRows + 1);
+    if (p->RowTaken[p->RowNum])
+        FatalLine(p->RowNum, "row %zu appears twice: refused", p->RowNum);
+    p->RowTaken[p->RowNum] = true;
+    p->RowHasCell = true;
+}
+
+static void StartRow(SheetParse *p, const XML_Char **ppAttrs)
+{
+    // A row without a number, or with one that is none (0, no digits),
+    // is the row after the last: every row's faults name a row from 1.
+    const char *pRow = GetAttr(ppAttrs, "r");
+    size_t Num = 0;
+    p->RowNumbered = pRow && ParseCount(TrimSpace(pRow), &Num) && Num > 0;
+    p->RowNum = p->RowNumbered ? Num : p->RowNum + 1;
+    p->RowHasCell = p->RowHasValue = false;
+    p->RowTextBytes = 0;
+    p->NextCol = 0;
+}
+
+// A cell's column is its reference's, or the one after the last cell's;
+// a cell names its own row if any, and no row has two cells in one
+// column.
 static void StartCell(SheetParse *p, const XML_Char **ppAttrs)
 {
+    if (++p->CellCnt > MaxCells)
+        FatalAbout(AboutInput, "more than %zu cells, more than a database holds: refused",
+                   MaxCells);
     const char *pRef = GetAttr(ppAttrs, "r");
     const char *pType = GetAttr(ppAttrs, "t");
+    size_t Col = p->NextCol, RefRow = 0;
+    if (pRef && !ParseCellRef(pRef, &Col, &RefRow))
+        Col = p->NextCol;
+    if (!p->RowHasCell)
+        TakeRow(p, RefRow);
+    if (RefRow && RefRow != p->RowNum)
+        FatalLine(p->RowNum, "cell %s%zu in row %zu: refused", GetColumnLetters(Col).c_str(),
+                  RefRow, p->RowNum);
+    if (Col < MaxColumns) {
+        if (p->ColRow.empty())
+            p->ColRow.resize(MaxColumns);
+        if (p->ColRow[Col] == p->RowNum)
+            FatalLine(p->RowNum, "cell %s%zu appears twice: refused",
+                      GetColumnLetters(Col).c_str(), p->RowNum);
+        p->ColRow[Col] = p->RowNum;
+    }
     p->InCell = true;
     p->HasValue = p->HasFormula = p->InInline = false;
     p->Type = pType ? pType : "n";
+    p->IsInline = p->Type == "inlineStr";
     p->Value.clear();
+    p->ValueLen = 0;
     p->Inline = TextState();
     p->Current = Cell();
-    p->Current.Col = pRef ? GetRefColumn(pRef, p->NextCol) : p->NextCol;
+    p->Current.Col = Col;
 }
 
 // The cell's value by its type; a formula's is the value it was last
-// computed to.
-static void EndCell(SheetParse *p)
+// computed to.  False, after a fault, when it has none.
+static bool GetCellValue(SheetParse *p, Cell *pCell)
 {
-    Cell *pCell = &p->Current;
-    p->InCell = false;
-    p->NextCol = pCell->Col + 1;
     const std::string &Type = p->Type;
-    if (Type == "inlineStr") {
+    std::string_view Trimmed = TrimSpace(p->Value);
+    if (p->IsInline) {
         pCell->Kind = CellString;
-        pCell->Text = p->Inline.Text;
     } else if (!p->HasValue) {
         pCell->Kind = p->HasFormula ? CellNoCache : CellEmpty;
+        return true;
     } else if (Type == "s") {
-        char *pEnd;
-        unsigned long Index = strtoul(p->Value.c_str(), &pEnd, 10);
-        if (*pEnd || p->Value.empty() || Index >= p->pWb->Shared.size()) {
+        size_t Index;
+        if (!ParseCount(Trimmed, &Index) || Index >= p->pWb->SharedEnds.size()) {
             AddInputFault(&p->Faults, p->RowNum,
                           "column %zu: shared string %s: the workbook has no such string",
                           pCell->Col + 1, GetShownText(p->Value).c_str());
-            return;
+            return false;
         }
         pCell->Kind = CellString;
-        pCell->Text = p->pWb->Shared[Index];
+        pCell->Text = GetSharedString(*p->pWb, Index);
+        return true;
     } else if (Type == "str" || Type == "d") {
         pCell->Kind = CellString;
-        pCell->Text = p->Value;
     } else if (Type == "b") {
         pCell->Kind = CellBool;
-        pCell->Number = p->Value == "1" || p->Value == "true";
+        pCell->Number = Trimmed == "1" || Trimmed == "true";
+        if (pCell->Number == 0 && Trimmed != "0" && Trimmed != "false") {
+            AddInputFault(&p->Faults, p->RowNum, "column %zu: boolean cell \"%s\" is neither 0 "
+                          "nor 1", pCell->Col + 1, GetShownText(p->Value).c_str());
+            return false;
+        }
+        return true;
     } else if (Type == "e") {
         pCell->Kind = CellError;
-        pCell->Text = p->Value;
     } else {
-        char *pEnd;
-        pCell->Number = strtod(p->Value.c_str(), &pEnd);
-        if (*pEnd || p->Value.empty() || !std::isfinite(pCell->Number)) {
-            AddInputFault(&p->Faults, p->RowNum, "column %zu: number cell \"%s\" holds no number",
+        NumberResult Got = ParseDecimal(Trimmed, &pCell->Number);
+        if (Got != NumberOk) {
+            AddInputFault(&p->Faults, p->RowNum, Got == NumberNone
+                          ? "column %zu: number cell \"%s\" holds no number"
+                          : "column %zu: number cell \"%s\" is beyond the numbers a cell holds",
                           pCell->Col + 1, GetShownText(p->Value).c_str());
-            return;
+            return false;
         }
         pCell->Kind = CellNumber;
+        return true;
     }
-    // Shared strings were decoded as they were read.
-    if (pCell->Kind == CellString && Type != "s")
-        DecodeEscapes(&pCell->Text);
-    if (pCell->Kind == CellEmpty || (pCell->Kind == CellString && pCell->Text.empty()))
-        return;
-    if (pCell->Col >= MaxColumns)
-        AddInputFault(&p->Faults, p->RowNum, "column %zu: past the last column a worksheet has",
-                      pCell->Col + 1);
-    else
-        p->Row.push_back(*pCell);
+    if (pCell->Kind == CellString)
+        DecodeEscapes(&p->Value);
+    pCell->Text = p->Value;
+    return true;
 }
 
 // A cell of the heading row as a name.
@@ -571,7 +623,25 @@ static std::string GetCellText(const Cell &C)
         return GetShortestText(C.Number);
     if (C.Kind == CellBool)
         return C.Number != 0 ? "TRUE" : "FALSE";
-    return C.Text;
+    return std::string(C.Text);
+}
+
+// A heading cell's name, cut past the longest a field's can be.
+static void TakeHeadingCell(SheetParse *p, const Cell &C)
+{
+    if (C.Kind == CellError || C.Kind == CellNoCache)
+        AddInputFault(&p->Faults, 1, "heading: column %zu: %s", C.Col + 1,
+                      C.Kind == CellError ? "an error cell" : "a formula without a cached value");
+    std::vector<std::string> *pNames = &p->Cols.Names;
+    if (pNames->size() <= C.Col)
+        pNames->resize(C.Col + 1);
+    std::string *pName = &(*pNames)[C.Col];
+    if (C.Kind == CellError || C.Kind == CellNoCache)
+        pName->clear();
+    else if (C.Kind == CellString && C.Text.size() > MaxHeadingBytes)
+        *pName = std::string(C.Text.substr(0, MaxHeadingBytes)) + "...";
+    else
+        *pName = GetCellText(C);
 }
 
 // The heading row names the columns as the CSV heading does; a fault in
@@ -581,15 +651,6 @@ static void ReadHeading(SheetParse *p)
     if (p->RowNum != 1) {
         AddInputFault(&p->Faults, 1, "no heading row: row 1 is empty");
         FailInput(&p->Faults);
-    }
-    std::vector<std::string> *pNames = &p->Cols.Names;
-    for (const Cell &C : p->Row) {
-        if (C.Kind == CellError || C.Kind == CellNoCache)
-            AddInputFault(&p->Faults, 1, "heading: column %zu: %s", C.Col + 1,
-                          C.Kind == CellError ? "an error cell" : "a formula without a cached value");
-        if (pNames->size() <= C.Col)
-            pNames->resize(C.Col + 1);
-        (*pNames)[C.Col] = C.Kind == CellError || C.Kind == CellNoCache ? "" : GetCellText(C);
     }
     p->Cols.Encoding = EncUtf8;
     MatchCsvHeading(p->pDb, 1, 0, &p->Cols, &p->Faults);
@@ -622,12 +683,50 @@ static void ImportTimeNumber(SheetParse *p, const std::string &Column, double Nu
         pData->word = uint16_t(Minutes);
 }
 
+// A text for field Column that the record could not hold, alone or with
+// the row's others, is a fault; so are the texts past what a database
+// holds.  True when the text may go into the record.
+static bool CountRecordText(SheetParse *p, const std::string &Column, size_t Len)
+{
+    if (Len > MaxRecordText) {
+        AddInputFault(&p->Faults, p->RowNum, "%s: a text of %zu bytes, more than a record holds",
+                      Column.c_str(), Len);
+        return false;
+    }
+    if (p->TextBytes + Len > MaxTextBytes)
+        FatalLine(p->RowNum, "the worksheet's texts take more than %zu MB, more than a database "
+                  "holds: refused", MaxTextBytes >> 20);
+    p->TextBytes += Len;
+    p->RowTextBytes += Len;
+    if (p->RowTextBytes <= MaxRecordText)
+        return true;
+    AddInputFault(&p->Faults, p->RowNum, "new record too long");
+    return false;
+}
+
+// A data row's values start as their fields' defaults, once the row
+// shows a value.
+static void StartRecord(SheetParse *p)
+{
+    if (p->RecordCnt == size_t(MaxLookupEntries))
+        FatalLine(p->RowNum, "more than %d rows of records, more than a database holds: refused",
+                  MaxLookupEntries);
+    p->RecordCnt++;
+    p->RowHasValue = true;
+    FieldData *pDataArray = p->pRun->DataArray.data();
+    for (int16_t k = 0; k < p->pDb->DataFldCnt; k++)
+        DefaultData(p->pDb->DataFlds[size_t(k)], &pDataArray[k]);
+}
+
 // One cell into its field's place.  A cell whose type is the field's own
 // (a number in a date or time field, a boolean or 0 or 1 in a yes/no
 // field) gives its value directly; any other is taken as its text in the
 // CSV form.
-static void ImportCell(SheetParse *p, const Cell &C, FieldData *pDataArray)
+static void ImportCell(SheetParse *p, const Cell &C)
 {
+    if (!p->RowHasValue)
+        StartRecord(p);
+    FieldData *pDataArray = p->pRun->DataArray.data();
     size_t c = C.Col;
     if (c >= p->Cols.FldOfCol.size()) {
         AddInputFault(&p->Faults, p->RowNum,
@@ -637,9 +736,11 @@ static void ImportCell(SheetParse *p, const Cell &C, FieldData *pDataArray)
     }
     const std::string &Column = p->Cols.Names[c];
     int k = p->Cols.FldOfCol[c];
+    std::string Text = C.Kind == CellNumber || C.Kind == CellBool ? GetCellText(C) : "";
+    std::string_view Value = C.Kind == CellNumber || C.Kind == CellBool ? Text : C.Text;
     // A column that feeds no field takes its text as the CSV import does.
     if (k < 0) {
-        ImportCsvValue(p->pDb, &p->Cols, c, GetCellText(C), p->RowNum, pDataArray, &p->Faults);
+        ImportCsvValue(p->pDb, &p->Cols, c, Value, p->RowNum, pDataArray, &p->Faults);
         return;
     }
     FieldData *pData = &pDataArray[k];
@@ -657,24 +758,44 @@ static void ImportCell(SheetParse *p, const Cell &C, FieldData *pDataArray)
     else if ((C.Kind == CellBool || (C.Kind == CellNumber && (C.Number == 0 || C.Number == 1)))
              && Kind == KindBool)
         pData->boolean = C.Number != 0;
-    else
-        ImportCsvValue(p->pDb, &p->Cols, c, GetCellText(C), p->RowNum, pDataArray, &p->Faults);
+    else if (CountRecordText(p, Column, Value.size()))
+        ImportCsvValue(p->pDb, &p->Cols, c, Value, p->RowNum, pDataArray, &p->Faults);
 }
 
-// A row that holds a value: the heading first, then a record each.
+static void EndCell(SheetParse *p)
+{
+    Cell *pCell = &p->Current;
+    p->InCell = false;
+    p->NextCol = pCell->Col + 1;
+    if (p->ValueLen > MaxValueBytes) {
+        AddInputFault(&p->Faults, p->RowNum, "column %zu: a value of %zu bytes, more than a cell "
+                      "holds", pCell->Col + 1, p->ValueLen);
+        return;
+    }
+    if (!GetCellValue(p, pCell))
+        return;
+    if (pCell->Kind == CellEmpty || (pCell->Kind == CellString && pCell->Text.empty()))
+        return;
+    if (pCell->Col >= MaxColumns)
+        AddInputFault(&p->Faults, p->RowNum, "column %zu: past the last column a worksheet has",
+                      pCell->Col + 1);
+    else if (p->HasHeading)
+        ImportCell(p, *pCell);
+    else if (p->RowNum == 1)
+        TakeHeadingCell(p, *pCell);
+    else
+        ReadHeading(p);
+}
+
+// A row that held a value: the heading, or a record.
 static void EndRow(SheetParse *p)
 {
-    if (p->Row.empty())
-        return;
-    if (!p->HasHeading) {
+    if (!p->HasHeading && !p->Cols.Names.empty()) {
         ReadHeading(p);
         return;
     }
-    FieldData *pDataArray = p->pRun->DataArray.data();
-    for (int16_t k = 0; k < p->pDb->DataFldCnt; k++)
-        DefaultData(p->pDb->DataFlds[size_t(k)], &pDataArray[k]);
-    for (const Cell &C : p->Row)
-        ImportCell(p, C, pDataArray);
+    if (!p->RowHasValue)
+        return;
     // A faulty row is checked as the writer would check it, and once the
     // input is found faulty nothing is written.
     InputPlace Place;
@@ -689,6 +810,8 @@ static void EndRow(SheetParse *p)
 static void XMLCALL StartSheet(void *pData, const XML_Char *pName, const XML_Char **ppAttrs)
 {
     SheetParse *p = static_cast<SheetParse *>(pData);
+    if (!EnterElement(&p->Xml))
+        return;
     const char *pLocal = GetLocalName(pName);
     try {
         if (strcmp(pLocal, "sheetData") == 0) {
@@ -696,14 +819,7 @@ static void XMLCALL StartSheet(void *pData, const XML_Char *pName, const XML_Cha
         } else if (!p->InSheetData) {
             return;
         } else if (strcmp(pLocal, "row") == 0) {
-            // A row without a number, or with one that is none (0, no
-            // digits), is the row after the last: every row's faults name
-            // a row from 1.
-            const char *pRow = GetAttr(ppAttrs, "r");
-            size_t Num = pRow ? strtoul(pRow, nullptr, 10) : 0;
-            p->RowNum = Num ? Num : p->RowNum + 1;
-            p->NextCol = 0;
-            p->Row.clear();
+            StartRow(p, ppAttrs);
         } else if (strcmp(pLocal, "c") == 0) {
             StartCell(p, ppAttrs);
         } else if (!p->InCell) {
@@ -725,6 +841,9 @@ static void XMLCALL StartSheet(void *pData, const XML_Char *pName, const XML_Cha
 static void XMLCALL EndSheet(void *pData, const XML_Char *pName)
 {
     SheetParse *p = static_cast<SheetParse *>(pData);
+    LeaveElement(&p->Xml);
+    if (p->Xml.Fault)
+        return;
     const char *pLocal = GetLocalName(pName);
     try {
         if (strcmp(pLocal, "sheetData") == 0)
@@ -746,14 +865,18 @@ static void XMLCALL EndSheet(void *pData, const XML_Char *pName)
     }
 }
 
+// A value's text, of which only the first MaxValueBytes are kept: a
+// longer one is no cell's.
 static void XMLCALL AddSheetText(void *pData, const XML_Char *pChars, int Len)
 {
     SheetParse *p = static_cast<SheetParse *>(pData);
+    if (p->IsInline ? !(p->InInline && p->Inline.InText) : !p->InValue)
+        return;
+    p->ValueLen += size_t(Len);
+    if (p->ValueLen > MaxValueBytes)
+        return;
     try {
-        if (p->InValue)
-            p->Value.append(pChars, size_t(Len));
-        else if (p->InInline && p->Inline.InText)
-            p->Inline.Text.append(pChars, size_t(Len));
+        p->Value.append(pChars, size_t(Len));
     } catch (...) {
         KeepFault(&p->Xml);
     }
@@ -761,10 +884,9 @@ static void XMLCALL AddSheetText(void *pData, const XML_Char *pChars, int Len)
 
 void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> Copy(nullptr, fclose);
     Workbook Wb;
     std::unique_ptr<Workbook, void (*)(Workbook *)> Open(&Wb, CloseWorkbook);
-    OpenWorkbook(GetSeekableInput(pIn, &Copy), &Wb);
+    OpenWorkbookZip(pIn, &Wb.Zip);
     ReadBookParts(&Wb);
     ImportRun Run;
     StartImport(pDb, pNew, ReplaceOpt, pReport, &Run);
@@ -775,8 +897,8 @@ void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport
     ParserHandle Parser = NewParser(&Sheet.Xml);
     XML_SetElementHandler(Parser.get(), StartSheet, EndSheet);
     XML_SetCharacterDataHandler(Parser.get(), AddSheetText);
-    if (!ParsePart(&Wb, Wb.SheetPath, &Sheet.Xml))
-        FatalAbout(AboutInput, "not a workbook: no part %s", Wb.SheetPath.c_str());
+    if (!ParsePart(&Wb.Zip, Wb.SheetPath, &Sheet.Xml))
+        FatalAbout(AboutInput, "not a workbook: no part %s", GetShownText(Wb.SheetPath).c_str());
     // Without its heading row a worksheet names no column, and with
     // --replace an empty one would silently leave no records.
     if (!Sheet.HasHeading)

@@ -1,13 +1,17 @@
 // xlsxwrite.cpp -- a database or an appointment book as a workbook of one
 // sheet, written by libxlsxwriter in its constant-memory mode: each row
-// goes to the library's temporary file as soon as it is made.
+// goes to the library's temporary file as soon as it is made.  Every
+// text the library is given is a WorkbookText, which XML holds whatever
+// the database holds; the library's own reports on stderr are silenced,
+// and a fault is reported in the run's words.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "values/values.h"
 #include "xlsx/xlsx.h"
 #include "xlsx/xlsxdate.h"
+#include "xlsx/xlsxtemp.h"
 
 // A sheet name holds at most 31 characters, none of these.
 static const size_t MaxSheetName = 31;
@@ -35,8 +40,22 @@ static const size_t MaxWidth = 60;
 // A drop-down list's values, with the commas between them, fit in this.
 static const size_t MaxListChars = 255;
 
-// The workbook while it is written.
+// A text as the workbook holds it: UTF-8 of characters that XML 1.0
+// holds, each line break one LF, and the workbook's escape _xHHHH_ for
+// every other character XML cannot hold (a control code) and for "_x"
+// where an escape would be read (_x005F_x), so that the import reads back
+// the text itself.  The library escapes only &, <, > and quotes in what
+// it is given: every text it writes into the workbook is made by
+// GetWorkbookText, or for the sheet's name by GetSheetName.
+struct WorkbookText {
+    std::string Utf8;
+};
+
+// The workbook while it is written.  The library's stderr is pQuiet,
+// which drops what it writes, and the run's own is pOwnStderr.
 struct SheetOut {
+    FILE *pOwnStderr = nullptr;
+    FILE *pQuiet = nullptr;
     lxw_workbook *pBook = nullptr;
     lxw_worksheet *pSheet = nullptr;
     lxw_format *pHeadFmt = nullptr;
@@ -51,8 +70,52 @@ struct SheetOut {
 
 static void CheckWrite(lxw_error Err)
 {
+    if (Err == LXW_ERROR_MEMORY_MALLOC_FAILED)
+        FatalAbout(AboutNone, "Out of memory for the workbook");
     if (Err != LXW_NO_ERROR)
         FatalAbout(AboutNone, "writing the workbook: %s", lxw_strerror(Err));
+}
+
+// A fault of the library's files (its temporary ones, the workbook's)
+// with the system's reason, SysErr, where the library kept it.
+static void CheckFileWrite(lxw_error Err, int SysErr)
+{
+    bool IsFileFault = Err == LXW_ERROR_CREATING_XLSX_FILE || Err == LXW_ERROR_CREATING_TMPFILE
+                       || Err == LXW_ERROR_READING_TMPFILE || Err == LXW_ERROR_ZIP_FILE_OPERATION
+                       || Err == LXW_ERROR_ZIP_CLOSE;
+    if (IsFileFault && SysErr != 0)
+        FatalSys(AboutNone, SysErr, "writing the workbook into %s", GetTempFolder());
+}
+
+static ssize_t DropWrite(void *, const char *, size_t Size)
+{
+    return ssize_t(Size);
+}
+
+// libxlsxwriter writes its own lines ("[ERROR]...") to stderr on a fault
+// and then returns it; glibc lets a program set stderr, so while the
+// library runs it is a stream that drops them, and the run's messages
+// go to its own again where they are made.
+static void SilenceLibrary(SheetOut *pOut)
+{
+    cookie_io_functions_t Drop = {nullptr, DropWrite, nullptr, nullptr};
+    pOut->pQuiet = fopencookie(nullptr, "w", Drop);
+    if (!pOut->pQuiet)
+        FatalAbout(AboutNone, "Out of memory for the workbook");
+    pOut->pOwnStderr = stderr;
+    stderr = pOut->pQuiet;
+}
+
+static void HearRun(SheetOut *pOut)
+{
+    if (pOut->pOwnStderr)
+        stderr = pOut->pOwnStderr;
+}
+
+static void HearLibrary(SheetOut *pOut)
+{
+    if (pOut->pQuiet)
+        stderr = pOut->pQuiet;
 }
 
 // The number of UTF-8 characters in [p, p + n).
@@ -78,10 +141,18 @@ static size_t GetTextWidth(const std::string &Text)
     return Widest;
 }
 
+// Whether XML 1.0 holds character c, a UTF-8 text's (no surrogate, none
+// past U+10FFFF).
+static bool IsXmlChar(uint32_t c)
+{
+    return c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
+}
+
 // The sheet's name: the file's name without its folder and extension,
-// each character a sheet name cannot hold (and a byte that is not UTF-8
-// or is a control code) as "_", cut to 31 characters.
-static std::string GetSheetName(const char *pDbName)
+// each character a sheet name cannot hold (and a byte that is not UTF-8,
+// a control code or a character XML cannot hold) as "_", cut to 31
+// characters.
+static WorkbookText GetSheetName(const char *pDbName)
 {
     std::string Base = pDbName;
     size_t Slash = Base.rfind('/');
@@ -93,15 +164,13 @@ static std::string GetSheetName(const char *pDbName)
     std::string Name;
     size_t CharCnt = 0;
     for (size_t i = 0; i < Base.size() && CharCnt < MaxSheetName; CharCnt++) {
-        uint8_t Lead = static_cast<uint8_t>(Base[i]);
-        size_t Len = Lead < 0x80 ? 1 : Lead >= 0xC2 && Lead < 0xE0 ? 2 : Lead >= 0xE0 && Lead < 0xF0 ? 3
-                   : Lead >= 0xF0 && Lead < 0xF5 ? 4 : 0;
-        bool Valid = Len > 0 && i + Len <= Base.size();
-        for (size_t k = 1; Valid && k < Len; k++)
-            Valid = (static_cast<uint8_t>(Base[i + k]) & 0xC0) == 0x80;
-        if (!Valid || Lead < 0x20 || Lead == 0x7F || strchr(SheetNameBad, Base[i])) {
+        uint32_t c;
+        size_t Len = DecodeUtf8Char(reinterpret_cast<const uint8_t *>(Base.data()) + i,
+                                    Base.size() - i, &c);
+        if (Len == 0 || c < 0x20 || c == 0x7F || !IsXmlChar(c)
+            || (c < 0x80 && strchr(SheetNameBad, char(c)))) {
             Name.push_back('_');
-            i += Valid ? Len : 1;
+            i += Len ? Len : 1;
         } else {
             Name.append(Base, i, Len);
             i += Len;
@@ -112,37 +181,55 @@ static std::string GetSheetName(const char *pDbName)
         Name.front() = '_';
     if (!Name.empty() && Name.back() == '\'')
         Name.back() = '_';
-    return Name.empty() ? "Sheet1" : Name;
+    return WorkbookText{Name.empty() ? "Sheet1" : Name};
 }
 
 static bool IsHexDigits(const std::string &Text, size_t Off, size_t Cnt)
 {
-    for (size_t i = Off; i < Off + Cnt; i++)
-        if (!isxdigit(static_cast<uint8_t>(Text[i])))
+    for (size_t i = Off; i < Off + Cnt; i++) {
+        char c = Text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
             return false;
+    }
     return true;
 }
 
-// A text as a string cell holds it: each line break (CR LF, or a CR or LF
-// alone) one LF, and "_x" where the workbook's escape _xHHHH_ would read
-// a character in its place escaped itself, as "_x005F_x".
-static std::string GetCellText(const std::string &Text)
+static void AppendEscape(std::string *pOut, uint32_t c)
 {
-    std::string Cell;
-    for (size_t i = 0; i < Text.size(); i++) {
-        char c = Text[i];
-        if (c == '\r') {
+    char Escape[8];
+    snprintf(Escape, sizeof Escape, "_x%04X_", unsigned(c));
+    pOut->append(Escape);
+}
+
+// The UTF-8 text Text as a string cell holds it (WorkbookText); a byte
+// that is not UTF-8 becomes U+FFFD.
+static WorkbookText GetWorkbookText(const std::string &Text)
+{
+    WorkbookText Out;
+    std::string &Cell = Out.Utf8;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(Text.data());
+    for (size_t i = 0; i < Text.size();) {
+        uint32_t c;
+        size_t Len = DecodeUtf8Char(p + i, Text.size() - i, &c);
+        if (Len == 0) {
+            AppendUtf8Char(&Cell, 0xFFFD);
+            i++;
+        } else if (c == '\r') {
             Cell.push_back('\n');
-            if (i + 1 < Text.size() && Text[i + 1] == '\n')
-                i++;
+            i += i + 1 < Text.size() && Text[i + 1] == '\n' ? 2u : 1u;
         } else if (c == '_' && i + 6 < Text.size() && Text[i + 1] == 'x' && Text[i + 6] == '_'
                    && IsHexDigits(Text, i + 2, 4)) {
             Cell.append("_x005F_");
+            i++;
+        } else if (!IsXmlChar(c)) {
+            AppendEscape(&Cell, c);
+            i += Len;
         } else {
-            Cell.push_back(c);
+            Cell.append(Text, i, Len);
+            i += Len;
         }
     }
-    return Cell;
+    return Out;
 }
 
 static bool IsDigits(const std::string &Text, size_t Off, size_t Cnt)
@@ -169,19 +256,27 @@ static long GetTextSerial(const std::string &Text)
     return GetDateSerial(Year, Month, Day);
 }
 
-// Writes a string cell; a text with a line break wraps.
+// Writes the string cell Text at Row and Col in format pFmt.
+static void PutTextCell(SheetOut *pOut, lxw_row_t Row, lxw_col_t Col, const WorkbookText &Text,
+                        lxw_format *pFmt)
+{
+    CheckWrite(worksheet_write_string(pOut->pSheet, Row, Col, Text.Utf8.c_str(), pFmt));
+}
+
+// Writes a string cell; a text with a line break wraps.  The cell's
+// characters are counted as the workbook holds them, an escape for each
+// of its own.
 static void WriteTextCell(SheetOut *pOut, lxw_col_t Col, const std::string &Text)
 {
-    std::string Cell = GetCellText(Text);
-    size_t CharCnt = CountChars(Cell.data(), Cell.size());
+    WorkbookText Cell = GetWorkbookText(Text);
+    size_t CharCnt = CountChars(Cell.Utf8.data(), Cell.Utf8.size());
     if (CharCnt > MaxCellChars)
         Fatal("row %u, column %s: a text of %zu characters, more than a workbook cell holds "
-              "(%zu)", unsigned(pOut->RowCnt + 1), pOut->Heading[Col].c_str(), CharCnt,
-              MaxCellChars);
-    bool Wraps = Cell.find('\n') != std::string::npos;
-    CheckWrite(worksheet_write_string(pOut->pSheet, pOut->RowCnt, Col, Cell.c_str(),
-                                      Wraps ? pOut->pWrapFmt : nullptr));
-    pOut->Widths[Col] = std::max(pOut->Widths[Col], GetTextWidth(Cell));
+              "(%zu)", unsigned(pOut->RowCnt + 1), GetShownText(pOut->Heading[Col]).c_str(),
+              CharCnt, MaxCellChars);
+    bool Wraps = Cell.Utf8.find('\n') != std::string::npos;
+    PutTextCell(pOut, pOut->RowCnt, Col, Cell, Wraps ? pOut->pWrapFmt : nullptr);
+    pOut->Widths[Col] = std::max(pOut->Widths[Col], GetTextWidth(Cell.Utf8));
 }
 
 // Writes the value Text, in the CSV form, as a cell of its column's kind.
@@ -229,30 +324,33 @@ static void StartSheet(const char *Path, const char *pDbName, const std::vector<
 {
     lxw_workbook_options Opts = {};
     Opts.constant_memory = LXW_TRUE;
-    Opts.tmpdir = getenv("TMPDIR");
+    Opts.tmpdir = const_cast<char *>(GetTempFolder());
+    SilenceLibrary(pOut);
     pOut->pBook = workbook_new_opt(Path, &Opts);
     if (!pOut->pBook)
         FatalAbout(AboutNone, "Out of memory for the workbook");
-    pOut->pSheet = workbook_add_worksheet(pOut->pBook, GetSheetName(pDbName).c_str());
+    pOut->pSheet = workbook_add_worksheet(pOut->pBook, GetSheetName(pDbName).Utf8.c_str());
     if (!pOut->pSheet)
-        FatalAbout(AboutNone, "writing the workbook: no sheet for %s", pDbName);
+        FatalAbout(AboutNone, "writing the workbook: no sheet for %s",
+                   GetShownText(pDbName).c_str());
     pOut->pHeadFmt = workbook_add_format(pOut->pBook);
-    format_set_bold(pOut->pHeadFmt);
     pOut->pDateFmt = workbook_add_format(pOut->pBook);
-    format_set_num_format(pOut->pDateFmt, "yyyy-mm-dd");
     pOut->pTimeFmt = workbook_add_format(pOut->pBook);
-    format_set_num_format(pOut->pTimeFmt, "hh:mm");
     pOut->pWrapFmt = workbook_add_format(pOut->pBook);
+    if (!pOut->pHeadFmt || !pOut->pDateFmt || !pOut->pTimeFmt || !pOut->pWrapFmt)
+        FatalAbout(AboutNone, "Out of memory for the workbook");
+    format_set_bold(pOut->pHeadFmt);
+    format_set_num_format(pOut->pDateFmt, "yyyy-mm-dd");
+    format_set_num_format(pOut->pTimeFmt, "hh:mm");
     format_set_text_wrap(pOut->pWrapFmt);
     pOut->Heading = Heading;
     pOut->Kinds = Kinds;
     pOut->Widths.assign(Heading.size(), MinWidth);
     for (size_t c = 0; c < Heading.size(); c++) {
-        std::string Cell = GetCellText(Heading[c]);
-        CheckWrite(worksheet_write_string(pOut->pSheet, 0, lxw_col_t(c), Cell.c_str(),
-                                          pOut->pHeadFmt));
+        WorkbookText Cell = GetWorkbookText(Heading[c]);
+        PutTextCell(pOut, 0, lxw_col_t(c), Cell, pOut->pHeadFmt);
         // The filter's button takes the room of two characters.
-        pOut->Widths[c] = std::max(pOut->Widths[c], GetTextWidth(Cell) + 2);
+        pOut->Widths[c] = std::max(pOut->Widths[c], GetTextWidth(Cell.Utf8) + 2);
     }
     pOut->RowCnt = 1;
     worksheet_freeze_panes(pOut->pSheet, 1, 0);
@@ -261,22 +359,24 @@ static void StartSheet(const char *Path, const char *pDbName, const std::vector<
 // A drop-down list of Values for every cell of column Col below the
 // heading.  With Strict only those values are taken; otherwise the list
 // is an offer, and other texts are taken too.  A list a workbook cannot
-// hold (a value with a comma, or longer than 255 characters in all) is
-// left out.
+// hold (a value with a comma or a quote, which would end it, or longer
+// than 255 characters in all as the workbook holds them) is left out.
 static void AddValueList(SheetOut *pOut, lxw_col_t Col, const std::vector<std::string> &Values,
                          bool Strict)
 {
+    std::vector<WorkbookText> Texts;
     size_t Chars = 0;
     for (const std::string &Value : Values) {
-        if (Value.empty() || Value.find(',') != std::string::npos)
+        if (Value.empty() || Value.find_first_of(",\"") != std::string::npos)
             return;
-        Chars += CountChars(Value.data(), Value.size()) + 1;
+        Texts.push_back(GetWorkbookText(Value));
+        Chars += CountChars(Texts.back().Utf8.data(), Texts.back().Utf8.size()) + 1;
     }
     if (Values.empty() || Chars - 1 > MaxListChars)
         return;
     std::vector<const char *> List;
-    for (const std::string &Value : Values)
-        List.push_back(Value.c_str());
+    for (const WorkbookText &Text : Texts)
+        List.push_back(Text.Utf8.c_str());
     List.push_back(nullptr);
     lxw_data_validation Valid = {};
     Valid.validate = LXW_VALIDATION_TYPE_LIST;
@@ -297,15 +397,23 @@ static void FinishSheet(SheetOut *pOut)
                                         lxw_col_t(pOut->Widths.size() - 1)));
     lxw_workbook *pBook = pOut->pBook;
     pOut->pBook = nullptr;
-    CheckWrite(workbook_close(pBook));
+    errno = 0;
+    lxw_error Err = workbook_close(pBook);
+    CheckFileWrite(Err, errno);
+    CheckWrite(Err);
 }
 
-// A workbook left unfinished by a fault is freed without being written.
+// A workbook left unfinished by a fault is freed without being written;
+// the run's stderr is its own again.
 static void DropSheet(SheetOut *pOut)
 {
     if (pOut->pBook)
         lxw_workbook_free(pOut->pBook);
     pOut->pBook = nullptr;
+    HearRun(pOut);
+    if (pOut->pQuiet)
+        fclose(pOut->pQuiet);
+    pOut->pQuiet = nullptr;
 }
 
 // Copies the finished workbook at Path to standard output.
@@ -323,12 +431,40 @@ static void CopyToStdout(const char *Path)
         FatalSys(AboutNone, errno, "reading the workbook back from %s", Path);
 }
 
-// The temporary file the library writes the workbook into, in $TMPDIR
-// or /tmp: removed on every way out, by a signal too.
-static void StartTempFile(NewDbFile *pTemp)
+// The file the library writes the workbook into, in $TMPDIR or /tmp: an
+// unnamed one, which the library opens by its name under /proc/self/fd,
+// so that no run leaves it behind however it ends.  Where /proc does not
+// show it, a file named .lxport.XXXXXX there, removed on every way out
+// but kill -9.
+struct WorkbookFile {
+    int Fd = -1;
+    NewDbFile Named;
+    std::string Path;                // the name the library opens it by
+};
+
+static void StartWorkbookFile(WorkbookFile *pFile)
 {
-    const char *pDir = getenv("TMPDIR");
-    CreateTempFile(pTemp, pDir && *pDir ? pDir : "/tmp");
+    const char *pFolder = GetTempFolder();
+    pFile->Fd = OpenUnnamedFile(pFolder);
+    std::string ProcPath = "/proc/self/fd/" + std::to_string(pFile->Fd);
+    struct stat Own, Shown;
+    if (fstat(pFile->Fd, &Own) == 0 && stat(ProcPath.c_str(), &Shown) == 0
+        && Own.st_dev == Shown.st_dev && Own.st_ino == Shown.st_ino) {
+        pFile->Path = ProcPath;
+        return;
+    }
+    close(pFile->Fd);
+    pFile->Fd = -1;
+    CreateTempFile(&pFile->Named, pFolder);
+    pFile->Path = pFile->Named.TempPath;
+}
+
+static void DropWorkbookFile(WorkbookFile *pFile)
+{
+    if (pFile->Fd >= 0)
+        close(pFile->Fd);
+    pFile->Fd = -1;
+    DiscardNewDb(&pFile->Named);
 }
 
 // The category list of a category column and the values of a radio
@@ -365,9 +501,9 @@ static void CheckNotTerminal()
 void ExportXlsx(Gdb *pDb, const char *pDbName)
 {
     CheckNotTerminal();
-    NewDbFile Temp;
-    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
-    StartTempFile(&Temp);
+    WorkbookFile Temp;
+    std::unique_ptr<WorkbookFile, void (*)(WorkbookFile *)> Pending(&Temp, DropWorkbookFile);
+    StartWorkbookFile(&Temp);
     SheetOut Out;
     std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
     std::vector<std::string> Heading;
@@ -378,7 +514,7 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
         Heading.push_back(Utf8);
         Kinds.push_back(GetValueKind(pFld->FieldType));
     }
-    StartSheet(Temp.TempPath.c_str(), pDbName, Heading, Kinds, &Out);
+    StartSheet(Temp.Path.c_str(), pDbName, Heading, Kinds, &Out);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     RecordCells Cells;
     std::vector<std::string> Values(pDb->DataFlds.size());
@@ -396,7 +532,8 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
     }
     AddFieldLists(pDb, &Out);
     FinishSheet(&Out);
-    CopyToStdout(Temp.TempPath.c_str());
+    HearRun(&Out);
+    CopyToStdout(Temp.Path.c_str());
 }
 
 // The book's items are read one at a time, each with its note, as the
@@ -404,12 +541,12 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
 void ExportAdbXlsx(Gdb *pDb, const char *pDbName, const MsgReport *pReport)
 {
     CheckNotTerminal();
-    NewDbFile Temp;
-    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
-    StartTempFile(&Temp);
+    WorkbookFile Temp;
+    std::unique_ptr<WorkbookFile, void (*)(WorkbookFile *)> Pending(&Temp, DropWorkbookFile);
+    StartWorkbookFile(&Temp);
     SheetOut Out;
     std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
-    StartSheet(Temp.TempPath.c_str(), pDbName,
+    StartSheet(Temp.Path.c_str(), pDbName,
                std::vector<std::string>(std::begin(AdbColumns), std::end(AdbColumns)),
                std::vector<int>(std::begin(AdbColumnKinds), std::end(AdbColumnKinds)), &Out);
     AdbSettings Book = ReadAdbSettings(pDb);
@@ -420,7 +557,9 @@ void ExportAdbXlsx(Gdb *pDb, const char *pDbName, const MsgReport *pReport)
     for (int n = 0; n < RecCnt; n++) {
         if (!ReadAdbItem(pDb, n, &Item))
             continue;
+        HearRun(&Out);
         WarnUndatedExcepts(Item, pReport);
+        HearLibrary(&Out);
         GetAdbRow(Item, Book, &Row);
         for (size_t k = 0; k < AdbColumnCnt; k++) {
             Values[k].clear();
@@ -429,5 +568,6 @@ void ExportAdbXlsx(Gdb *pDb, const char *pDbName, const MsgReport *pReport)
         WriteRow(&Out, Values);
     }
     FinishSheet(&Out);
-    CopyToStdout(Temp.TempPath.c_str());
+    HearRun(&Out);
+    CopyToStdout(Temp.Path.c_str());
 }
