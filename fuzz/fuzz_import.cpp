@@ -41,9 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
     Require(Status == 0 || Status == 1, "lxport ended with another status");
     RequireUnchanged("in.cdf", pData, Size);
     if (Status == 0) {
-        Require(RunMain(RunLxport, "lxport", {"-sn", "csv.gdb"}) == 0
-                    && RunMain(RunLxport, "lxport", {"--csv", "csv.gdb"}) == 0,
-                "the new database does not open again");
+        RequireOpensAgain("csv.gdb");
         remove("csv.gdb");
     }
     RequireOnlyFiles({"src.gdb", "in.cdf"});
@@ -53,9 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
     Require(Status == 0 || Status == 1, "lxport ended with another status");
     RequireUnchanged("in.cdf", pData, Size);
     if (Status == 0) {
-        Require(RunMain(RunLxport, "lxport", {"-sn", "wb.gdb"}) == 0
-                    && RunMain(RunLxport, "lxport", {"--csv", "wb.gdb"}) == 0,
-                "the new database does not open again");
+        RequireOpensAgain("wb.gdb");
         remove("wb.gdb");
     }
     RequireOnlyFiles({"src.gdb", "in.cdf"});

@@ -8,6 +8,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <unistd.h>
+#ifdef LXPORT_XLSX
+#include <expat.h>
+
+#include "xlsxbuild.h"
+#endif
 
 void MuteStdout()
 {
@@ -89,19 +94,37 @@ void RequireOnlyFiles(const std::vector<std::string> &Names)
     Require(Found == Want, "the import left a file it should not have");
 }
 
-// Runs lxport on Args with standard output into a file, and returns what
-// it wrote there; standard output goes back to /dev/null after.
-static std::string RunCaptured(const std::vector<std::string> &Args, int *pStatus)
+// Standard output goes back to /dev/null after.
+int RunLxportCaptured(const std::vector<std::string> &Args, std::string *pOut)
 {
     fflush(stdout);
     Require(freopen("stdout.txt", "w", stdout) != nullptr, "cannot capture stdout");
-    *pStatus = RunMain(RunLxport, "lxport", Args);
+    int Status = RunMain(RunLxport, "lxport", Args);
     fflush(stdout);
     MuteStdout();
-    std::string Out = ReadFile("stdout.txt");
+    *pOut = ReadFile("stdout.txt");
     remove("stdout.txt");
-    return Out;
+    return Status;
 }
+
+#ifdef LXPORT_XLSX
+void RequireWellFormedWorkbook(const std::string &Workbook)
+{
+    WriteBytes("check.xlsx", reinterpret_cast<const uint8_t *>(Workbook.data()), Workbook.size());
+    std::vector<ZipPart> Parts = ReadZip("check.xlsx");
+    remove("check.xlsx");
+    Require(!Parts.empty(), "the workbook is no zip archive");
+    for (const ZipPart &Part : Parts) {
+        XML_Parser Parser = XML_ParserCreate(nullptr);
+        bool WellFormed = XML_Parse(Parser, Part.Content.data(), int(Part.Content.size()), 1)
+                          == XML_STATUS_OK;
+        XML_ParserFree(Parser);
+        if (!WellFormed)
+            fprintf(stderr, "part %s\n", Part.Name.c_str());
+        Require(WellFormed, "a part of the workbook is not well-formed XML");
+    }
+}
+#endif
 
 static unsigned NumRecordsOf(const std::string &Db)
 {
@@ -110,13 +133,20 @@ static unsigned NumRecordsOf(const std::string &Db)
     return GetLeWord(reinterpret_cast<const uint8_t *>(Db.data()) + At);
 }
 
+void RequireOpensAgain(const char *pName)
+{
+    Require(RunMain(RunLxport, "lxport", {"-sn", pName}) == 0
+                && RunMain(RunLxport, "lxport", {"--csv", pName}) == 0,
+            "the new database does not open again");
+}
+
 void RequireReopens(const char *pSrcName, const char *pNewName, bool SourceFirst)
 {
     Require(RunMain(RunLxport, "lxport", {std::string(pNewName) + "/s/n"}) == 0,
             "the new database does not open again");
-    int SrcStatus, NewStatus;
-    std::string SrcLines = RunCaptured({pSrcName}, &SrcStatus);
-    std::string NewLines = RunCaptured({pNewName}, &NewStatus);
+    std::string SrcLines, NewLines;
+    int SrcStatus = RunLxportCaptured({pSrcName}, &SrcLines);
+    int NewStatus = RunLxportCaptured({pNewName}, &NewLines);
     Require(SrcStatus == 0 && NewStatus == 0, "an export failed after /s/n did not");
     unsigned Added = (NumRecordsOf(ReadFile(pNewName)) - NumRecordsOf(ReadFile(pSrcName))) & 0xFFFF;
     size_t Lines = size_t(std::count(NewLines.begin(), NewLines.end(), '\n'));

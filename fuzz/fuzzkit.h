@@ -42,6 +42,17 @@ void RequireUnchanged(const std::string &Name, const uint8_t *pData, size_t Size
 // no new file and no temporary one.
 void RequireOnlyFiles(const std::vector<std::string> &Names);
 
+// Runs lxport on Args with standard output into a file, and returns what
+// it wrote there in *pOut, and its status.
+int RunLxportCaptured(const std::vector<std::string> &Args, std::string *pOut);
+
+// The workbook Workbook (the bytes of a zip archive) has parts, and every
+// part is well-formed XML, as expat reads it.
+void RequireWellFormedWorkbook(const std::string &Workbook);
+
+// The new database Name opens again with -sn and exports with --csv.
+void RequireOpensAgain(const char *pName);
+
 // The database NewName that an import of SrcName wrote opens again with
 // S and N, and its export ends with one line for each record the import
 // added to the header's count.  With SourceFirst, the export is the

@@ -1,6 +1,6 @@
 // mkseeds.cpp -- writes the fuzz targets' seed inputs into the folders
-// gdb/, import/ (a workbook too, where lxport has the workbook form) and
-// memosplit/ of the folder named:
+// gdb/, import/ (a workbook too, where lxport has the workbook form),
+// memosplit/ and xlsx/ of the folder named:
 //
 //   mkseeds fuzz/seeds
 #include <cstdio>
@@ -11,6 +11,63 @@
 #include "gdbbuild.h"
 #ifdef LXPORT_XLSX
 #include "xlsxbuild.h"
+#endif
+
+#ifdef LXPORT_XLSX
+// The workbook reader's seeds, parts stored unpacked so that a change
+// reaches the XML: a heading of every field of the every-type database,
+// then cells of every type, shared and rich strings, escapes, formulas,
+// cells without references and rows without numbers; a 1904
+// workbook whose parts are found through other names; a workbook as a
+// spreadsheet program saves one, with styles and a document's extras.
+static void WriteXlsxSeeds(const std::string &Dir)
+{
+    const std::string Heading =
+        "<row r=\"1\">" + InlineCell("A1", "Member") + InlineCell("B1", "Paid")
+        + InlineCell("C1", "Name") + "<c r=\"D1\" t=\"s\"><v>0</v></c>" + InlineCell("E1", "Count")
+        + InlineCell("F1", "Price") + InlineCell("G1", "Category") + InlineCell("H1", "Call at")
+        + InlineCell("I1", "Since") + InlineCell("J1", "Size") + InlineCell("K1", "Note")
+        + InlineCell("L1", "Lines") + InlineCell("M1", "Pick") + InlineCell("N1", "Choice")
+        + InlineCell("O1", "Own") + "</row>";
+    WriteZip(Dir + "/cells.xlsx",
+             WorkbookParts(Heading
+                               + "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\" t=\"b\">"
+                                 "<v>false</v></c><c r=\"C2\" t=\"s\"><v>1</v></c><c r=\"D2\">"
+                                 "<v>4711</v></c><c r=\"E2\"><v>1.5E3</v></c><c r=\"F2\" t=\"str\">"
+                                 "<f>1/4</f><v>0.25</v></c><c r=\"G2\" t=\"s\"><v>2</v></c>"
+                                 "<c r=\"H2\" s=\"1\"><v>0.5</v></c><c r=\"I2\"><v>34773</v></c>"
+                                 "<c r=\"J2\"><v>2</v></c><c r=\"K2\" t=\"inlineStr\"><is><r><t>two"
+                                 "</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> lines_x000D_"
+                                 "</t></r><rPh><t>x</t></rPh></is></c><c r=\"N2\" t=\"d\"><v>1995-03-15</v></c>"
+                                 "</row><row><c t=\"s\"><v>3</v></c><c/><c t=\"str\"><f>A1</f><v>x</v></c></row>"
+                                 "<row r=\"9\"><c r=\"I9\" t=\"inlineStr\"><is><t>24.12.2001</t></is>"
+                                 "</c><c r=\"H9\" t=\"inlineStr\"><is><t>9:30 PM</t></is></c></row>",
+                           "<si><t>Phone</t></si><si><r><t>Smith, </t></r><r><t>John</t></r></si>"
+                           "<si><t>Work;Home_x005F_x0041_</t></si><si><t>T</t></si>",
+                           "<workbookPr date1904=\"false\"/>"),
+             true);
+    std::vector<ZipPart> Book = WorkbookParts(
+        Heading + "<row r=\"2\"><c r=\"I2\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>0</v></c></row>",
+        "<si><t>Phone</t></si>", "<workbookPr date1904=\"1\"/>");
+    for (ZipPart &Part : Book)
+        if (Part.Name == "xl/worksheets/sheet1.xml")
+            Part.Name = "XL/Worksheets/Sheet1.xml";
+    WriteZip(Dir + "/date1904.xlsx", Book, true);
+    std::vector<ZipPart> Saved = WorkbookParts(
+        "<row r=\"1\" spans=\"1:2\" customFormat=\"1\">" + InlineCell("A1", "Name")
+            + InlineCell("B1", "Note") + "</row><row r=\"2\"><c r=\"A2\" s=\"3\" t=\"s\"><v>0</v>"
+            "</c><c r=\"B2\" t=\"s\"><v>0</v></c></row><row r=\"3\" ht=\"12\"/>",
+        "<si><t>same text in two cells</t></si>");
+    Saved.push_back({"[Content_Types].xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"});
+    Saved.push_back({"xl/styles.xml", "<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+                                      "formatCode=\"yyyy\\-mm\\-dd\"/></numFmts></styleSheet>"});
+    Saved.push_back({"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"x\"><!-- a comment -->"
+                                          "<?pi data?></cp:coreProperties>"});
+    WriteZip(Dir + "/saved.xlsx", Saved, true);
+}
 #endif
 
 int main(int argc, char **argv)
@@ -72,6 +129,7 @@ int main(int argc, char **argv)
                            "<rPh><t>x</t></rPh></si>",
                            "<workbookPr date1904=\"0\"/>"),
              true);
+    WriteXlsxSeeds(Dir + "/xlsx");
 #endif
     // A calendar of an appointment, an event and a to-do, with a zone, a
     // rule, deleted occurrences, an alarm and the book's own properties.

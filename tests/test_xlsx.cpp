@@ -126,6 +126,11 @@ TEST(XlsxExport, SheetIsNamedAfterTheFile)
         {"'quoted'.gdb", "_quoted_"},
         {"abcdefghijklmnopqrstuvwxyz0123456789.gdb", "abcdefghijklmnopqrstuvwxyz01234"},
         {"M\xC3\xBCller\xFF.gdb", "M\xC3\xBCller_"},
+        // U+FFFF, which XML cannot hold, a surrogate half and an overlong
+        // form, which are no UTF-8.
+        {"a\xEF\xBF\xBF" "b.gdb", "a_b"},
+        {"s\xED\xA0\x80t.gdb", "s___t"},
+        {"o\xC0\xAFv.gdb", "o__v"},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.first);
