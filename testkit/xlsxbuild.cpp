@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include <unzip.h>
 #include <zip.h>
@@ -126,13 +127,17 @@ std::vector<ZipPart> ReadZip(const std::string &Path)
     if (!z)
         return Parts;
     for (int At = unzGoToFirstFile(z); At == UNZ_OK; At = unzGoToNextFile(z)) {
-        char Name[256];
-        if (unzGetCurrentFileInfo64(z, nullptr, Name, sizeof Name, nullptr, 0, nullptr, 0) !=
-                UNZ_OK ||
-            unzOpenCurrentFile(z) != UNZ_OK)
+        unz_file_info64 Info;
+        if (unzGetCurrentFileInfo64(z, &Info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        // minizip ends the name with a zero only where there is room.
+        std::vector<char> Name(Info.size_filename + 1);
+        if (unzGetCurrentFileInfo64(z, nullptr, Name.data(), uLong(Name.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK
+            || unzOpenCurrentFile(z) != UNZ_OK)
             break;
         ZipPart Part;
-        Part.Name = Name;
+        Part.Name.assign(Name.data(), Info.size_filename);
         char Buf[4096];
         int Got;
         while ((Got = unzReadCurrentFile(z, Buf, sizeof Buf)) > 0)

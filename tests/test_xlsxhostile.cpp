@@ -140,9 +140,10 @@ TEST_P(XlsxRefused, NamesWhatItBreaks)
 const std::string TenMegabytes(10 << 20, 'x');
 
 // Amplifiers: a small file that makes a reader hold or do what grows with
-// its repetitions.  Each runs in 160 MB of address space (where the
-// build can limit it), and is ended after 20 seconds, though it names
-// gigabytes.
+// its repetitions, gigabytes or minutes of it.  Each runs in 160 MB of
+// address space (where the build can limit it), and is ended after ten
+// seconds (200 under an emulator, which runs a program some twenty times
+// slower).
 class XlsxAmplified : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(XlsxAmplified, IsRefusedInBoundedMemoryAndTime)
@@ -151,7 +152,9 @@ TEST_P(XlsxAmplified, IsRefusedInBoundedMemoryAndTime)
     std::string Why;
     if (CanLimitAddressSpace(&Why))
         Extras.AddressSpace = size_t(160) << 20;
-    Extras.During = [](int Pid) { KillUnlessEnded(Pid, 20000); };
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    int LimitMs = pWrapper && *pWrapper ? 200000 : 10000;
+    Extras.During = [LimitMs](int Pid) { KillUnlessEnded(Pid, LimitMs); };
     ExpectRefused(GetParam().Parts(), GetParam().Err, Extras);
 }
 

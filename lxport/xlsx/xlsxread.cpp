@@ -380,7 +380,7 @@ struct SheetParse {
     bool RowHasValue = false;
     size_t RowTextBytes = 0;         // of the values given to its fields
     size_t NextCol = 0;              // of a cell without its reference
-    std::vector<size_t> ColRow;      // by column: the row whose cell it last had, + 1
+    std::vector<size_t> ColRow;      // by column: the last row that had a cell there, + 1
     // The cell being read.
     bool InCell = false;
     bool IsInline = false;           // of type inlineStr: its text is that of <is>
@@ -547,10 +547,10 @@ static void StartCell(SheetParse *p, const XML_Char **ppAttrs)
     if (Col < MaxColumns) {
         if (p->ColRow.empty())
             p->ColRow.resize(MaxColumns);
-        if (p->ColRow[Col] == p->RowNum)
+        if (p->ColRow[Col] == p->RowNum + 1)
             FatalLine(p->RowNum, "cell %s%zu appears twice: refused",
                       GetColumnLetters(Col).c_str(), p->RowNum);
-        p->ColRow[Col] = p->RowNum;
+        p->ColRow[Col] = p->RowNum + 1;
     }
     p->InCell = true;
     p->HasValue = p->HasFormula = p->InInline = false;
