@@ -208,7 +208,13 @@ static WorkbookText GetWorkbookText(const std::string &Text)
     WorkbookText Out;
     std::string &Cell = Out.Utf8;
     const uint8_t *p = reinterpret_cast<const uint8_t *>(Text.data());
+    Cell.reserve(Text.size());
     for (size_t i = 0; i < Text.size();) {
+        // Printable ASCII stands for itself, but for the underscore.
+        if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '_') {
+            Cell.push_back(char(p[i++]));
+            continue;
+        }
         uint32_t c;
         size_t Len = DecodeUtf8Char(p + i, Text.size() - i, &c);
         if (Len == 0) {
