@@ -4,7 +4,7 @@
 // with the outcome it must have.  The inputs lie under tests/crashes/,
 // one folder per target: gdb/ database files, import/ comma-delimited
 // files, spreadsheet CSV, workbooks and calendars, memosplit/ notes
-// listings.  tests/crashes/README says how to add one.
+// listings, xlsx/ workbooks.  tests/crashes/README says how to add one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,8 @@ enum RunKind {
     CalendarInto,    // import/: lxport --ics --timezone=UTC book.adb in.cdf cal.adb,
                      // with EveryKindAdb
     Split,           // memosplit/: memosplit in.txt list.mdf
-    UnixSplit        // memosplit/: memosplit -q -C unix in.txt list.mdf, after Split
+    UnixSplit,       // memosplit/: memosplit -q -C unix in.txt list.mdf, after Split
+    XlsxImport       // xlsx/: lxport --xlsx --replace src.gdb in.xlsx wb.gdb, with EveryTypeDb
 };
 
 // What a kind runs: the target's folder, the input's name, the files beside it, the
@@ -79,6 +80,10 @@ KindRun GetKindRun(RunKind Kind)
         return {"memosplit", "in.txt", {}, {"in.txt", "list.mdf"}, "", {}};
     case UnixSplit:
         return {"memosplit", "in.txt", {}, {"-q", "-C", "unix", "in.txt", "list.mdf"}, "", {}};
+    case XlsxImport:
+        return {"xlsx", "in.xlsx", {{"src.gdb", EveryTypeDb()}},
+                {"--xlsx", "--replace", "src.gdb", "in.xlsx", "wb.gdb"}, "wb.gdb",
+                {{"-sn", "wb.gdb"}, {"--csv", "wb.gdb"}}};
     }
     throw std::logic_error("unknown run kind");
 }
@@ -245,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Crash, ::testing::ValuesIn(Cases),
 
 TEST(CrashCorpus, EveryInputIsReplayed)
 {
-    for (const char *pTarget : {"gdb", "import", "memosplit"}) {
+    for (const char *pTarget : {"gdb", "import", "memosplit", "xlsx"}) {
         for (const std::string &Name : ListDir(std::string(CRASHES_DIR) + "/" + pTarget)) {
             std::string File = std::string(pTarget) + "/" + Name;
             bool Found = false;
