@@ -141,19 +141,19 @@ const std::string TenMegabytes(10 << 20, 'x');
 
 // Amplifiers: a small file that makes a reader hold or do what grows with
 // its repetitions, gigabytes or minutes of it.  Each runs in 160 MB of
-// address space (where the build can limit it), and is ended after ten
-// seconds (200 under an emulator, which runs a program some twenty times
-// slower).
+// address space and is ended after ten seconds, where the build can
+// limit the address space; the sanitizers and an emulator, which cannot,
+// run a program some five to twenty times slower, and get 200 seconds.
 class XlsxAmplified : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(XlsxAmplified, IsRefusedInBoundedMemoryAndTime)
 {
     RunExtras Extras;
     std::string Why;
-    if (CanLimitAddressSpace(&Why))
+    bool CanLimit = CanLimitAddressSpace(&Why);
+    if (CanLimit)
         Extras.AddressSpace = size_t(160) << 20;
-    const char *pWrapper = getenv("LXTEST_WRAPPER");
-    int LimitMs = pWrapper && *pWrapper ? 200000 : 10000;
+    int LimitMs = CanLimit ? 10000 : 200000;
     Extras.During = [LimitMs](int Pid) { KillUnlessEnded(Pid, LimitMs); };
     ExpectRefused(GetParam().Parts(), GetParam().Err, Extras);
 }
