@@ -3,11 +3,15 @@
 // holds afterwards, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -488,6 +492,47 @@ INSTANTIATE_TEST_SUITE_P(MemoSplit, FullTable, testing::ValuesIn(FullCases),
                          [](const testing::TestParamInfo<FullCase> &Info) {
                              return std::string(Info.param.Name);
                          });
+
+// A disk that is full from the start: a tmpfs of 64 KB filled to its last
+// block, mounted in a mount namespace of this test's own, which goes
+// with its process.  The note file's first write fails on closing it,
+// before any note file is finished: no file is left, empty or not.
+TEST(MemoSplit, AFullDiskLeavesNoFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a file system";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own: " << strerror(errno);
+    ScratchDir Dir;
+    const std::string Disk = Dir / "disk";
+    ASSERT_EQ(mkdir(Disk.c_str(), 0755), 0);
+    if (mount("tmpfs", Disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(errno);
+    FILE *pFill = fopen((Disk + "/filler").c_str(), "w");
+    ASSERT_TRUE(pFill);
+    const std::string Block(4096, 'f');
+    while (fwrite(Block.data(), 1, Block.size(), pFill) == Block.size() && fflush(pFill) == 0) {
+    }
+    fclose(pFill);
+    const std::string Filler = ReadFile(Disk + "/filler");
+    WriteFile(Dir / "in.txt", "D \"a\"\nN x\nD \"b\"\n");
+    for (bool UnixOpt : {false, true}) {
+        SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
+        RunResult r = RunProgram(UnixOpt ? std::vector<std::string>{MEMOSPLIT_BIN, "-q", "../in.txt",
+                                                                     "list.mdf"}
+                                         : std::vector<std::string>{MEMOSPLIT_BIN, "../in.txt",
+                                                                     "list.mdf"},
+                                 Disk);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, UnixOpt ? ""
+                                 : ShowStart("../in.txt", "list.mdf")
+                                       + "1 \n\aError creating file note1.ntf!\n\n");
+        EXPECT_EQ(r.Err, UnixOpt ? "memosplit: note1.ntf: No space left on device\n" : "");
+        EXPECT_EQ(ListDir(Disk), std::vector<std::string>{"filler"});
+    }
+    EXPECT_EQ(ReadFile(Disk + "/filler"), Filler);
+    umount2(Disk.c_str(), MNT_DETACH);
+}
 
 // A FIFO or a device where a note file or the list file is to go is
 // refused before it is opened: opening a FIFO to write to it would wait
