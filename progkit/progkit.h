@@ -92,7 +92,8 @@ const int PendingFileMax = 4;
 
 // Creates a pending file, with the permission bits 0600, in Folder ("" or
 // ending in a slash) under the name pStem followed by six characters.
-// Returns its descriptor, its name in *pPath; or -1 with errno set.
+// Returns its descriptor, its name in *pPath; or -1 with errno set
+// (EMFILE when PendingFileMax are pending already).
 int CreatePendingFile(const std::string &Folder, const char *pStem, std::string *pPath);
 
 // Renames the pending file Path to FinalPath, which it replaces.  Returns
