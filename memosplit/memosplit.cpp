@@ -12,9 +12,9 @@
 // stays the same whatever the length of a line; the files are written
 // with the host's line end.  Each file goes to a pending file beside it
 // and takes its name once complete, by the output rule lxport keeps too
-// (progkit), so that a run that stops, however, leaves every file
-// complete or as it was.  Both forms write the same files; they differ in
-// what they print and where.
+// (progkit), so that a run that stops, by a failure or by a signal other
+// than SIGKILL, leaves every file complete or as it was.  Both forms
+// write the same files; they differ in what they print and where.
 #include "memosplit.h"
 
 #include <cerrno>
