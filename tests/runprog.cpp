@@ -185,6 +185,16 @@ ScratchDir::~ScratchDir()
     nftw(Path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+bool FindOtherOwner(long *pUser, std::string *pWhy)
+{
+    if (geteuid() != 0) {
+        *pWhy = "only root can give a file to another user";
+        return false;
+    }
+    *pUser = 61234;
+    return true;
+}
+
 bool FindOtherUser(long *pUser, std::string *pWhy)
 {
     if (geteuid() != 0) {
@@ -196,8 +206,7 @@ bool FindOtherUser(long *pUser, std::string *pWhy)
         *pWhy = "an emulator cannot be started as another user";
         return false;
     }
-    *pUser = 61234;
-    return true;
+    return FindOtherOwner(pUser, pWhy);
 }
 
 // The first folder above Path, up to the root, that does not let others

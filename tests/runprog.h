@@ -61,7 +61,9 @@ struct ScratchDir {
 
 // Another user than the one who runs the tests, into *pUser: any id will
 // do, the kernel needs no name for it.  Only root may give files to it
-// and run as it; else false with the reason in *pWhy.
+// (FindOtherOwner) and run a program as it, which an emulator cannot be
+// (FindOtherUser); else false with the reason in *pWhy.
+bool FindOtherOwner(long *pUser, std::string *pWhy);
 bool FindOtherUser(long *pUser, std::string *pWhy);
 
 // Copies the program Program into Dir, a folder under /tmp, and gives

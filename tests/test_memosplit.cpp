@@ -655,7 +655,7 @@ TEST_P(PlantedTable, IsFollowedOnlyAsTheKernelWould)
     const PlantedCase &Case = GetParam();
     long Other = -1;
     std::string Why;
-    if (Case.OthersLink && !FindOtherUser(&Other, &Why))
+    if (Case.OthersLink && !FindOtherOwner(&Other, &Why))
         GTEST_SKIP() << Why;
     ScratchDir Dir;
     ASSERT_EQ(mkdir((Dir / "secret").c_str(), 0700), 0);

@@ -281,7 +281,7 @@ TEST_P(PlantedLink, IsFollowedOnlyAsTheKernelWould)
     const PlantedCase &Case = GetParam();
     long Other;
     std::string Why;
-    if (!FindOtherUser(&Other, &Why))
+    if (!FindOtherOwner(&Other, &Why))
         GTEST_SKIP() << Why;
     for (bool UnixOpt : {false, true}) {
         SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
