@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <sched.h>
@@ -508,6 +509,9 @@ TEST(MemoSplit, AFullDiskLeavesNoFile)
     ASSERT_EQ(mkdir(Disk.c_str(), 0755), 0);
     if (mount("tmpfs", Disk.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(errno);
+    // Unmounted on every way out, before the scratch folder goes.
+    std::unique_ptr<const char, void (*)(const char *)> Mounted(
+        Disk.c_str(), [](const char *pDisk) { umount2(pDisk, MNT_DETACH); });
     FILE *pFill = fopen((Disk + "/filler").c_str(), "w");
     ASSERT_TRUE(pFill);
     const std::string Block(4096, 'f');
@@ -531,7 +535,6 @@ TEST(MemoSplit, AFullDiskLeavesNoFile)
         EXPECT_EQ(ListDir(Disk), std::vector<std::string>{"filler"});
     }
     EXPECT_EQ(ReadFile(Disk + "/filler"), Filler);
-    umount2(Disk.c_str(), MNT_DETACH);
 }
 
 // A FIFO or a device where a note file or the list file is to go is
