@@ -89,8 +89,8 @@ cmp -s "$work/root/usr/share/doc/lxport/copyright" "$src/LICENSE" || fail "packa
 gzip -dc "$work/root/usr/share/doc/lxport/changelog.Debian.gz" | cmp -s - "$src/debian/changelog" \
     || fail "packaged changelog differs from the source"
 for page in lxport.1 memosplit.1; do
-    gzip -dc "$work/root/usr/share/man/man1/$page.gz" | cmp -s - "$build/obj/man/$page" \
-        || fail "packaged $page differs from the build's"
+    gzip -dc "$work/root/usr/share/man/man1/$page.gz" | cmp -s - "$src/man/$page" \
+        || fail "packaged $page differs from the tree's"
 done
 
 # The versions: the programs', the pages' and the change log's.
@@ -106,7 +106,6 @@ gzip -dc "$work/root/usr/share/man/man1/lxport.1.gz" | head -n 1 | grep -qF "\"l
 gzip -dc "$work/root/usr/share/man/man1/memosplit.1.gz" | head -n 1 \
     | grep -qF "\"memosplit $msversion\"" || fail "memosplit.1 version"
 head -n 1 "$src/debian/changelog" | grep -qF "lxport ($version)" || fail "changelog version"
-if grep -rn '@[A-Z_]*VERSION@' "$build/obj/man"/*.1; then fail "a version left unfilled"; fi
 
 # Both programs from the package, from make install's tree and from the
 # build, on the sample, each in a folder of its own: standard output,

@@ -54,8 +54,6 @@ struct NewDbFile {
     const char *pOutName = nullptr;  // as given, for messages
     std::string FinalPath;           // the output, its symbolic links followed
     std::string TempPath;            // ".lxport.XXXXXX" beside FinalPath
-    bool Replaces = false;           // a file of that name exists
-    unsigned OldMode = 0;            // and has these permission bits (rwx only)
 };
 
 // Creates the temporary file for OutName, with the read, write and
