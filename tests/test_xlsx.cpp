@@ -73,12 +73,30 @@ const std::vector<Row> Rows = {
 };
 const std::vector<std::string> Notes = {"first\r\nsecond, \"third\"", "\r\n\r\nlast"};
 
+// A database of Cnt rows, each with a note of 30 000 letters that
+// compress little: its sheet is deflated in many pieces.
+Bytes NoisyDb(int Cnt)
+{
+    std::vector<Row> Many;
+    std::vector<std::string> Texts;
+    uint32_t Seed = 1;
+    for (int i = 0; i < Cnt; i++) {
+        Many.push_back({"x" + std::to_string(i), 0, 0x8000, {0xFF, 0xFF, 0xFF}, 0, uint16_t(i), ""});
+        std::string Text;
+        for (int k = 0; k < 30000; k++, Seed = Seed * 1103515245 + 12345)
+            Text.push_back(char('a' + (Seed >> 16) % 26));
+        Texts.push_back(Text);
+    }
+    return SheetDb(Many, Texts);
+}
+
 TEST(XlsxRoundTrip, FixturesComeBackWhole)
 {
     const std::vector<std::pair<const char *, Bytes>> Dbs = {
         {"sheet.gdb", SheetDb(Rows, Notes)},
         {"everytype.gdb", EveryTypeDb()},
         {"empty.gdb", SheetDb({}, {})},
+        {"noisy.gdb", NoisyDb(40)},
     };
     for (const auto &Db : Dbs) {
         SCOPED_TRACE(Db.first);
@@ -258,17 +276,7 @@ TEST(XlsxExport, TemporaryFolderIsLeftEmpty)
 TEST(XlsxExport, AKilledRunLeavesNoTemporaryFile)
 {
     ScratchDir Dir;
-    std::vector<Row> Many;
-    std::vector<std::string> Texts;
-    uint32_t Seed = 1;
-    for (int i = 0; i < 20; i++) {
-        Many.push_back({"x", 0, 0x8000, {0xFF, 0xFF, 0xFF}, 0, uint16_t(i), ""});
-        std::string Text;
-        for (int k = 0; k < 30000; k++, Seed = Seed * 1103515245 + 12345)
-            Text.push_back(char('a' + (Seed >> 16) % 26));
-        Texts.push_back(Text);
-    }
-    WriteFile(Dir / "db.gdb", SheetDb(Many, Texts));
+    WriteFile(Dir / "db.gdb", NoisyDb(20));
     mkdir((Dir / "tmp").c_str(), 0700);
     ASSERT_EQ(mkfifo((Dir / "out").c_str(), 0600), 0);
     std::vector<std::string> Seen = {"not looked"};
@@ -286,6 +294,29 @@ TEST(XlsxExport, AKilledRunLeavesNoTemporaryFile)
     EXPECT_EQ(r.Status, 128 + SIGKILL);
     EXPECT_EQ(Seen, std::vector<std::string>{});
     EXPECT_EQ(ListDir(Dir / "tmp"), std::vector<std::string>{});
+}
+
+// The sheet's pieces are deflated by threads where there are cores, by
+// the run alone on one core: the workbook holds the same, but the time in
+// its properties.
+TEST(XlsxExport, OneCoreOrManyMakeTheSameWorkbook)
+{
+    if (access("/usr/bin/taskset", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/taskset (util-linux) to run lxport on one core";
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", NoisyDb(40));
+    RunResult Many = RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "many.xlsx");
+    RunResult One = RunProgram({"/usr/bin/taskset", "-c", "0", LXPORT_BIN, "--xlsx", "db.gdb"},
+                               Dir.Path, Dir / "one.xlsx");
+    ASSERT_EQ(Many.Status, 0) << Many.Err;
+    ASSERT_EQ(One.Status, 0) << One.Err;
+    std::vector<ZipPart> ManyParts = ReadZip(Dir / "many.xlsx"), OneParts = ReadZip(Dir / "one.xlsx");
+    ASSERT_EQ(ManyParts.size(), OneParts.size());
+    for (size_t i = 0; i < ManyParts.size(); i++) {
+        if (ManyParts[i].Name == "docProps/core.xml")
+            continue;
+        EXPECT_TRUE(ManyParts[i].Content == OneParts[i].Content) << ManyParts[i].Name;
+    }
 }
 
 TEST(XlsxExport, ATextLongerThanACellHoldsIsRefused)

@@ -1,9 +1,10 @@
 // xlsxwrite.cpp -- a database or an appointment book as a workbook of one
 // sheet.  Its parts are written here as XML and packed with minizip.  The
-// sheet's rows are deflated as they are made into an unnamed temporary
-// file, since its column widths, which come before the rows, are known
-// only after the last one; the workbook is then put together in a second
-// unnamed file and copied to standard output once it is whole.
+// sheet's rows are deflated as they are made (pack.h) into an unnamed
+// temporary file, since its column widths, which come before the rows,
+// are known only after the last one; the workbook is then put together
+// in a second unnamed file and copied to standard output once it is
+// whole.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include <zip.h>
-#include <zlib.h>
 
 #include "book/book.h"
 #include "book/adbitem.h"
@@ -28,13 +28,10 @@
 #include "values/sheetvalue.h"
 #include "values/values.h"
 #include "xlsx/xlsx.h"
+#include "xlsx/pack.h"
 #include "xlsx/xlsxdate.h"
 #include "xlsx/zipstream.h"
 
-// Every part is deflated at this level.  Level 1 packs the sheet of the
-// largest database to about a third more than level 6 does, in a fifth of
-// the time.
-static const int PackLevel = 1;
 // A sheet name holds at most 31 characters, none of these.
 static const size_t MaxSheetName = 31;
 static const char SheetNameBad[] = "[]:*?/\\";
@@ -49,13 +46,14 @@ static const size_t MinWidth = 6;
 static const size_t MaxWidth = 60;
 // A drop-down list's values, with the commas between them, fit in this.
 static const size_t MaxListChars = 255;
-// The sheet's rows are deflated, and the deflated bytes written, in
-// pieces of about this size.
-static const size_t PieceSize = size_t(1) << 16;
+// The workbook is copied in pieces of this size.
+static const size_t CopySize = size_t(1) << 16;
 
 static const char XmlDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 static const char MainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 static const char RelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+static const char PkgNs[] = "http://schemas.openxmlformats.org/package/2006/";
+static const char DocNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/";
 
 // The cell styles of styles.xml, by their number.
 static const char StyleHead[] = " s=\"1\"";
@@ -65,28 +63,19 @@ static const char StyleWrap[] = " s=\"4\"";
 
 typedef std::unique_ptr<FILE, int (*)(FILE *)> FilePtr;
 
-// A raw deflate stream whose packed bytes gather in Packed for the caller
-// to take, with the count and the CRC-32 of what went in, as a zip entry
-// records them.
-struct DeflateOut {
-    z_stream Z = {};
-    bool Started = false;
-    uLong Crc = 0;
-    uint64_t InCnt = 0;
-    std::string Packed;
-};
-
 // The sheet while it is written.
 struct SheetOut {
     FilePtr Rows{nullptr, fclose};     // the rows deflated so far
-    DeflateOut Packer;                 // into Rows
+    PackStream Packer;                 // into Rows
     std::string Xml;                   // rows not yet deflated
+    std::string Value;                 // the value being written, in UTF-8
     std::string Cell;                  // a text cell's text, its line breaks LF
     std::vector<std::string> Heading;  // each column's name, for messages
     std::vector<std::string> ColNames; // each column's letters
     std::vector<int> Kinds;            // of each column
     std::vector<size_t> Widths;        // the widest value of each column so far
     std::string RowName;               // the number of the row being written
+    size_t RowCellCnt = 0;             // the cells it has so far
     std::string Lists;                 // the drop-down lists, as XML
     size_t ListCnt = 0;
     unsigned RowCnt = 0;               // rows written, the heading included
@@ -125,43 +114,6 @@ static FilePtr OpenScratchFile()
 [[noreturn]] static void FailScratchWrite()
 {
     FatalSys(AboutNone, errno, "writing the workbook");
-}
-
-static void StartDeflate(DeflateOut *pOut)
-{
-    if (deflateInit2(&pOut->Z, PackLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        FatalAbout(AboutNone, "Out of memory for the workbook");
-    pOut->Started = true;
-}
-
-static void EndDeflate(DeflateOut *pOut)
-{
-    if (pOut->Started)
-        deflateEnd(&pOut->Z);
-    pOut->Started = false;
-}
-
-// Deflates the n bytes at p onto Packed, then flushes as deflate's Flush
-// says: Z_NO_FLUSH, Z_SYNC_FLUSH to end on a byte that another stream may
-// follow, Z_FINISH to end the stream.
-static void DeflateBytes(DeflateOut *pOut, const char *p, size_t n, int Flush)
-{
-    z_stream *pZ = &pOut->Z;
-    pOut->Crc = crc32_z(pOut->Crc, reinterpret_cast<const Bytef *>(p), n);
-    pOut->InCnt += n;
-    pZ->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(p));
-    pZ->avail_in = uInt(n);
-    int Ret;
-    do {
-        size_t Old = pOut->Packed.size();
-        pOut->Packed.resize(Old + PieceSize);
-        pZ->next_out = reinterpret_cast<Bytef *>(&pOut->Packed[Old]);
-        pZ->avail_out = uInt(PieceSize);
-        Ret = deflate(pZ, Flush);
-        pOut->Packed.resize(Old + PieceSize - pZ->avail_out);
-        if (Ret == Z_STREAM_ERROR)
-            FatalAbout(AboutNone, "writing the workbook: %s", "deflate failed");
-    } while (pZ->avail_out == 0 || (Flush == Z_FINISH && Ret != Z_STREAM_END));
 }
 
 // What a cell's text takes: its characters in all, those of its widest
@@ -334,7 +286,8 @@ static std::string GetSheetName(const char *pDbName)
         uint32_t c;
         size_t Len = DecodeUtf8Char(reinterpret_cast<const uint8_t *>(Base.data() + i),
                                     Base.size() - i, &c);
-        if (Len == 0 || c < 0x20 || c == 0x7F || c >= 0xFFFE || strchr(SheetNameBad, Base[i])) {
+        if (Len == 0 || c < 0x20 || c == 0x7F || c == 0xFFFE || c == 0xFFFF
+            || strchr(SheetNameBad, Base[i])) {
             Name.push_back('_');
             i += Len ? Len : 1;
         } else {
@@ -373,7 +326,7 @@ static std::string GetColumnLetters(size_t Col)
 
 // Text as a string cell holds it: each line break (CR LF, or a CR or LF
 // alone) one LF.  Returns Text itself when it has no CR, else *pCell.
-static const std::string &GetCellText(const std::string &Text, std::string *pCell)
+static const std::string &GetStringCellText(const std::string &Text, std::string *pCell)
 {
     size_t Cr = Text.find('\r');
     if (Cr == std::string::npos)
@@ -415,20 +368,6 @@ static long GetTextSerial(const std::string &Text)
     return GetDateSerial(Year, Month, Day);
 }
 
-// Deflates the rows made so far, and writes what is deflated once it
-// fills a piece; Flush as DeflateBytes takes it.
-static void PackRows(SheetOut *pOut, int Flush)
-{
-    DeflateBytes(&pOut->Packer, pOut->Xml.data(), pOut->Xml.size(), Flush);
-    pOut->Xml.clear();
-    std::string &Packed = pOut->Packer.Packed;
-    if (Packed.size() < PieceSize && Flush == Z_NO_FLUSH)
-        return;
-    if (fwrite(Packed.data(), 1, Packed.size(), pOut->Rows.get()) != Packed.size())
-        FailScratchWrite();
-    Packed.clear();
-}
-
 // Appends the start tag of cell Col of the row being written, with its
 // style and type attributes ("" for none).
 static void StartCell(SheetOut *pOut, size_t Col, const char *pStyle, const char *pType)
@@ -446,27 +385,28 @@ static void WriteNumberCell(SheetOut *pOut, size_t Col, const char *pStyle, doub
     pOut->Xml.append("<v>").append(Text).append("</v></c>");
 }
 
-// Writes a string cell; a text with a line break wraps, unless the cell
-// has Style, as a heading's has.
 static bool IsXmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-static void WriteTextCell(SheetOut *pOut, size_t Col, const std::string &Text, const char *pStyle)
+// Writes a string cell: a heading's bold, else one with a line break
+// wrapping.
+static void WriteTextCell(SheetOut *pOut, size_t Col, const std::string &Text, bool IsHeading)
 {
-    const std::string &Cell = GetCellText(Text, &pOut->Cell);
+    const std::string &Cell = GetStringCellText(Text, &pOut->Cell);
     TextShape Shape = GetTextShape(Cell);
     if (Shape.CharCnt > MaxCellChars)
         Fatal("row %u, column %s: a text of %zu characters, more than a workbook cell holds "
               "(%zu)", pOut->RowCnt + 1, pOut->Heading[Col].c_str(), Shape.CharCnt, MaxCellChars);
-    StartCell(pOut, Col, *pStyle ? pStyle : Shape.Wraps ? StyleWrap : "", " t=\"inlineStr\"");
+    StartCell(pOut, Col, IsHeading ? StyleHead : Shape.Wraps ? StyleWrap : "", " t=\"inlineStr\"");
     // Spaces at either end are kept only where the text says so.
     bool Spaced = !Cell.empty() && (IsXmlSpace(Cell.front()) || IsXmlSpace(Cell.back()));
     pOut->Xml.append(Spaced ? "<is><t xml:space=\"preserve\">" : "<is><t>");
     AppendXmlText(&pOut->Xml, Cell);
     pOut->Xml.append("</t></is></c>");
-    pOut->Widths[Col] = std::max(pOut->Widths[Col], Shape.Widest + (*pStyle ? 2 : 0));
+    // The heading's filter button takes the room of two characters.
+    pOut->Widths[Col] = std::max(pOut->Widths[Col], Shape.Widest + (IsHeading ? 2 : 0));
 }
 
 // Writes the value Text, in the CSV form, as a cell of its column's kind.
@@ -490,30 +430,41 @@ static void WriteCell(SheetOut *pOut, size_t Col, const std::string &Text)
                && IsDigits(Text, Text[0] == '-', Text.size() - (Text[0] == '-'))) {
         WriteNumberCell(pOut, Col, "", atof(Text.c_str()));
     } else {
-        WriteTextCell(pOut, Col, Text, "");
+        WriteTextCell(pOut, Col, Text, false);
         return;
     }
     pOut->Widths[Col] = std::max(pOut->Widths[Col], Width);
 }
 
-// Writes a row of the values, an empty value as no cell, and no row when
-// every value is empty.
-static void WriteRow(SheetOut *pOut, const std::vector<std::string> &Values)
+// Starts the next row; its values follow, then EndRow.
+static void StartRow(SheetOut *pOut)
 {
     pOut->RowName = std::to_string(pOut->RowCnt + 1);
-    size_t Start = pOut->Xml.size();
-    pOut->Xml.append("<row r=\"").append(pOut->RowName).append("\">");
-    size_t Empty = pOut->Xml.size();
-    for (size_t c = 0; c < Values.size(); c++)
-        if (!Values[c].empty())
-            WriteCell(pOut, c, Values[c]);
-    if (pOut->Xml.size() == Empty)
-        pOut->Xml.resize(Start);
-    else
+    pOut->RowCellCnt = 0;
+}
+
+// Writes the value of column Col, the n code page 850 bytes at p in the
+// CSV form, as its cell; an empty value is no cell, and a row of none no
+// row.  The rows are handed to the packers a piece at a time, whatever
+// the length of a row.
+static void WriteRowValue(SheetOut *pOut, size_t Col, const char *p, size_t n)
+{
+    if (n == 0)
+        return;
+    if (pOut->RowCellCnt++ == 0)
+        pOut->Xml.append("<row r=\"").append(pOut->RowName).append("\">");
+    pOut->Value.clear();
+    AppendUtf8FromCp850(&pOut->Value, p, n);
+    WriteCell(pOut, Col, pOut->Value);
+    if (pOut->Xml.size() >= PackPieceSize)
+        PackText(&pOut->Packer, &pOut->Xml, false);
+}
+
+static void EndRow(SheetOut *pOut)
+{
+    if (pOut->RowCellCnt > 0)
         pOut->Xml.append("</row>");
     pOut->RowCnt++;
-    if (pOut->Xml.size() >= PieceSize)
-        PackRows(pOut, Z_NO_FLUSH);
 }
 
 // Starts the sheet with the bold heading row.
@@ -523,7 +474,7 @@ static void StartSheet(const std::vector<std::string> &Heading, const std::vecto
     if (Heading.size() > MaxColumns)
         Fatal("%zu columns: more than a workbook sheet holds (%zu)", Heading.size(), MaxColumns);
     pOut->Rows = OpenScratchFile();
-    StartDeflate(&pOut->Packer);
+    StartPackStream(&pOut->Packer, pOut->Rows.get());
     pOut->Heading = Heading;
     pOut->Kinds = Kinds;
     pOut->Widths.assign(Heading.size(), MinWidth);
@@ -531,9 +482,8 @@ static void StartSheet(const std::vector<std::string> &Heading, const std::vecto
         pOut->ColNames.push_back(GetColumnLetters(c));
     pOut->RowName = "1";
     pOut->Xml.append("<row r=\"1\">");
-    // The filter's button takes the room of two characters.
     for (size_t c = 0; c < Heading.size(); c++)
-        WriteTextCell(pOut, c, Heading[c], StyleHead);
+        WriteTextCell(pOut, c, Heading[c], true);
     pOut->Xml.append("</row>");
     pOut->RowCnt = 1;
 }
@@ -622,7 +572,7 @@ static void EndSheetRows(SheetOut *pOut)
             .append(pOut->Lists).append("</dataValidations>");
     pOut->Xml.append("<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
                      "header=\"0.3\" footer=\"0.3\"/></worksheet>");
-    PackRows(pOut, Z_FINISH);
+    PackText(&pOut->Packer, &pOut->Xml, true);
     if (fflush(pOut->Rows.get()) != 0)
         FailScratchWrite();
 }
@@ -656,21 +606,18 @@ static void WritePart(zipFile Zip, const char *pName, const std::string &Xml)
 // then the rows' stream as it stands.
 static void WriteSheetPart(zipFile Zip, SheetOut *pOut)
 {
-    DeflateOut Head;
-    std::unique_ptr<DeflateOut, void (*)(DeflateOut *)> Ending(&Head, EndDeflate);
-    StartDeflate(&Head);
-    std::string Xml = GetSheetHead(pOut);
-    DeflateBytes(&Head, Xml.data(), Xml.size(), Z_SYNC_FLUSH);
-    const DeflateOut &Rows = pOut->Packer;
-    uint64_t Size = Head.InCnt + Rows.InCnt;
-    uLong Crc = crc32_combine64(Head.Crc, Rows.Crc, z_off64_t(Rows.InCnt));
+    std::string Xml = GetSheetHead(pOut), Head;
+    uLong HeadCrc = PackAlone(&pOut->Packer, Xml, &Head);
+    const PackStream &Rows = pOut->Packer;
+    uint64_t Size = Xml.size() + Rows.Size;
+    uLong Crc = crc32_combine64(HeadCrc, Rows.Crc, z_off64_t(Rows.Size));
     zip_fileinfo Info = GetPartInfo();
     CheckZip(zipOpenNewFileInZip2_64(Zip, "xl/worksheets/sheet1.xml", &Info, nullptr, 0, nullptr,
                                      0, nullptr, Z_DEFLATED, PackLevel, 1, Size >= 0xFFFFFFFFu));
-    CheckZip(zipWriteInFileInZip(Zip, Head.Packed.data(), unsigned(Head.Packed.size())));
+    CheckZip(zipWriteInFileInZip(Zip, Head.data(), unsigned(Head.size())));
     FILE *f = pOut->Rows.get();
     rewind(f);
-    std::vector<char> Buf(PieceSize);
+    std::vector<char> Buf(CopySize);
     size_t Got;
     while ((Got = fread(Buf.data(), 1, Buf.size(), f)) > 0)
         CheckZip(zipWriteInFileInZip(Zip, Buf.data(), unsigned(Got)));
@@ -690,11 +637,10 @@ static std::string GetTimeStamp()
     return Text;
 }
 
-static void WriteSmallParts(zipFile Zip, const SheetOut *pOut, const std::string &SheetName)
+// The parts' types, and where the workbook and its properties are.
+static void WritePackageParts(zipFile Zip)
 {
-    const std::string Decl = XmlDecl;
-    const std::string Pkg = "http://schemas.openxmlformats.org/package/2006/";
-    const std::string Doc = "http://schemas.openxmlformats.org/officeDocument/2006/";
+    const std::string Decl = XmlDecl, Pkg = PkgNs, Doc = DocNs;
     const std::string Mime = "application/vnd.openxmlformats-";
     WritePart(Zip, "[Content_Types].xml", Decl + "<Types xmlns=\"" + Pkg + "content-types\">"
               "<Default Extension=\"rels\" ContentType=\"" + Mime + "package.relationships+xml\"/>"
@@ -716,6 +662,12 @@ static void WriteSmallParts(zipFile Zip, const SheetOut *pOut, const std::string
               "Target=\"docProps/core.xml\"/>"
               "<Relationship Id=\"rId3\" Type=\"" + Doc + "relationships/extended-properties\" "
               "Target=\"docProps/app.xml\"/></Relationships>");
+}
+
+// The document's properties: its one sheet, and the time it was made.
+static void WriteProperties(zipFile Zip, const std::string &SheetName)
+{
+    const std::string Decl = XmlDecl, Pkg = PkgNs, Doc = DocNs;
     std::string Title;
     AppendXmlText(&Title, SheetName);
     WritePart(Zip, "docProps/app.xml", Decl + "<Properties xmlns=\"" + Doc
@@ -738,6 +690,12 @@ static void WriteSmallParts(zipFile Zip, const SheetOut *pOut, const std::string
               "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + Now + "</dcterms:created>"
               "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + Now + "</dcterms:modified>"
               "</cp:coreProperties>");
+}
+
+// The workbook's part, which names its sheet, and where its parts are.
+static void WriteBookParts(zipFile Zip, const SheetOut *pOut, const std::string &SheetName)
+{
+    const std::string Decl = XmlDecl, Pkg = PkgNs, Doc = DocNs;
     // The filter's cells under the name spreadsheets give them.
     std::string Filter;
     if (!pOut->ColNames.empty()) {
@@ -760,8 +718,13 @@ static void WriteSmallParts(zipFile Zip, const SheetOut *pOut, const std::string
               + "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
               "<Relationship Id=\"rId2\" Type=\"" + Doc + "relationships/styles\" "
               "Target=\"styles.xml\"/></Relationships>");
-    // The styles s="1" to s="4": the bold heading, a time, a date, and a
-    // text that wraps.
+}
+
+// The styles s="1" to s="4": the bold heading, a time, a date, and a text
+// that wraps.
+static void WriteStyles(zipFile Zip)
+{
+    const std::string Decl = XmlDecl;
     const std::string Font = "<sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>";
     WritePart(Zip, "xl/styles.xml", Decl + "<styleSheet xmlns=\"" + MainNs + "\">"
               "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"hh:mm\"/>"
@@ -794,7 +757,7 @@ static void CloseZip(zipFile Zip)
 static void CopyToStdout(FILE *f)
 {
     rewind(f);
-    std::vector<char> Buf(PieceSize);
+    std::vector<char> Buf(CopySize);
     size_t Got;
     while ((Got = fread(Buf.data(), 1, Buf.size(), f)) > 0)
         if (fwrite(Buf.data(), 1, Got, stdout) != Got)
@@ -814,7 +777,11 @@ static void FinishWorkbook(SheetOut *pOut, const char *pDbName)
     if (!Zip)
         FatalAbout(AboutNone, "Out of memory for the workbook");
     std::unique_ptr<void, void (*)(zipFile)> Closing(Zip, CloseZip);
-    WriteSmallParts(Zip, pOut, GetSheetName(pDbName));
+    std::string SheetName = GetSheetName(pDbName);
+    WritePackageParts(Zip);
+    WriteProperties(Zip, SheetName);
+    WriteBookParts(Zip, pOut, SheetName);
+    WriteStyles(Zip);
     WriteSheetPart(Zip, pOut);
     Closing.release();
     CheckZip(zipClose(Zip, nullptr));
@@ -856,7 +823,7 @@ static void CheckNotTerminal()
 
 static void DropSheet(SheetOut *pOut)
 {
-    EndDeflate(&pOut->Packer);
+    EndPackStream(&pOut->Packer);
 }
 
 void ExportXlsx(Gdb *pDb, const char *pDbName)
@@ -875,18 +842,17 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
     StartSheet(Heading, Kinds, &Out);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     RecordCells Cells;
-    std::vector<std::string> Values(pDb->DataFlds.size());
     for (int i = 0; i < RecCnt; i++) {
         if (!ReadRecordCells(pDb, static_cast<int16_t>(i), &Cells))
             continue;
-        for (size_t k = 0; k < Values.size(); k++) {
+        StartRow(&Out);
+        for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
             const char *p;
             size_t Cnt;
             GetCellText(pDb, k, &Cells, &p, &Cnt);
-            Values[k].clear();
-            AppendUtf8FromCp850(&Values[k], p, Cnt);
+            WriteRowValue(&Out, k, p, Cnt);
         }
-        WriteRow(&Out, Values);
+        EndRow(&Out);
     }
     AddFieldLists(pDb, &Out);
     FinishWorkbook(&Out, pDbName);
@@ -905,17 +871,15 @@ void ExportAdbXlsx(Gdb *pDb, const char *pDbName, const MsgReport *pReport)
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     AdbItem Item;
     AdbRow Row;
-    std::vector<std::string> Values(AdbColumnCnt);
     for (int n = 0; n < RecCnt; n++) {
         if (!ReadAdbItem(pDb, n, &Item))
             continue;
         WarnUndatedExcepts(Item, pReport);
         GetAdbRow(Item, Book, &Row);
-        for (size_t k = 0; k < AdbColumnCnt; k++) {
-            Values[k].clear();
-            AppendUtf8FromCp850(&Values[k], Row[k].data(), Row[k].size());
-        }
-        WriteRow(&Out, Values);
+        StartRow(&Out);
+        for (size_t k = 0; k < AdbColumnCnt; k++)
+            WriteRowValue(&Out, k, Row[k].data(), Row[k].size());
+        EndRow(&Out);
     }
     FinishWorkbook(&Out, pDbName);
 }
