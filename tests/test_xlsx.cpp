@@ -74,8 +74,9 @@ const std::vector<Row> Rows = {
 const std::vector<std::string> Notes = {"first\r\nsecond, \"third\"", "\r\n\r\nlast"};
 
 // A database of Cnt rows, each with a note of 30 000 letters that
-// compress little: its sheet is deflated in many pieces.
-Bytes NoisyDb(int Cnt)
+// compress little, the last one of LastLen: its sheet is deflated in many
+// pieces.
+Bytes NoisyDb(int Cnt, size_t LastLen = 30000)
 {
     std::vector<Row> Many;
     std::vector<std::string> Texts;
@@ -83,7 +84,8 @@ Bytes NoisyDb(int Cnt)
     for (int i = 0; i < Cnt; i++) {
         Many.push_back({"x" + std::to_string(i), 0, 0x8000, {0xFF, 0xFF, 0xFF}, 0, uint16_t(i), ""});
         std::string Text;
-        for (int k = 0; k < 30000; k++, Seed = Seed * 1103515245 + 12345)
+        size_t Len = i + 1 < Cnt ? 30000 : LastLen;
+        for (size_t k = 0; k < Len; k++, Seed = Seed * 1103515245 + 12345)
             Text.push_back(char('a' + (Seed >> 16) % 26));
         Texts.push_back(Text);
     }
@@ -250,17 +252,22 @@ TEST(XlsxExport, RadioColumnsListTheirButtonsValues)
 }
 
 // The workbook is made in a temporary file in $TMPDIR, which holds
-// nothing once the run is over, whether it wrote the workbook or not.
+// nothing once the run is over, whether it wrote the workbook or not; a
+// fault, at the first row or when the rows are deflated by threads, leaves
+// standard output empty.
 TEST(XlsxExport, TemporaryFolderIsLeftEmpty)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", SheetDb(Rows, Notes));
     WriteFile(Dir / "long.gdb", SheetDb({Rows[0]}, {std::string(40000, 'n')}));
+    WriteFile(Dir / "longlast.gdb", NoisyDb(40, 40000));
     mkdir((Dir / "tmp").c_str(), 0700);
-    for (const char *pDb : {"db.gdb", "long.gdb"}) {
+    for (const char *pDb : {"db.gdb", "long.gdb", "longlast.gdb"}) {
         RunResult r = RunProgram({"/usr/bin/env", "TMPDIR=" + Dir / "tmp", LXPORT_BIN, "--xlsx", pDb},
                                  Dir.Path, Dir / "out.xlsx");
-        EXPECT_EQ(r.Status, std::string(pDb) == "db.gdb" ? 0 : 1) << pDb;
+        bool Fits = std::string(pDb) == "db.gdb";
+        EXPECT_EQ(r.Status, Fits ? 0 : 1) << pDb;
+        EXPECT_EQ(ReadFile(Dir / "out.xlsx").empty(), !Fits) << pDb;
         EXPECT_EQ(ListDir(Dir / "tmp"), std::vector<std::string>{}) << pDb;
     }
     RunResult r = RunProgram({"/usr/bin/env", "TMPDIR=" + Dir / "missing", LXPORT_BIN, "--xlsx",

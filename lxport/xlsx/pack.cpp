@@ -7,50 +7,44 @@
 #include "gdb/fatal.h"
 #include "xlsx/pack.h"
 
-// At most this many packers.  Each holds a deflate state of 256 KB, and
-// the ring a piece for each and two more (one being written, one handed
-// over), which is all the memory the packers take, however long the
-// text: four take the rows of the largest database at the pace they are
-// made.
-static const size_t MaxPackers = 4;
-// A packer's stack: deflate needs little.
+// Each packer has a deflate state of 256 KB, and the ring a piece for each
+// and two more (one being written, one handed over): all the memory the
+// packers take, however long the text.  Four take the rows of the largest
+// database at the pace they are made.  A packer's stack is small, as
+// deflate needs little.
 static const size_t PackerStack = size_t(1) << 20;
 
 enum {
     PieceFree = 0,
     PieceQueued = 1,
     PiecePacked = 2,
-    PieceFailed = 3       // memory ran out
+    PieceFailed = 3       // deflate failed
 };
 
-// Deflates p's In into its Out with *pZ, a raw stream that deflateInit2
-// made.  False when memory ran out.  Throws nothing: a packer's thread
-// calls it.
+// Out is made room for before a piece is deflated: deflate's bound, and
+// a sync flush's empty block.
+static size_t GetOutRoom(size_t InCnt)
+{
+    return size_t(compressBound(uLong(InCnt))) + 16;
+}
+
+// Deflates p's In into its Out, which has GetOutRoom's bytes, with *pZ, a
+// raw stream that deflateInit2 made; Out is then cut to what it holds.
+// False when deflate fails.  Allocates nothing.
 static bool PackPieceWith(z_stream *pZ, PackPiece *p) noexcept
 {
-    try {
-        p->Crc = crc32_z(0, reinterpret_cast<const Bytef *>(p->In.data()), p->In.size());
-        p->Out.clear();
-        if (deflateReset(pZ) != Z_OK)
-            return false;
-        pZ->next_in = reinterpret_cast<Bytef *>(&p->In[0]);
-        pZ->avail_in = uInt(p->In.size());
-        int Flush = p->Last ? Z_FINISH : Z_SYNC_FLUSH, Ret;
-        size_t Room = p->In.size() / 2 + 64;
-        do {
-            size_t Old = p->Out.size();
-            p->Out.resize(Old + Room);
-            pZ->next_out = reinterpret_cast<Bytef *>(&p->Out[Old]);
-            pZ->avail_out = uInt(Room);
-            Ret = deflate(pZ, Flush);
-            p->Out.resize(Old + Room - pZ->avail_out);
-            if (Ret == Z_STREAM_ERROR)
-                return false;
-        } while (pZ->avail_out == 0 || (p->Last && Ret != Z_STREAM_END));
-        return true;
-    } catch (const std::bad_alloc &) {
+    p->Crc = crc32_z(0, reinterpret_cast<const Bytef *>(p->In.data()), p->In.size());
+    if (deflateReset(pZ) != Z_OK)
         return false;
-    }
+    pZ->next_in = reinterpret_cast<Bytef *>(&p->In[0]);
+    pZ->avail_in = uInt(p->In.size());
+    pZ->next_out = reinterpret_cast<Bytef *>(&p->Out[0]);
+    pZ->avail_out = uInt(p->Out.size());
+    int Ret = deflate(pZ, p->Last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (Ret != (p->Last ? Z_STREAM_END : Z_OK) || pZ->avail_in != 0 || pZ->avail_out == 0)
+        return false;
+    p->Out.resize(p->Out.size() - pZ->avail_out);
+    return true;
 }
 
 static bool StartDeflate(z_stream *pZ)
@@ -62,9 +56,8 @@ static bool StartDeflate(z_stream *pZ)
 // A packer: takes the pieces in their order, until the stream ends.
 static void *RunPacker(void *pArg)
 {
-    PackStream *pPack = static_cast<PackStream *>(pArg);
-    z_stream Z;
-    bool Ready = StartDeflate(&Z);
+    Packer *pPacker = static_cast<Packer *>(pArg);
+    PackStream *pPack = pPacker->pPack;
     std::unique_lock<std::mutex> Hold(pPack->Lock);
     for (;;) {
         pPack->Queued.wait(Hold, [pPack] { return pPack->Ending || pPack->TakenCnt < pPack->QueuedCnt; });
@@ -72,20 +65,17 @@ static void *RunPacker(void *pArg)
             break;
         PackPiece *p = &pPack->Ring[pPack->TakenCnt++ % pPack->Ring.size()];
         Hold.unlock();
-        bool Packed = Ready && PackPieceWith(&Z, p);
+        bool Packed = PackPieceWith(&pPacker->Z, p);
         Hold.lock();
         p->State = Packed ? PiecePacked : PieceFailed;
         pPack->Packed.notify_one();
     }
-    Hold.unlock();
-    if (Ready)
-        deflateEnd(&Z);
     return nullptr;
 }
 
 // The packers the machine has cores for beside the caller's thread: none
 // on one core.
-static size_t GetPackerCnt()
+static size_t CountPackersWanted()
 {
     cpu_set_t Cpus;
     if (sched_getaffinity(0, sizeof Cpus, &Cpus) != 0 || CPU_COUNT(&Cpus) < 2)
@@ -95,22 +85,25 @@ static size_t GetPackerCnt()
 
 // Starts up to Cnt packers and the ring they need, or a ring of one piece
 // for the caller alone when none starts: where the system refuses a
-// thread, the caller deflates every piece itself.
+// thread or memory for its stream, the caller deflates every piece
+// itself.
 static void StartPackers(PackStream *pPack, size_t Cnt)
 {
     pPack->Ring.resize(Cnt + 2);
     pthread_attr_t Attr;
     if (Cnt > 0 && pthread_attr_init(&Attr) == 0) {
         pthread_attr_setstacksize(&Attr, PackerStack);
-        for (size_t i = 0; i < Cnt; i++) {
-            pthread_t Packer;
-            if (pthread_create(&Packer, &Attr, RunPacker, pPack) != 0)
+        for (; pPack->PackerCnt < Cnt; pPack->PackerCnt++) {
+            Packer *pPacker = &pPack->Packers[pPack->PackerCnt];
+            pPacker->pPack = pPack;
+            pPacker->ZReady = StartDeflate(&pPacker->Z);
+            if (!pPacker->ZReady
+                || pthread_create(&pPacker->Thread, &Attr, RunPacker, pPacker) != 0)
                 break;
-            pPack->Packers.push_back(Packer);
         }
         pthread_attr_destroy(&Attr);
     }
-    if (pPack->Packers.empty())
+    if (pPack->PackerCnt == 0)
         pPack->Ring.resize(1);
 }
 
@@ -121,9 +114,14 @@ static void StopPackers(PackStream *pPack)
         pPack->Ending = true;
     }
     pPack->Queued.notify_all();
-    for (pthread_t Packer : pPack->Packers)
-        pthread_join(Packer, nullptr);
-    pPack->Packers.clear();
+    for (size_t i = 0; i < pPack->PackerCnt; i++)
+        pthread_join(pPack->Packers[i].Thread, nullptr);
+    pPack->PackerCnt = 0;
+    for (Packer &Each : pPack->Packers) {
+        if (Each.ZReady)
+            deflateEnd(&Each.Z);
+        Each.ZReady = false;
+    }
 }
 
 // Writes the pieces in their order, as each is deflated, until UpTo of
@@ -137,7 +135,7 @@ static void WritePieces(PackStream *pPack, size_t UpTo)
             pPack->Packed.wait(Hold, [p] { return p->State == PiecePacked || p->State == PieceFailed; });
         }
         if (p->State == PieceFailed)
-            FatalAbout(AboutNone, "Out of memory for the workbook");
+            FatalAbout(AboutNone, "writing the workbook: %s", "deflate failed");
         if (fwrite(p->Out.data(), 1, p->Out.size(), pPack->f) != p->Out.size())
             FatalSys(AboutNone, errno, "writing the workbook");
         pPack->Crc = crc32_combine64(pPack->Crc, p->Crc, z_off64_t(p->In.size()));
@@ -158,7 +156,7 @@ void PackText(PackStream *pPack, std::string *pText, bool Last)
 {
     // A text of one piece is deflated here: no packer would gain time.
     if (pPack->Ring.empty())
-        StartPackers(pPack, Last ? 0 : GetPackerCnt());
+        StartPackers(pPack, Last ? 0 : CountPackersWanted());
     size_t n = pPack->QueuedCnt;
     if (n >= pPack->Ring.size())
         WritePieces(pPack, n + 1 - pPack->Ring.size());
@@ -166,7 +164,8 @@ void PackText(PackStream *pPack, std::string *pText, bool Last)
     p->In.swap(*pText);
     pText->clear();
     p->Last = Last;
-    if (pPack->Packers.empty()) {
+    p->Out.resize(GetOutRoom(p->In.size()));
+    if (pPack->PackerCnt == 0) {
         p->State = PackPieceWith(&pPack->Z, p) ? PiecePacked : PieceFailed;
         pPack->QueuedCnt++;
     } else {
@@ -192,8 +191,9 @@ uLong PackAlone(PackStream *pPack, const std::string &Text, std::string *pOut)
 {
     PackPiece Piece;
     Piece.In = Text;
+    Piece.Out.resize(GetOutRoom(Text.size()));
     if (!PackPieceWith(&pPack->Z, &Piece))
-        FatalAbout(AboutNone, "Out of memory for the workbook");
+        FatalAbout(AboutNone, "writing the workbook: %s", "deflate failed");
     pOut->swap(Piece.Out);
     return Piece.Crc;
 }

@@ -23,6 +23,9 @@ const int PackLevel = 1;
 // The size of a piece the caller hands over.
 const size_t PackPieceSize = size_t(1) << 16;
 
+// The packers' threads at most.
+const size_t MaxPackers = 4;
+
 // A piece of text and what deflate makes of it.
 struct PackPiece {
     std::string In;
@@ -32,17 +35,30 @@ struct PackPiece {
     int State = 0;
 };
 
+struct PackStream;
+
+// A packer's thread and its deflate stream, which the caller makes for it
+// (a thread of the packers allocates nothing, so that the allocator
+// reserves no address space for it).
+struct Packer {
+    PackStream *pPack = nullptr;
+    z_stream Z = {};
+    bool ZReady = false;
+    pthread_t Thread = {};
+};
+
 // The stream while it is made.  Piece n lies in Ring[n % Ring.size()]
 // from the time it is handed over until it is written.
 struct PackStream {
     FILE *f = nullptr;              // where the deflated bytes go
     z_stream Z = {};                // the caller's, for a piece it deflates itself
     bool ZReady = false;
+    Packer Packers[MaxPackers];
+    size_t PackerCnt = 0;           // threads started
     std::mutex Lock;
     std::condition_variable Queued; // to the packers: a piece to deflate, or the end
     std::condition_variable Packed; // to the caller: a piece deflated
     std::vector<PackPiece> Ring;    // empty until the first piece
-    std::vector<pthread_t> Packers;
     size_t QueuedCnt = 0;           // pieces handed over
     size_t TakenCnt = 0;            // of those, taken by a packer
     size_t WrittenCnt = 0;          // of those, written
