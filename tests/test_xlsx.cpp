@@ -326,6 +326,27 @@ TEST(XlsxExport, OneCoreOrManyMakeTheSameWorkbook)
     }
 }
 
+// The packers take no address space of their own beyond their stacks:
+// from the least the forms need, every limit gives the same workbook.
+TEST(XlsxExport, EveryAddressSpaceLimitGivesTheWorkbook)
+{
+    std::string Why;
+    if (!CanLimitAddressSpace(&Why))
+        GTEST_SKIP() << Why;
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", NoisyDb(40));
+    ASSERT_EQ(RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "free.xlsx").Status, 0);
+    std::string Sheet = ReadPart(Dir / "free.xlsx", "xl/worksheets/sheet1.xml");
+    for (size_t Mb = 64; Mb <= 320; Mb += 16) {
+        SCOPED_TRACE(std::to_string(Mb) + " MB");
+        RunExtras Extras;
+        Extras.AddressSpace = Mb << 20;
+        RunResult r = RunProgram({LXPORT_BIN, "--xlsx", "db.gdb"}, Dir.Path, Dir / "db.xlsx", Extras);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_TRUE(ReadPart(Dir / "db.xlsx", "xl/worksheets/sheet1.xml") == Sheet);
+    }
+}
+
 TEST(XlsxExport, ATextLongerThanACellHoldsIsRefused)
 {
     ScratchDir Dir;
