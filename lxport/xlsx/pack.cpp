@@ -8,10 +8,10 @@
 #include "xlsx/pack.h"
 
 // Each packer has a deflate state of 256 KB, and the ring a piece for each
-// and two more (one being written, one handed over): all the memory the
-// packers take, however long the text.  Four take the rows of the largest
-// database at the pace they are made.  A packer's stack is small, as
-// deflate needs little.
+// and one more, written while they deflate theirs: all the memory the
+// packers take, however long the text.  Three take the rows of the
+// largest database at the pace they are made (a fourth gains nothing).
+// A packer's stack is small, as deflate needs little.
 static const size_t PackerStack = size_t(1) << 20;
 
 enum {
@@ -89,7 +89,7 @@ static size_t CountPackersWanted()
 // itself.
 static void StartPackers(PackStream *pPack, size_t Cnt)
 {
-    pPack->Ring.resize(Cnt + 2);
+    pPack->Ring.resize(Cnt + 1);
     pthread_attr_t Attr;
     if (Cnt > 0 && pthread_attr_init(&Attr) == 0) {
         pthread_attr_setstacksize(&Attr, PackerStack);

@@ -24,7 +24,7 @@ const int PackLevel = 1;
 const size_t PackPieceSize = size_t(1) << 16;
 
 // The packers' threads at most.
-const size_t MaxPackers = 4;
+const size_t MaxPackers = 3;
 
 // A piece of text and what deflate makes of it.
 struct PackPiece {
