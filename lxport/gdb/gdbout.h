@@ -62,10 +62,6 @@ struct NewDbFile {
 // or that this user may not write, is refused, and so are a dangling link
 // and a link that the kernel would not follow for this user.
 void CreateNewDb(NewDbFile *pNew, const char *OutName);
-// Creates a temporary file in the folder pFolder for a program that
-// writes a file by its name (TempPath), such as the workbook library; it
-// is removed again when a signal ends the run, and by DiscardNewDb.
-void CreateTempFile(NewDbFile *pNew, const char *pFolder);
 // Flushes the file, closes it and renames it to the output.
 void CommitNewDb(NewDbFile *pNew);
 // Closes the file and removes it unless it was committed; the signals
