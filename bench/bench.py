@@ -18,6 +18,11 @@ memory as the kernel counted them.  The table shows medians; a ratio is
 the median of the ratios of each run to the floor measured right after
 it.  Nothing here is a test: no figure makes the command fail.
 
+Each set also has its files with a password (NAME-pw*.gdb): the report,
+the exports and the import are timed on them too, and the table beside
+it shows their wall time and peak memory against the same operation on
+the file without one.
+
 The workbook form is timed on its own sets of the small and the largest
 size (wb-small, wb-large), whose longest notes are cut to the 32 767
 characters a workbook cell holds: the export (xlsx-X) and the import with
@@ -168,10 +173,60 @@ def MakeOps(b, Name, Count):
                                 Name + "-csvnew.gdb"],
                  [GetPath(".gdb"), GetPath(".csv")], CheckCsvImport,
                  lambda: [GetPath("-csvnew.gdb")]),
+    ] + MakePasswordOps(b, Name, MakeLxOp, CheckExport, GetPath) + [
         Op("memosplit", [b.Memosplit, "../" + Name + "-notes.cdf", Name + ".mdf"], SplitDir,
            GetPath(".memosplit.out"), [GetPath("-notes.cdf")], CheckSplit,
            lambda: sorted(os.path.join(SplitDir, f) for f in os.listdir(SplitDir)), SplitDir),
     ]
+
+
+# The same operations on the files with a password, each beside the one
+# without: they must give the same bytes.
+PASSWORD_PAIRS = [("S", "pw-S"), ("S-scan", "pw-S-scan"), ("X", "pw-X"), ("N", "pw-N"),
+                  ("import", "pw-import"), ("csv-X", "pw-csv-X")]
+
+
+def MakePasswordOps(b, Name, MakeLxOp, CheckExport, GetPath):
+    """The reports, exports and import of the -pw files."""
+    Word = "--password=bench"
+
+    def CheckImport():
+        Again = GetPath(".pw-again.out")
+        if RunTimed(b, [b.Lxport, Word, Name + "-pwnew.gdb"], b.Dir, Again).Status != 0:
+            return "the new database does not open"
+        return CheckSame(Again, GetPath(".cdf"))
+
+    return [
+        MakeLxOp("pw-S", [Word, "-s", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-S", ".S.out")),
+        MakeLxOp("pw-S-scan", [Word, "-s", Name + "-pw-scan.gdb"], [GetPath("-pw-scan.gdb")],
+                 CheckExport("pw-S-scan", ".S.out")),
+        MakeLxOp("pw-X", [Word, Name + "-pw.gdb"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-X", ".cdf")),
+        MakeLxOp("pw-N", [Word, "-n", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-N", "-notes.cdf")),
+        MakeLxOp("pw-import", [Word, Name + "-pw-base.gdb", Name + ".cdf", Name + "-pwnew.gdb"],
+                 [GetPath("-pw-base.gdb"), GetPath(".cdf")], CheckImport,
+                 lambda: [GetPath("-pwnew.gdb")]),
+        MakeLxOp("pw-csv-X", [Word, "--csv", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-csv-X", ".csv")),
+    ]
+
+
+def ShowPassword(Table):
+    """Each operation on the largest file with a password beside the same
+    without one."""
+    Large = SIZES[-1][0]
+    Ops = {o.Label: o for Size, o in Table if Size == Large}
+    print("\nWith a password, on %s, beside the same file without one:" % Large)
+    for Plain, Pw in PASSWORD_PAIRS:
+        p, q = Ops.get(Plain), Ops.get(Pw)
+        if not (p and q):
+            continue
+        Wall = statistics.median(r.Wall for r in q.Runs) / statistics.median(r.Wall for r in p.Runs)
+        Peak = (statistics.median(r.Peak for r in q.Runs)
+                - statistics.median(r.Peak for r in p.Runs))
+        print("  %-10s %5.2fx the wall time of %-7s peak memory %+5d KB" % (Pw, Wall, Plain, Peak))
 
 
 def MakeSheetOps(b, Name):
@@ -355,6 +410,7 @@ def main():
         RunCnt, os.cpu_count(), os.getloadavg()[0]))
     ShowTable(Table)
     ShowTargets(Table)
+    ShowPassword(Table)
     ShowWorkbook(Table)
 
 

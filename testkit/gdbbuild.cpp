@@ -130,13 +130,15 @@ Bytes ScrambleRec(const Bytes &Rec, const Bytes &PwRec)
     uint8_t K[17];
     for (size_t i = 0; i < 17; i++)
         K[i] = static_cast<uint8_t>(PwRec.at(6 + i) ^ i ^ ScrambleA[i]);
+    // The sum that X[j] is, for j - 127 >= 0, is B[(j - 127) mod 17]
+    // and the sum that X[j - 127] is.
     Bytes Out = Rec;
-    for (size_t j = 0; j + 6 < Out.size(); j++) {
-        uint8_t X = 0;
-        for (size_t n = 1; 127 * n <= j; n++)
-            X ^= ScrambleB[(j - 127 * n) % 17];
-        Out[6 + j] = static_cast<uint8_t>(Out[6 + j] ^ K[j % 17] ^ ScrambleA[j % 127] ^ X);
-    }
+    size_t Cnt = Out.size() > 6 ? Out.size() - 6 : 0;
+    Bytes X(Cnt, 0);
+    for (size_t j = 127; j < Cnt; j++)
+        X[j] = static_cast<uint8_t>(X[j - 127] ^ ScrambleB[(j - 127) % 17]);
+    for (size_t j = 0; j < Cnt; j++)
+        Out[6 + j] = static_cast<uint8_t>(Out[6 + j] ^ K[j % 17] ^ ScrambleA[j % 127] ^ X[j]);
     return Out;
 }
 

@@ -174,6 +174,29 @@ TEST(ProtectedOldForm, RefusesWithoutTheEnvironmentAndReadsWithIt)
     EXPECT_EQ(Unset.Err, "");
 }
 
+// LXPORT_PASSWORD, unlike --password, may stay set for files without a
+// password: it is passed over, but an import in the Unix form says that
+// the new file has no password either.
+TEST(ProtectedWord, EnvironmentForAFileWithoutIsPassedOver)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "plain.gdb", NameDb({"Alpha"}));
+    WriteFile(Dir / "new.cdf", std::string("\"Bravo\"\n"));
+    const std::vector<std::string> Env = {"LXPORT_PASSWORD=" + Word};
+    RunResult Export = RunWithEnv(Dir, {"-x", "plain.gdb"}, Env);
+    EXPECT_EQ(Export.Status, 0);
+    EXPECT_EQ(Export.Out, "\"Alpha\"\n");
+    EXPECT_EQ(Export.Err, "");
+    RunResult Import = RunWithEnv(Dir, {"--", "plain.gdb", "new.cdf", "out.gdb"}, Env);
+    EXPECT_EQ(Import.Status, 0);
+    EXPECT_EQ(Import.Err, "lxport: plain.gdb: warning: LXPORT_PASSWORD is set, but the database "
+                          "has no password: nor has the new database\n");
+    EXPECT_EQ(RunLxportProcess(Dir, {"out.gdb"}).Out, "\"Alpha\"\n\"Bravo\"\n");
+    RunResult Old = RunWithEnv(Dir, {"plain.gdb", "new.cdf", "old.gdb"}, Env);
+    EXPECT_EQ(Old.Status, 0);
+    EXPECT_EQ(Old.Err, "");
+}
+
 // A protected file whose password record is replaced by Pw, its records
 // scrambled with the key of Key's record.
 Bytes WithPasswordRec(const Bytes &Pw, const std::string &Key)
