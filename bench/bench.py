@@ -59,8 +59,10 @@ class Op:
     what its floor reads and writes; Fresh, when set, is the folder that
     it fills, emptied before every run."""
 
-    def __init__(self, Label, Argv, Dir, Out, Inputs, Check, Written=lambda: [], Fresh=None):
+    def __init__(self, Label, Argv, Dir, Out, Inputs, Check, Written=lambda: [], Fresh=None,
+                 Env=None):
         self.Label = Label
+        self.Env = Env           # settings of the environment it runs with
         self.Argv = Argv
         self.Dir = Dir
         self.Out = Out
@@ -90,10 +92,12 @@ class Bench:
         self.Dir = os.path.join(Build, "bench")
 
 
-def RunTimed(b, Argv, Dir, OutPath, ErrPath=os.devnull):
-    """Runs Argv in Dir, standard output into OutPath; returns its Cost."""
+def RunTimed(b, Argv, Dir, OutPath, ErrPath=os.devnull, Env=None):
+    """Runs Argv in Dir, standard output into OutPath, with the
+    environment's settings and those of Env; returns its Cost."""
     Done = subprocess.run([b.Benchrun, Dir, OutPath, ErrPath] + Argv,
-                          stdout=subprocess.PIPE, check=True, text=True)
+                          stdout=subprocess.PIPE, check=True, text=True,
+                          env=dict(os.environ, **Env) if Env else None)
     return Cost(Done.stdout)
 
 
@@ -173,7 +177,7 @@ def MakeOps(b, Name, Count):
                                 Name + "-csvnew.gdb"],
                  [GetPath(".gdb"), GetPath(".csv")], CheckCsvImport,
                  lambda: [GetPath("-csvnew.gdb")]),
-    ] + MakePasswordOps(b, Name, MakeLxOp, CheckExport, GetPath) + [
+    ] + MakePasswordOps(b, Name, CheckExport, GetPath) + [
         Op("memosplit", [b.Memosplit, "../" + Name + "-notes.cdf", Name + ".mdf"], SplitDir,
            GetPath(".memosplit.out"), [GetPath("-notes.cdf")], CheckSplit,
            lambda: sorted(os.path.join(SplitDir, f) for f in os.listdir(SplitDir)), SplitDir),
@@ -186,29 +190,36 @@ PASSWORD_PAIRS = [("S", "pw-S"), ("S-scan", "pw-S-scan"), ("X", "pw-X"), ("N", "
                   ("import", "pw-import"), ("csv-X", "pw-csv-X")]
 
 
-def MakePasswordOps(b, Name, MakeLxOp, CheckExport, GetPath):
-    """The reports, exports and import of the -pw files."""
+def MakePasswordOps(b, Name, CheckExport, GetPath):
+    """The reports, exports and import of the -pw files, in the form of
+    the command line their twins without a password run in: the old form
+    with the word in LXPORT_PASSWORD, the Unix form with --password."""
+    Env = {"LXPORT_PASSWORD": "bench"}
     Word = "--password=bench"
+
+    def MakePwOp(Label, Args, Inputs, Check, Written=lambda: [], OpEnv=None):
+        return Op(Label, [b.Lxport] + Args, b.Dir, GetPath("." + Label + ".out"), Inputs, Check,
+                  Written, Env=OpEnv)
 
     def CheckImport():
         Again = GetPath(".pw-again.out")
-        if RunTimed(b, [b.Lxport, Word, Name + "-pwnew.gdb"], b.Dir, Again).Status != 0:
+        if RunTimed(b, [b.Lxport, Name + "-pwnew.gdb/x"], b.Dir, Again, Env=Env).Status != 0:
             return "the new database does not open"
         return CheckSame(Again, GetPath(".cdf"))
 
     return [
-        MakeLxOp("pw-S", [Word, "-s", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
-                 CheckExport("pw-S", ".S.out")),
-        MakeLxOp("pw-S-scan", [Word, "-s", Name + "-pw-scan.gdb"], [GetPath("-pw-scan.gdb")],
-                 CheckExport("pw-S-scan", ".S.out")),
-        MakeLxOp("pw-X", [Word, Name + "-pw.gdb"], [GetPath("-pw.gdb")],
-                 CheckExport("pw-X", ".cdf")),
-        MakeLxOp("pw-N", [Word, "-n", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
-                 CheckExport("pw-N", "-notes.cdf")),
-        MakeLxOp("pw-import", [Word, Name + "-pw-base.gdb", Name + ".cdf", Name + "-pwnew.gdb"],
+        MakePwOp("pw-S", [Name + "-pw.gdb/s"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-S", ".S.out"), OpEnv=Env),
+        MakePwOp("pw-S-scan", [Name + "-pw-scan.gdb/s"], [GetPath("-pw-scan.gdb")],
+                 CheckExport("pw-S-scan", ".S.out"), OpEnv=Env),
+        MakePwOp("pw-X", [Name + "-pw.gdb/x"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-X", ".cdf"), OpEnv=Env),
+        MakePwOp("pw-N", [Name + "-pw.gdb/n"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-N", "-notes.cdf"), OpEnv=Env),
+        MakePwOp("pw-import", [Name + "-pw-base.gdb", Name + ".cdf", Name + "-pwnew.gdb"],
                  [GetPath("-pw-base.gdb"), GetPath(".cdf")], CheckImport,
-                 lambda: [GetPath("-pwnew.gdb")]),
-        MakeLxOp("pw-csv-X", [Word, "--csv", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
+                 lambda: [GetPath("-pwnew.gdb")], OpEnv=Env),
+        MakePwOp("pw-csv-X", [Word, "--csv", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
                  CheckExport("pw-csv-X", ".csv")),
     ]
 
@@ -275,7 +286,7 @@ def RunOp(b, o):
         EmptyDir(o.Fresh)
     for f in o.Written():
         RemoveFile(f)
-    o.Runs.append(RunTimed(b, o.Argv, o.Dir, o.Out, o.Out + ".err"))
+    o.Runs.append(RunTimed(b, o.Argv, o.Dir, o.Out, o.Out + ".err", o.Env))
     return o.Runs[-1]
 
 

@@ -34,12 +34,14 @@ constexpr size_t GateBlockCnt = 3;
 
 // A database with a password holds a password record (type 1) of
 // PasswordSize bytes after its header, and the payload of every record
-// of type 2 and above but the lookup table scrambled with a key taken
-// from that record (scramble.cpp).
+// of type 2 and above but the lookup table scrambled with a key stream
+// made from that record (scramble.cpp), which repeats every
+// KeyStreamSize bytes.
 constexpr size_t PasswordSize = 17;
+constexpr size_t KeyStreamSize = PasswordSize * 127;
 struct ScrambleKey {
-    bool On = false;                    // payloads are scrambled with K
-    uint8_t K[PasswordSize] = {};
+    bool On = false;                    // payloads are scrambled with Stream
+    uint8_t Stream[KeyStreamSize] = {};
 };
 
 // The open database.

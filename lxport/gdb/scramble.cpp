@@ -3,6 +3,7 @@
 // of every record of type 2 and above.  The scheme is what the public
 // readers of the format do; it is a scramble whose key the file holds,
 // not encryption.
+#include <algorithm>
 #include <cstring>
 
 #include "gdb/fatal.h"
@@ -10,7 +11,7 @@
 
 // The three constant tables of the key stream.
 static const size_t ACnt = 127;
-static const uint8_t A[ACnt] = {
+static constexpr uint8_t A[ACnt] = {
     0xe8, 0xa3, 0xfe, 0x1b, 0x02, 0xce, 0x40, 0x35, 0xa4, 0x7b, 0xf2, 0xa1,
     0x70, 0xd5, 0x40, 0x65, 0x09, 0x42, 0x23, 0xff, 0xaa, 0xed, 0xf0, 0x2a,
     0xa2, 0xa9, 0x38, 0xd7, 0xe5, 0x95, 0xea, 0x8c, 0x46, 0xdd, 0x90, 0x94,
@@ -23,7 +24,7 @@ static const uint8_t A[ACnt] = {
     0x94, 0x1c, 0xd1, 0x3f, 0xdf, 0xa8, 0xa3, 0x40, 0x31, 0x34, 0x66, 0x84,
     0x85, 0x28, 0xf1, 0x8d, 0x82, 0x04, 0xa4,
 };
-static const uint8_t B[PasswordSize] = {
+static constexpr uint8_t B[PasswordSize] = {
     0x09, 0x0b, 0x09, 0x0f, 0x09, 0x0b, 0x09, 0x77, 0x08, 0x08, 0x08, 0x08,
     0x08, 0x08, 0x08, 0x08, 0x78,
 };
@@ -34,24 +35,61 @@ static const uint8_t P[PasswordSize] = {
     0x2d, 0x9a, 0x3f, 0x05, 0x71,
 };
 
+static constexpr uint8_t GetXorOfB()
+{
+    uint8_t x = 0;
+    for (uint8_t b : B)
+        x = static_cast<uint8_t>(x ^ b);
+    return x;
+}
+
 // Byte j of a payload is XORed with K[j mod 17], A[j mod 127] and X[j]:
 // X[j] is 0 below 127, then B[(j - 127) mod 17] ^ X[j - 127], the XOR of
-// B over every j - 127n >= 0.  X is kept for the last 127 bytes only, so
-// the stream costs no memory however long the record.
-void ScramblePayload(const ScrambleKey &Key, uint8_t *p, size_t Cnt)
+// B over every j - 127n >= 0.  As j grows by 17 * 127, X[j] takes 17 more
+// terms of B, at every index once (127 mod 17, 8, is prime to 17), and
+// the XOR of all of B is 0: so the stream repeats every KeyStreamSize
+// bytes, and one period of it is all a record needs.
+static_assert(ACnt * PasswordSize == KeyStreamSize && GetXorOfB() == 0,
+              "the key stream repeats every 17 * 127 bytes");
+
+static void MakeKeyStream(const uint8_t *K, ScrambleKey *pKey)
 {
     uint8_t X[ACnt] = {};
     size_t k = 0, a = 0, b = 0;
-    for (size_t j = 0; j < Cnt; j++) {
+    for (size_t j = 0; j < KeyStreamSize; j++) {
         uint8_t x = 0;
         if (j >= ACnt) {
             x = static_cast<uint8_t>(X[a] ^ B[b]);
             X[a] = x;
             b = b + 1 == PasswordSize ? 0 : b + 1;
         }
-        p[j] = static_cast<uint8_t>(p[j] ^ Key.K[k] ^ A[a] ^ x);
+        pKey->Stream[j] = static_cast<uint8_t>(K[k] ^ A[a] ^ x);
         k = k + 1 == PasswordSize ? 0 : k + 1;
         a = a + 1 == ACnt ? 0 : a + 1;
+    }
+    pKey->On = true;
+}
+
+// Sixteen bytes at a time, as the machine's vectors take them: an XOR
+// is the same in any byte order.
+typedef uint8_t ByteVector __attribute__((vector_size(16)));
+
+void ScramblePayload(const ScrambleKey &Key, uint8_t *p, size_t Cnt)
+{
+    for (size_t Done = 0; Done < Cnt;) {
+        size_t n = std::min(Cnt - Done, KeyStreamSize);
+        uint8_t *q = p + Done;
+        size_t i = 0;
+        for (; n - i >= sizeof(ByteVector); i += sizeof(ByteVector)) {
+            ByteVector Bytes, Stream;
+            memcpy(&Bytes, q + i, sizeof Bytes);
+            memcpy(&Stream, Key.Stream + i, sizeof Stream);
+            Bytes ^= Stream;
+            memcpy(q + i, &Bytes, sizeof Bytes);
+        }
+        for (; i < n; i++)
+            q[i] = static_cast<uint8_t>(q[i] ^ Key.Stream[i]);
+        Done += n;
     }
 }
 
@@ -105,9 +143,10 @@ void UnlockGdb(Gdb *pDb, const std::string &Word)
     const uint8_t *c = Rec.data() + RecHdrSize;
     if (!IsPassword(c, Word))
         Fatal("wrong password");
+    uint8_t K[PasswordSize];
     for (size_t i = 0; i < PasswordSize; i++)
-        pDb->Key.K[i] = static_cast<uint8_t>(c[i] ^ i ^ A[i]);
-    pDb->Key.On = true;
+        K[i] = static_cast<uint8_t>(c[i] ^ i ^ A[i]);
+    MakeKeyStream(K, &pDb->Key);
     pDb->Locked = false;
     AllocOrFatal("Out of memory", [&] { pDb->Word = Word; });
 }

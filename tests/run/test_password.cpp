@@ -22,8 +22,9 @@ namespace {
 const std::string Word = "Geheim7";
 
 // Fields of two texts and a note, one record whose payload passes 254
-// bytes and a note that passes 508, so that the key stream's B terms
-// come in twice over.
+// bytes and a note that passes 17 * 127 (where lxport's key stream
+// starts again), so that the key stream's B terms come in many times
+// over.
 Bytes LongRecordDb()
 {
     std::vector<Bytes> Records = {MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
@@ -33,7 +34,7 @@ Bytes LongRecordDb()
     for (int i = 0; Long.size() < 300; i++)
         Long += "word" + std::to_string(i) + " ";
     std::string Note;
-    for (int i = 0; Note.size() < 600; i++)
+    for (int i = 0; Note.size() < 5000; i++)
         Note += "line " + std::to_string(i) + "\r\n";
     Records.push_back(MakeNoteRec(0, Note));
     DataImage Data = NewData(7);
