@@ -18,6 +18,11 @@ memory as the kernel counted them.  The table shows medians; a ratio is
 the median of the ratios of each run to the floor measured right after
 it.  Nothing here is a test: no figure makes the command fail.
 
+Each set also has its files with a password (NAME-pw*.gdb): the report,
+the exports and the import are timed on them too, and the table beside
+it shows their wall time and peak memory against the same operation on
+the file without one.
+
 The workbook form is timed on its own sets of the small and the largest
 size (wb-small, wb-large), whose longest notes are cut to the 32 767
 characters a workbook cell holds: the export (xlsx-X) and the import with
@@ -54,8 +59,10 @@ class Op:
     what its floor reads and writes; Fresh, when set, is the folder that
     it fills, emptied before every run."""
 
-    def __init__(self, Label, Argv, Dir, Out, Inputs, Check, Written=lambda: [], Fresh=None):
+    def __init__(self, Label, Argv, Dir, Out, Inputs, Check, Written=lambda: [], Fresh=None,
+                 Env=None):
         self.Label = Label
+        self.Env = Env           # settings of the environment it runs with
         self.Argv = Argv
         self.Dir = Dir
         self.Out = Out
@@ -85,10 +92,12 @@ class Bench:
         self.Dir = os.path.join(Build, "bench")
 
 
-def RunTimed(b, Argv, Dir, OutPath, ErrPath=os.devnull):
-    """Runs Argv in Dir, standard output into OutPath; returns its Cost."""
+def RunTimed(b, Argv, Dir, OutPath, ErrPath=os.devnull, Env=None):
+    """Runs Argv in Dir, standard output into OutPath, with the
+    environment's settings and those of Env; returns its Cost."""
     Done = subprocess.run([b.Benchrun, Dir, OutPath, ErrPath] + Argv,
-                          stdout=subprocess.PIPE, check=True, text=True)
+                          stdout=subprocess.PIPE, check=True, text=True,
+                          env=dict(os.environ, **Env) if Env else None)
     return Cost(Done.stdout)
 
 
@@ -168,10 +177,67 @@ def MakeOps(b, Name, Count):
                                 Name + "-csvnew.gdb"],
                  [GetPath(".gdb"), GetPath(".csv")], CheckCsvImport,
                  lambda: [GetPath("-csvnew.gdb")]),
+    ] + MakePasswordOps(b, Name, CheckExport, GetPath) + [
         Op("memosplit", [b.Memosplit, "../" + Name + "-notes.cdf", Name + ".mdf"], SplitDir,
            GetPath(".memosplit.out"), [GetPath("-notes.cdf")], CheckSplit,
            lambda: sorted(os.path.join(SplitDir, f) for f in os.listdir(SplitDir)), SplitDir),
     ]
+
+
+# The same operations on the files with a password, each beside the one
+# without: they must give the same bytes.
+PASSWORD_PAIRS = [("S", "pw-S"), ("S-scan", "pw-S-scan"), ("X", "pw-X"), ("N", "pw-N"),
+                  ("import", "pw-import"), ("csv-X", "pw-csv-X")]
+
+
+def MakePasswordOps(b, Name, CheckExport, GetPath):
+    """The reports, exports and import of the -pw files, in the form of
+    the command line their twins without a password run in: the old form
+    with the word in LXPORT_PASSWORD, the Unix form with --password."""
+    Env = {"LXPORT_PASSWORD": "bench"}
+    Word = "--password=bench"
+
+    def MakePwOp(Label, Args, Inputs, Check, Written=lambda: [], OpEnv=None):
+        return Op(Label, [b.Lxport] + Args, b.Dir, GetPath("." + Label + ".out"), Inputs, Check,
+                  Written, Env=OpEnv)
+
+    def CheckImport():
+        Again = GetPath(".pw-again.out")
+        if RunTimed(b, [b.Lxport, Name + "-pwnew.gdb/x"], b.Dir, Again, Env=Env).Status != 0:
+            return "the new database does not open"
+        return CheckSame(Again, GetPath(".cdf"))
+
+    return [
+        MakePwOp("pw-S", [Name + "-pw.gdb/s"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-S", ".S.out"), OpEnv=Env),
+        MakePwOp("pw-S-scan", [Name + "-pw-scan.gdb/s"], [GetPath("-pw-scan.gdb")],
+                 CheckExport("pw-S-scan", ".S.out"), OpEnv=Env),
+        MakePwOp("pw-X", [Name + "-pw.gdb/x"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-X", ".cdf"), OpEnv=Env),
+        MakePwOp("pw-N", [Name + "-pw.gdb/n"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-N", "-notes.cdf"), OpEnv=Env),
+        MakePwOp("pw-import", [Name + "-pw-base.gdb", Name + ".cdf", Name + "-pwnew.gdb"],
+                 [GetPath("-pw-base.gdb"), GetPath(".cdf")], CheckImport,
+                 lambda: [GetPath("-pwnew.gdb")], OpEnv=Env),
+        MakePwOp("pw-csv-X", [Word, "--csv", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-csv-X", ".csv")),
+    ]
+
+
+def ShowPassword(Table):
+    """Each operation on the largest file with a password beside the same
+    without one."""
+    Large = SIZES[-1][0]
+    Ops = {o.Label: o for Size, o in Table if Size == Large}
+    print("\nWith a password, on %s, beside the same file without one:" % Large)
+    for Plain, Pw in PASSWORD_PAIRS:
+        p, q = Ops.get(Plain), Ops.get(Pw)
+        if not (p and q):
+            continue
+        Wall = statistics.median(r.Wall for r in q.Runs) / statistics.median(r.Wall for r in p.Runs)
+        Peak = (statistics.median(r.Peak for r in q.Runs)
+                - statistics.median(r.Peak for r in p.Runs))
+        print("  %-10s %5.2fx the wall time of %-7s peak memory %+5d KB" % (Pw, Wall, Plain, Peak))
 
 
 def MakeSheetOps(b, Name):
@@ -220,7 +286,7 @@ def RunOp(b, o):
         EmptyDir(o.Fresh)
     for f in o.Written():
         RemoveFile(f)
-    o.Runs.append(RunTimed(b, o.Argv, o.Dir, o.Out, o.Out + ".err"))
+    o.Runs.append(RunTimed(b, o.Argv, o.Dir, o.Out, o.Out + ".err", o.Env))
     return o.Runs[-1]
 
 
@@ -355,6 +421,7 @@ def main():
         RunCnt, os.cpu_count(), os.getloadavg()[0]))
     ShowTable(Table)
     ShowTargets(Table)
+    ShowPassword(Table)
     ShowWorkbook(Table)
 
 

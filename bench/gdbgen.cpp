@@ -10,6 +10,8 @@
 //   NAME-scan.gdb   the same records without a lookup table
 //   NAME-base.gdb   the same field definitions, categories and notes, but no
 //                   data records: what NAME.cdf is imported into
+//   NAME-pw.gdb, NAME-pw-scan.gdb, NAME-pw-base.gdb
+//                   those three with the password "bench"
 //   NAME.cdf        what "lxport NAME.gdb/x" writes
 //   NAME-notes.cdf  what "lxport NAME.gdb/n" writes, memosplit's input
 // 5 440 records fill the format nearly to its limits: 8 182 of the 8 191
@@ -38,6 +40,10 @@ const uint16_t NoNote = 0xFFFF;
 const int MaximalEvery = 46;
 const size_t MaxRecordSize = 65535;
 const size_t MaxFileSize = size_t(1) << 24;
+// The password of the -pw files, and what they add: the password record
+// and its lookup entry.
+const char BenchPassword[] = "bench";
+const size_t PasswordCost = RecHdrSize + 17 + LookupEntrySize;
 
 const std::vector<Bytes> FieldDefs = {
     MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
@@ -296,7 +302,7 @@ int main(int argc, char **argv)
     size_t EntryCnt = 1 + All.size() + 1;
     size_t FileSize =
         FirstRecAt + CountBytes(All) + RecHdrSize + LookupEntrySize * (EntryCnt - 1) + TfSize;
-    if (EntryCnt > size_t(MaxLookupEntries) || FileSize >= MaxFileSize) {
+    if (EntryCnt + 1 > size_t(MaxLookupEntries) || FileSize + PasswordCost >= MaxFileSize) {
         fprintf(stderr, "gdbgen: %ld records do not fit one database (%zu entries, %zu bytes)\n",
                 Count, EntryCnt, FileSize);
         return 1;
@@ -306,6 +312,9 @@ int main(int argc, char **argv)
     WriteFile(Name + ".gdb", BuildGdb(All));
     WriteFile(Name + "-scan.gdb", BuildGdb(All, NoLookup));
     WriteFile(Name + "-base.gdb", BuildGdb(Base));
+    WriteFile(Name + "-pw.gdb", ProtectGdb(BuildGdb(All), BenchPassword));
+    WriteFile(Name + "-pw-scan.gdb", ProtectGdb(BuildGdb(All, NoLookup), BenchPassword));
+    WriteFile(Name + "-pw-base.gdb", ProtectGdb(BuildGdb(Base), BenchPassword));
     WriteFile(Name + ".cdf", Cdf);
     WriteFile(Name + "-notes.cdf", Notes);
     printf("%s: %ld data records, %u notes, %zu lookup entries, %zu bytes\n", Name.c_str(),

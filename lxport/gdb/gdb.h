@@ -32,6 +32,18 @@ struct GateBlock {
 // note before it, each up to 64 KB, lie within three.
 constexpr size_t GateBlockCnt = 3;
 
+// A database with a password holds a password record (type 1) of
+// PasswordSize bytes after its header, and the payload of every record
+// of type 2 and above but the lookup table scrambled with a key stream
+// made from that record (scramble.cpp), which repeats every
+// KeyStreamSize bytes.
+constexpr size_t PasswordSize = 17;
+constexpr size_t KeyStreamSize = PasswordSize * 127;
+struct ScrambleKey {
+    bool On = false;                    // payloads are scrambled with Stream
+    uint8_t Stream[KeyStreamSize] = {};
+};
+
 // The open database.
 struct Gdb {
     FILE *f = nullptr;                  // read only through the gate
@@ -48,6 +60,15 @@ struct Gdb {
     int16_t FldCnt = 0;
     int16_t DataFldCnt = 0;
     int16_t FixedSize = 0;              // where a data record's texts begin
+    // A database with a password opens locked: the number of its live
+    // password record, how many live ones the table names, and, once
+    // UnlockGdb took the word, the key the gate unscrambles with and the
+    // word, for the check of a new file that keeps the password.
+    bool Locked = false;
+    int16_t PasswordNbr = -1;
+    int PasswordCnt = 0;
+    ScrambleKey Key;
+    std::string Word;
 };
 
 // The entries gathered for one record type while a table is built.
@@ -57,11 +78,32 @@ struct TypeIndex {
     std::vector<uint8_t> Lookup;        // MaxRecs entries of 8 bytes
 };
 
-// Opens Name, checks its signature and header and gets its lookup table;
-// a database with a password is refused.  The field definitions are not
-// loaded yet: that is GetFields.
+// Opens Name, checks its signature and header and gets its lookup table.
+// A database with a password opens Locked: until UnlockGdb has its word,
+// reading a record of type 2 or above ends the run with "database is
+// password protected".  The field definitions are not loaded yet: that
+// is GetFields.
 Gdb *OpenGdb(const char *Name);
 void CloseGdb(Gdb *pDb);
+
+// Checks Word, in code page 850, against the password record of the
+// locked database and unlocks it: from then on the gate unscrambles
+// every record it reads.  A wrong word ends the run ("wrong password"),
+// and so does a password record that is not one.  ASCII letters match
+// in either case.  The password is never shown: the word is the user's.
+void UnlockGdb(Gdb *pDb, const std::string &Word);
+// Unlocks the new file pNew, which was written with the password of
+// pSource, with the word pSource was unlocked with; nothing when pNew is
+// not locked.
+void UnlockGdbLike(Gdb *pNew, const Gdb *pSource);
+// Scrambles, or unscrambles, the Cnt payload bytes at p of one record
+// with Key: the stream starts again at each record's first payload byte.
+void ScramblePayload(const ScrambleKey &Key, uint8_t *p, size_t Cnt);
+// True for the record types whose payload a password scrambles.
+inline bool IsScrambledType(uint8_t Type)
+{
+    return Type >= 2 && Type != LookupRec;
+}
 
 // True when St describes the open database's file, under whatever name
 // or link.

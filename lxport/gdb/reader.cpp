@@ -1,6 +1,7 @@
 // reader.cpp -- opening a database, and reading its records by type and
 // number through the lookup table, or in file order for the import's
-// copy.  Every byte comes through PassBytes.
+// copy.  Every byte comes through PassBytes; a record of a database with
+// a password is unscrambled as it comes (scramble.cpp).
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
 #include "gdb/index.h"
+#include "gdb/scramble.h"
 #include "common/progkit.h"
 
 const uint8_t FileId[4] = {'h', 'c', 'D', 0};
@@ -196,6 +198,7 @@ void CloseGdb(Gdb *pDb)
 {
     if (pDb->f)
         fclose(pDb->f);
+    ForgetWord(pDb);
     delete pDb;
 }
 
@@ -241,8 +244,9 @@ static void CheckNamedRecord(Gdb *pDb, uint16_t Index, int16_t RecType, int16_t 
 }
 
 // A database with a password has its records of type 2 and above
-// scrambled; exporting or copying them would pass on garbage as data.
-// An entry that names no password record tells of a damaged table.
+// scrambled: it stays locked, so that nothing passes them on as data,
+// until UnlockGdb has the word.  An entry that names no password record
+// tells of a damaged table.
 static void CheckPassword(Gdb *pDb)
 {
     for (int i = pDb->Tf[PasswordRec]; i < pDb->Tf[PasswordRec + 1]; i++) {
@@ -250,8 +254,12 @@ static void CheckPassword(Gdb *pDb)
         LookupEntry Entry = GetLookupEntry(pDb, Index);
         if (Entry.Size == 0 || (Entry.Flags & LuStatusOne))
             continue;
-        CheckNamedRecord(pDb, Index, PasswordRec, static_cast<int16_t>(i - pDb->Tf[PasswordRec]));
-        Fatal("database is password protected");
+        int16_t Nbr = static_cast<int16_t>(i - pDb->Tf[PasswordRec]);
+        CheckNamedRecord(pDb, Index, PasswordRec, Nbr);
+        if (!pDb->Locked)
+            pDb->PasswordNbr = Nbr;
+        pDb->Locked = true;
+        pDb->PasswordCnt++;
     }
 }
 
@@ -354,6 +362,8 @@ static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size, uint32_
     PassBytes(pDb, Size - InHand, "Read record failed", false, [&](const uint8_t *p, size_t n) {
         pRec->insert(pRec->end(), p, p + n);
     });
+    if (pDb->Locked || pDb->Key.On)
+        UnscrambleRecord(pDb, pRec);
     return true;
 }
 

@@ -384,11 +384,13 @@ static void WriteRec(GdbOut *pOut, const std::vector<uint8_t> &Rec)
 
 // The new file is opened as any book is, every item decoded, before it
 // takes the output's name.
-static void CheckNewBookOpens(const NewDbFile *pNew, MsgReport *pReport)
+// A book with a password opens with the word the source book took.
+static void CheckNewBookOpens(const Gdb *pSource, const NewDbFile *pNew, MsgReport *pReport)
 {
     pReport->pCheckMsg = "new appointment book would not open: ";
     {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
+        UnlockGdbLike(pDb.get(), pSource);
         CheckAdbItems(pDb.get());
     }
     pReport->pCheckMsg = nullptr;
@@ -532,6 +534,6 @@ void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
     WriteNewHeader(pDb, Opts.ReplaceOpt, Book, Out.f);
-    CheckNewBookOpens(&New, Opts.pReport);
+    CheckNewBookOpens(pDb, &New, Opts.pReport);
     CommitNewDb(&New);
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "adbbuild.h"
 #include "fixtures.h"
 #include "lxtest.h"
 #include "xlsxbuild.h"
@@ -114,6 +115,44 @@ TEST(XlsxRoundTrip, FixturesComeBackWhole)
         EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Out,
                   RunLxportProcess(Dir, {"--csv", Db.first}).Out);
     }
+}
+
+// A database and a book with a password give, with the word, the
+// workbook of the same file without one, every part but the time it was
+// made; a workbook imported into a database with a password makes a new
+// one with that password, which reads back with the word as the file
+// without it does.
+TEST(XlsxPassword, ReadsAndKeepsThePassword)
+{
+    const std::string Word = "--password=Kennwort";
+    for (const Bytes &Db : {SheetDb(Rows, Notes), EveryKindAdb()}) {
+        ScratchDir PlainDir, Dir;
+        WriteFile(PlainDir / "db.gdb", Db);
+        WriteFile(Dir / "db.gdb", ProtectGdb(Db, "Kennwort"));
+        ASSERT_EQ(RunLxportProcess(PlainDir, {"--xlsx", "db.gdb"}, PlainDir / "db.xlsx").Status, 0);
+        RunResult Export = RunLxportProcess(Dir, {"--xlsx", Word, "db.gdb"}, Dir / "db.xlsx");
+        ASSERT_EQ(Export.Status, 0) << Export.Err;
+        std::vector<ZipPart> Want = ReadZip(PlainDir / "db.xlsx"), Got = ReadZip(Dir / "db.xlsx");
+        ASSERT_EQ(Got.size(), Want.size());
+        for (size_t i = 0; i < Got.size(); i++) {
+            EXPECT_EQ(Got[i].Name, Want[i].Name);
+            if (Got[i].Name != "docProps/core.xml") {
+                EXPECT_EQ(Got[i].Content, Want[i].Content) << Got[i].Name;
+            }
+        }
+    }
+    ScratchDir PlainDir, Dir;
+    WriteFile(PlainDir / "db.gdb", SheetDb(Rows, Notes));
+    WriteFile(Dir / "db.gdb", ProtectGdb(SheetDb(Rows, Notes), "Kennwort"));
+    ASSERT_EQ(RunLxportProcess(PlainDir, {"--xlsx", "db.gdb"}, PlainDir / "in.xlsx").Status, 0);
+    WriteFile(Dir / "in.xlsx", ReadBytes(PlainDir / "in.xlsx"));
+    ASSERT_EQ(RunLxportProcess(PlainDir, {"--xlsx", "db.gdb", "in.xlsx", "new.gdb"}).Status, 0);
+    RunResult Import = RunLxportProcess(Dir, {"--xlsx", Word, "db.gdb", "in.xlsx", "new.gdb"});
+    ASSERT_EQ(Import.Status, 0) << Import.Err;
+    RunResult Back = RunLxportProcess(Dir, {"--csv", Word, "new.gdb"});
+    EXPECT_EQ(Back.Status, 0) << Back.Err;
+    EXPECT_EQ(Back.Out, RunLxportProcess(PlainDir, {"--csv", "new.gdb"}).Out);
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Status, 1);
 }
 
 TEST(XlsxRoundTrip, FilesThePalmtopWrote)
