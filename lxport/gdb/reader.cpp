@@ -218,19 +218,20 @@ static size_t FindHeldBytes(const Gdb *pDb, long Offset, const uint8_t **pp)
     return Most;
 }
 
-// Reads into the side block the Want bytes at Offset.  A note that
-// continues the side block's bytes, after or before them, is read with
-// those that lie on in the same direction, as many as twice the notes its
-// run has served so far, up to a block, and the part of it held already
-// is kept, not read again: notes stored one after the other cost a read
-// per block, and a run that ends wastes no more than it used.  A note
-// elsewhere is read alone, as long as it is.
+// Reads into the side block the Want bytes at Offset, which no block
+// holds.  A note that continues the side block's bytes, after or before
+// them, is read with those that lie on in the same direction, as many as
+// twice the notes its run has served so far, up to a block: notes stored
+// one after the other cost a read per block, and a run that ends wastes
+// no more than it used.  Going backwards, the part of the note that the
+// side block holds is kept at its new end.  A note elsewhere is read
+// alone, as long as it is.
 static void FillSide(Gdb *pDb, long Offset, size_t Want)
 {
     GateBlock &Side = pDb->Side;
     long SideEnd = Side.Start + static_cast<long>(Side.Cnt);
     long WantEnd = Offset + static_cast<long>(Want);
-    bool Ahead = Side.Cnt && Offset >= Side.Start && Offset <= SideEnd;
+    bool Ahead = Side.Cnt && Offset == SideEnd;
     bool Behind = Side.Cnt && Offset < Side.Start && WantEnd >= Side.Start;
     if (!Ahead && !Behind)
         pDb->SideRun = 0;
@@ -239,12 +240,7 @@ static void FillSide(Gdb *pDb, long Offset, size_t Want)
     if (Side.Bytes.empty())
         AllocOrFatal("Out of memory", [&] { Side.Bytes.resize(GateSize); });
     uint8_t *p = Side.Bytes.data();
-    if (Ahead) {
-        size_t Keep = static_cast<size_t>(SideEnd - Offset);
-        memmove(p, p + (Offset - Side.Start), Keep);
-        Side.Start = Offset;
-        Side.Cnt = Keep + ReadAsideBytes(pDb, SideEnd, p + Keep, size_t(Cnt) - Keep);
-    } else if (Behind) {
+    if (Behind) {
         long From = std::max(0L, WantEnd - Cnt);
         size_t Keep = static_cast<size_t>(std::min(WantEnd, SideEnd) - Side.Start);
         size_t Front = static_cast<size_t>(Side.Start - From);
@@ -255,45 +251,60 @@ static void FillSide(Gdb *pDb, long Offset, size_t Want)
         Side.Start = From;
     } else {
         Side.Cnt = 0;
-        Side.Cnt = ReadAsideBytes(pDb, Offset, p, Want);
+        Side.Cnt = ReadAsideBytes(pDb, Offset, p, Ahead ? size_t(Cnt) : Want);
         Side.Start = Offset;
     }
 }
 
-// Reads the record at Offset into *pRec, as ReadRec does, but through the
-// side block: Size bytes (its header at least), and with OwnLength (Size
-// then its entry's) as many as its own Length says, the rest of a longer
-// one read straight after.  Returns false only with OwnLength, when its
-// header lies past the end of the file.
+// Appends the Cnt bytes at Offset to *pRec: from the blocks that hold
+// them, the rest read into the side block; fewer at the end of the file.
+static void TakeAside(Gdb *pDb, long Offset, size_t Cnt, std::vector<uint8_t> *pRec)
+{
+    while (Cnt > 0) {
+        const uint8_t *p = nullptr;
+        size_t Held = FindHeldBytes(pDb, Offset, &p);
+        if (Held == 0) {
+            FillSide(pDb, Offset, Cnt);
+            Held = GetBlockBytes(pDb->Side, Offset, &p);
+            if (Held == 0)
+                return;
+        }
+        size_t Piece = std::min(Held, Cnt);
+        pRec->insert(pRec->end(), p, p + Piece);
+        Offset += static_cast<long>(Piece);
+        Cnt -= Piece;
+    }
+}
+
+// Reads the record at Offset into *pRec, as ReadRec does, but beside the
+// gate's run: Size bytes (its header at least), and with OwnLength (Size
+// then its entry's) as many as its own Length says.  Returns false only
+// with OwnLength, when its header lies past the end of the file.
 static bool ReadAside(Gdb *pDb, long Offset, uint16_t Size, bool OwnLength,
                       std::vector<uint8_t> *pRec)
 {
     size_t Want = std::max<size_t>(Size, RecHdrSize);
-    const uint8_t *p = nullptr;
-    size_t Held = FindHeldBytes(pDb, Offset, &p);
-    if (Held < Want) {
-        FillSide(pDb, Offset, Want);
-        Held = GetBlockBytes(pDb->Side, Offset, &p);
-    }
+    // Reserved, not resized: the bytes are appended, not written over zeros.
+    pRec->clear();
+    AllocOrFatal("Out of memory", [&] { pRec->reserve(Want); });
+    TakeAside(pDb, Offset, Want, pRec);
     size_t Length = Size;
     if (OwnLength) {
-        if (Held < RecHdrSize && !ferror(pDb->f))
+        if (pRec->size() < RecHdrSize && !ferror(pDb->f))
             return false;
-        if (Held < RecHdrSize)
+        if (pRec->size() < RecHdrSize)
             FatalSys(AboutDb, errno, "Read record header failed.");
-        Length = GetLeWord(p + RecLengthOff);
+        Length = GetLeWord(pRec->data() + RecLengthOff);
         if (Length < RecHdrSize)
             Fatal("Bad record length %u", unsigned(Length));
     }
-    size_t Taken = std::min(Held, Length);
-    pRec->clear();
-    AllocOrFatal("Out of memory", [&] { pRec->resize(Length); });
-    if (Taken)
-        memcpy(pRec->data(), p, Taken);
-    if (Taken < Length)
-        Taken += ReadAsideBytes(pDb, Offset + static_cast<long>(Taken), pRec->data() + Taken,
-                                Length - Taken);
-    if (Taken < Length)
+    if (pRec->size() > Length) {
+        pRec->resize(Length);
+    } else if (pRec->size() < Length) {
+        AllocOrFatal("Out of memory", [&] { pRec->reserve(Length); });
+        TakeAside(pDb, Offset + static_cast<long>(pRec->size()), Length - pRec->size(), pRec);
+    }
+    if (pRec->size() < Length)
         FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "Read record failed");
     return true;
 }
