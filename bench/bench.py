@@ -23,6 +23,10 @@ the exports and the import are timed on them too, and the table beside
 it shows their wall time and peak memory against the same operation on
 the file without one.
 
+The export with notes (N) and the CSV export (csv-X) also run on the
+same records with their notes stored elsewhere (gdbgen's -after, -first
+and -apart files): N-after, N-first, N-apart and csv-X-after and so on.
+
 The workbook form is timed on its own sets of the small and the largest
 size (wb-small, wb-large), whose longest notes are cut to the 32 767
 characters a workbook cell holds: the export (xlsx-X) and the import with
@@ -37,6 +41,12 @@ import subprocess
 import sys
 
 SIZES = [("small", 54), ("tenth", 544), ("largest", 5440)]
+# The same records with their notes elsewhere: each just after its record,
+# all before the data records, and far from them (after all of them, in
+# reverse order).  gdbgen's own file holds each note just before its
+# record.
+LAYOUTS = ["after", "first", "apart"]
+LAYOUT_TARGET = 1.35
 # The sets the workbook form runs on, and the longest note they hold.
 CELL_SIZES = [("wb-small", 54), ("wb-large", 5440)]
 CELL_CHARS = 32767
@@ -162,6 +172,17 @@ def MakeOps(b, Name, Count):
             return "the new database does not open"
         return CheckSame(Again, GetPath(".csv"))
 
+    # The exports that read the notes, on each other layout: what they
+    # write is what they write from the generator's own file.
+    def MakeLayoutOps(Layout):
+        Db = Name + "-" + Layout + ".gdb"
+        return [
+            MakeLxOp("N-" + Layout, [Db + "/n"], [GetPath("-" + Layout + ".gdb")],
+                     CheckExport("N-" + Layout, "-notes.cdf")),
+            MakeLxOp("csv-X-" + Layout, ["--csv", Db], [GetPath("-" + Layout + ".gdb")],
+                     CheckExport("csv-X-" + Layout, ".csv")),
+        ]
+
     return [
         MakeLxOp("S", [Name + ".gdb/s"], [GetPath(".gdb")], lambda: None),
         MakeLxOp("S-scan", [Name + "-scan.gdb/s"], [GetPath("-scan.gdb")],
@@ -181,7 +202,7 @@ def MakeOps(b, Name, Count):
         Op("memosplit", [b.Memosplit, "../" + Name + "-notes.cdf", Name + ".mdf"], SplitDir,
            GetPath(".memosplit.out"), [GetPath("-notes.cdf")], CheckSplit,
            lambda: sorted(os.path.join(SplitDir, f) for f in os.listdir(SplitDir)), SplitDir),
-    ]
+    ] + [o for Layout in LAYOUTS for o in MakeLayoutOps(Layout)]
 
 
 # The same operations on the files with a password, each beside the one
@@ -315,13 +336,13 @@ def GetRatio(o, Floors):
 
 
 def ShowTable(Table):
-    print("%-8s %-10s %8s %8s %8s %8s %8s %8s %9s %6s" % (
+    print("%-8s %-12s %8s %8s %8s %8s %8s %8s %9s %6s" % (
         "size", "operation", "input", "output", "wall ms", "user ms", "sys ms", "peak KB",
         "floor ms", "ratio"))
     for Size, o in Table:
         InBytes = sum(os.path.getsize(f) for f in o.Inputs)
         OutBytes = sum(os.path.getsize(f) for f in GetOutputs(o))
-        print("%-8s %-10s %8s %8s %8.1f %8.1f %8.1f %8d %9.1f %6.2f" % (
+        print("%-8s %-12s %8s %8s %8.1f %8.1f %8.1f %8d %9.1f %6.2f" % (
             Size, o.Label, ShowSize(InBytes), ShowSize(OutBytes),
             statistics.median(r.Wall for r in o.Runs) * 1000,
             statistics.median(r.User for r in o.Runs) * 1000,
@@ -330,7 +351,7 @@ def ShowTable(Table):
             statistics.median(o.Floors) * 1000, GetRatio(o, o.Floors)))
     for Size, o in Table:
         if o.Copies:
-            print("%-8s %-10s floor with cp -r of its %d files: %.1f ms, ratio %.2f" % (
+            print("%-8s %-12s floor with cp -r of its %d files: %.1f ms, ratio %.2f" % (
                 Size, o.Label, len(GetOutputs(o)) - 1, statistics.median(o.Copies) * 1000,
                 GetRatio(o, o.Copies)))
 
@@ -346,9 +367,22 @@ def ShowTargets(Table):
         Ratio = GetRatio(o, o.Floors)
         Growth = (statistics.median(r.Peak for r in o.Runs)
                   - statistics.median(r.Peak for r in Smallest[Label].Runs))
-        print("  %-10s ratio %5.2f %-4s  memory %+6d KB %s" % (
+        print("  %-12s ratio %5.2f %-4s  memory %+6d KB %s" % (
             Label, Ratio, "ok" if Ratio <= RATIO_TARGET else "OVER", Growth,
             "ok" if Growth <= RSS_TARGET_KB else "OVER"))
+
+
+def ShowLayouts(Table):
+    """The export with notes on each layout of the largest file."""
+    Largest = {o.Label: o for Size, o in Table if Size == SIZES[-1][0]}
+    print("\nThe export with notes on the largest file, its notes before, after, first "
+          "and apart: within %.2fx of the floor:" % LAYOUT_TARGET)
+    for Label in ["N"] + ["N-" + Layout for Layout in LAYOUTS]:
+        o = Largest.get(Label)
+        if o:
+            Ratio = GetRatio(o, o.Floors)
+            print("  %-12s ratio %5.2f %s" % (Label, Ratio,
+                                            "ok" if Ratio <= LAYOUT_TARGET else "OVER"))
 
 
 def ShowWorkbook(Table):
@@ -421,6 +455,7 @@ def main():
         RunCnt, os.cpu_count(), os.getloadavg()[0]))
     ShowTable(Table)
     ShowTargets(Table)
+    ShowLayouts(Table)
     ShowPassword(Table)
     ShowWorkbook(Table)
 

@@ -51,7 +51,12 @@ struct Gdb {
     size_t NewBlock = 0;
     long Pos = 0;                       // of the next byte ReadRec takes
     bool Ended = false;                 // a read came short at the end
+    long StreamAt = 0;                  // where the stream stands; -1: not known
+    long RecordsEnd = -1;               // the lookup table's offset; -1: none
     int SeekErr = 0;                    // why the file cannot seek: a pipe
+    GateBlock Side;                     // notes read beside the blocks
+    size_t SideRun = 0;                 // bytes of notes the side block's run served
+    uint64_t ReadCnt = 0;               // bytes the gate has read from the file
     uint8_t Hdr[DbHeaderSize] = {};
     std::vector<uint8_t> LuTab;         // lookup table record: header, entries
     int16_t Tf[TfCnt] = {};             // index of each type's first entry
@@ -153,7 +158,12 @@ bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, lon
 // How GetRecord takes a record.
 enum {
     FetchAnyType = 1,    // no check of the record's type: the caller looks
-    FetchOwnLength = 2   // as long as its own Length says, not its entry
+    FetchOwnLength = 2,  // as long as its own Length says, not its entry
+    // A record that may lie anywhere, away from those read in sequence (a
+    // note, a book's settings): unless the gate's run holds it or stands
+    // where it starts, it is taken from a block that holds it or read into
+    // a side block, and the run stays with the records read in sequence.
+    FetchAside = 4
 };
 
 // Reads record Nbr of RecType whole, as long as its lookup entry says,
@@ -163,9 +173,10 @@ enum {
 bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nbr,
                unsigned How = 0);
 
-// Reads note NoteNum whole, as long as its own Length says.  Returns false
-// when no note has that number or its header lies past the end of the
-// file; a record of another type in its place is fatal.
+// Reads note NoteNum whole, as long as its own Length says, as a record
+// FetchAside.  Returns false when no note has that number or its header
+// lies past the end of the file; a record of another type in its place
+// is fatal.
 bool GetNote(Gdb *pDb, int NoteNum, std::vector<uint8_t> *pNote);
 
 // Entry Index of the lookup table; an index past its end reads as an
