@@ -1,9 +1,11 @@
 // fuzz_memosplit.cpp -- fuzz target: the bytes are a notes listing, which
 // memosplit splits into note files and a list file in the scratch folder.
 // Each run must end with status 0, leave the listing as it was, and list
-// one note file for every line that begins with "D"; the Unix form, run
-// on it into a folder, must write the same files byte for byte.
+// one note file for every line that begins with "D" and no pending file
+// behind; the Unix form, run on it into a folder, must write the same
+// files byte for byte.
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "fuzzkit.h"
@@ -38,6 +40,19 @@ static size_t CountLines(const std::string &Text)
     return Cnt;
 }
 
+// True when the folder Dir holds a file that a run wrote and did not give
+// its name: one whose name begins with ".memosplit.".
+static bool HoldsPendingFile(const char *pDir)
+{
+    DIR *d = opendir(pDir);
+    Require(d != nullptr, "cannot list a folder the run wrote to");
+    bool Found = false;
+    while (struct dirent *e = readdir(d))
+        Found |= strncmp(e->d_name, ".memosplit.", 11) == 0;
+    closedir(d);
+    return Found;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
 {
     EnterScratchDir();
@@ -51,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
     mkdir("unix", 0755);
     Status = RunMain(RunMemosplit, "memosplit", {"-q", "-C", "unix", "in.txt", "list.mdf"});
     Require(Status == 0, "the Unix form ended with another status");
+    Require(!HoldsPendingFile(".") && !HoldsPendingFile("unix"), "a run left a pending file");
     Require(ReadFile("unix/list.mdf") == List, "the Unix form wrote another list file");
     for (size_t Start = 0, End; (End = List.find('\n', Start)) != std::string::npos; Start = End + 1) {
         const std::string Name = List.substr(Start, End - Start);

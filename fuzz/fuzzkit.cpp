@@ -17,6 +17,7 @@
 void MuteStdout()
 {
     Require(freopen("/dev/null", "w", stdout) != nullptr, "cannot send stdout to /dev/null");
+    Require(freopen("/dev/null", "r", stdin) != nullptr, "cannot read stdin from /dev/null");
 }
 
 static std::string ScratchDir;

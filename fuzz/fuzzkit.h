@@ -15,7 +15,9 @@
 // The programs' run functions: RunLxport from run.h, RunMemosplit from
 // memosplit.h.
 
-// Sends standard output, which the programs write a lot to, to /dev/null.
+// Sends standard output, which the programs write a lot to, to /dev/null,
+// and reads standard input from there: no run asks for a password on the
+// terminal that fuzz/run was started from.
 void MuteStdout();
 
 // The programs read and write their files in the current folder, so each

@@ -96,6 +96,10 @@ int main(int argc, char **argv)
                        Scan));
     // An appointment book with every kind of item, repeat and text form.
     WriteFile(Dir + "/gdb/everykind.adb", EveryKindAdb());
+    // The same with a password, which the target gives.
+    WriteFile(Dir + "/gdb/everytype-password.gdb", ProtectGdb(EveryTypeDb(), FuzzPassword));
+    WriteFile(Dir + "/gdb/everytype-password-scan.gdb", ProtectGdb(EveryTypeDb(Scan), FuzzPassword));
+    WriteFile(Dir + "/gdb/everykind-password.adb", ProtectGdb(EveryKindAdb(), FuzzPassword));
 
     WriteFile(Dir + "/import/everytype.cdf",
               std::string("\"T\",\"yes\",\"Smith, John\",\"555-1234\",\"12\",\"3.50\","

@@ -33,6 +33,8 @@ struct LxportOpts {
     bool ReplaceOpt = false;   // the import's records replace the source's
     bool StrictOpt = false;    // a calendar's import: what a book cannot hold refuses it
     const char *pZone = nullptr;       // a calendar's import: the wall clock; null: the host's
+    const char *pPassword = nullptr;   // --password=: the database's word; null: none
+    const char *pEnvPassword = nullptr;  // LXPORT_PASSWORD as the run found it; null: none
     const char *pDbName = nullptr;
     const char *pInName = nullptr;     // the import's comma-delimited input
     const char *pOutName = nullptr;    // the import's new database
@@ -59,5 +61,10 @@ int CheckUnixCommandLine(LxportOpts *pOpts);
 
 // The Unix form's options, *pCnt of them: those its help lists.
 const ProgOpt *GetLxportOptions(size_t *pCnt);
+
+// A wrong command line in the Unix form: what is wrong ("what: name"
+// with pArg), the usage and where to read more, on standard error.
+// Returns the status, 2.
+int FailLxportUsage(const char *pWhat, const char *pArg = nullptr);
 
 #endif

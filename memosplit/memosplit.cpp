@@ -10,8 +10,11 @@
 // list file names the note files in order.  The listing is read as DOS
 // text on every host, a line in pieces of bounded size, so that memory
 // stays the same whatever the length of a line; the files are written
-// with the host's line end.  Both forms write the same files; they differ
-// in what they print and where.
+// with the host's line end.  Each file goes to a pending file beside it
+// and takes its name once complete, by the output rule lxport keeps too
+// (progkit), so that a run that stops, by a failure or by a signal other
+// than SIGKILL, leaves every file complete or as it was.  Both forms
+// write the same files; they differ in what they print and where.
 #include "memosplit.h"
 
 #include <cerrno>
@@ -44,6 +47,16 @@ static int CloseQuietly(FILE *f)
 // close it with CloseOut.
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
 
+// A file the run writes: its stream goes to a pending file beside the
+// file it becomes, which takes that file's name only once complete, so
+// that a run that stops leaves the file complete or as it was.
+struct OutFile {
+    FilePtr pFile{nullptr, CloseQuietly};
+    std::string Path;           // as opened, and named in messages
+    std::string FinalPath;      // its symbolic links followed
+    std::string TempPath;       // pending while not empty
+};
+
 // The files of one run and how far it has got.
 struct SplitRun {
     const SplitJob *pJob;
@@ -51,16 +64,20 @@ struct SplitRun {
     std::vector<char> ListBuf;  // close before their buffers go
     FILE *pIn;
     struct stat InSt = {};
-    FilePtr pList{nullptr, CloseQuietly};
-    std::string ListPath;
-    struct stat ListSt = {};
+    OutFile List;
+    // What a note file may not be: the file the list file replaces, and
+    // the list file's name in its folder.
+    bool ListReplaces = false;
+    struct stat OldListSt = {};
+    struct stat ListDirSt = {};
+    std::string ListBase;
     // Note files are open one at a time and share one buffer, which spares
     // the stream choosing and allocating one for each file.
     std::vector<char> NoteBuf;
-    FilePtr pNote{nullptr, CloseQuietly};
+    OutFile Note;
     std::string NoteName;       // as listed
-    std::string NotePath;       // as opened
     long NoteNo = 0;
+    long ListedCnt = 0;         // note files complete and listed
 };
 
 // Reports a failure that ends the run and returns the run's status, 1;
@@ -115,54 +132,165 @@ static bool IsFile(const std::string &Name, const struct stat &St)
     return stat(Name.c_str(), &NameSt) == 0 && IsSameFile(NameSt, St);
 }
 
-// Creates the file Name for writing into *pFile; the input and the list
-// file are refused, as creating them would empty them, and so is a file
-// that is no regular file, which is not even opened: a FIFO would wait
-// for a reader for ever.  Returns 0, or 1 after a failure it has reported.
-static int CreateOut(SplitRun *pRun, const std::string &Name, FilePtr *pFile)
+static std::string GetBaseName(const std::string &Path)
 {
-    if (IsFile(Name, pRun->InSt))
-        return FailCreate(*pRun->pJob, Name, "would overwrite the input");
-    if (pRun->pList && IsFile(Name, pRun->ListSt))
-        return FailCreate(*pRun->pJob, Name, "would overwrite the list file");
-    struct stat St;
-    if (stat(Name.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode))
-        return FailCreate(*pRun->pJob, Name, "not a regular file");
-    pFile->reset(fopen(Name.c_str(), "w"));
-    if (*pFile)
-        return 0;
-    return errno == ENOMEM ? FailOutOfMemory(*pRun->pJob)
-                           : FailCreate(*pRun->pJob, Name, strerror(errno));
+    return Path.substr(FolderOf(Path).size());
 }
 
-static int WriteOut(SplitRun *pRun, FILE *f, std::string_view Text, const std::string &Name)
+// The folder of Path as stat sees it into *pSt; false when it cannot.
+static bool StatFolder(const std::string &Path, struct stat *pSt)
 {
-    bool Done = fwrite(Text.data(), 1, Text.size(), f) == Text.size();
-    return Done ? 0 : FailCreate(*pRun->pJob, Name, strerror(errno));
+    std::string Folder = FolderOf(Path);
+    return stat(Folder.empty() ? "." : Folder.c_str(), pSt) == 0;
+}
+
+// True when the note file FinalPath would take the list file's name.
+static bool TakesListName(const SplitRun *pRun, const std::string &FinalPath)
+{
+    struct stat DirSt;
+    return GetBaseName(FinalPath) == pRun->ListBase && StatFolder(FinalPath, &DirSt)
+           && IsSameFile(DirSt, pRun->ListDirSt);
+}
+
+// Keeps what a note file may not be: the file that the list file
+// replaces, and the list file's name in its folder.
+static void KeepListPlace(SplitRun *pRun)
+{
+    const std::string &Path = pRun->List.FinalPath;
+    pRun->ListReplaces = stat(Path.c_str(), &pRun->OldListSt) == 0;
+    StatFolder(Path, &pRun->ListDirSt);
+    pRun->ListBase = GetBaseName(Path);
+}
+
+// Finds where the output Name goes into *pPlace; returns null, or why it
+// cannot go there, with the error number of a system call that failed in
+// *pErr.
+static const char *CheckOutPlace(const char *Name, OutputPlace *pPlace, int *pErr)
+{
+    switch (FindOutputPlace(Name, pPlace, pErr)) {
+    case OutputOk:
+        return nullptr;
+    case OutputFailed:
+        return strerror(*pErr);
+    case OutputDanglingLink:
+        return "dangling symbolic link";
+    case OutputSharedLink:
+        return "symbolic link in a shared folder";
+    case OutputNotRegular:
+        return "not a regular file";
+    }
+    return nullptr;
+}
+
+static void DiscardOut(OutFile *pOut)
+{
+    pOut->pFile.reset();
+    DiscardPendingFile(pOut->TempPath);
+    pOut->TempPath.clear();
+}
+
+static int FailCreateSys(const SplitJob &Job, const std::string &Name, int Err)
+{
+    return Err == ENOMEM ? FailOutOfMemory(Job) : FailCreate(Job, Name, strerror(Err));
+}
+
+// Creates the pending file of *pOut, to become the file Name; the input
+// and the list file are refused, as they would be replaced, and so are a
+// file that is no regular file, a dangling link and a link that the
+// kernel would not follow for this user, as FindOutputPlace finds them.
+// Returns 0, or 1 after a failure it has reported.
+static int CreateOut(SplitRun *pRun, const std::string &Name, OutFile *pOut)
+{
+    const SplitJob &Job = *pRun->pJob;
+    bool IsNote = pOut == &pRun->Note;
+    if (IsFile(Name, pRun->InSt))
+        return FailCreate(Job, Name, "would overwrite the input");
+    if (IsNote && pRun->ListReplaces && IsFile(Name, pRun->OldListSt))
+        return FailCreate(Job, Name, "would overwrite the list file");
+    OutputPlace Place;
+    int Err = 0;
+    const char *pWhy = CheckOutPlace(Name.c_str(), &Place, &Err);
+    if (pWhy)
+        return Err == ENOMEM ? FailOutOfMemory(Job) : FailCreate(Job, Name, pWhy);
+    if (IsNote && TakesListName(pRun, Place.FinalPath))
+        return FailCreate(Job, Name, "would overwrite the list file");
+    pOut->Path = Name;
+    pOut->FinalPath = Place.FinalPath;
+    int Fd = CreatePendingFile(FolderOf(Place.FinalPath), ".memosplit.", &pOut->TempPath);
+    if (Fd < 0)
+        return FailCreateSys(Job, Name, errno);
+    if (fchmod(Fd, Place.Mode) == 0)
+        pOut->pFile.reset(fdopen(Fd, "w"));
+    if (!pOut->pFile) {
+        Err = errno;
+        close(Fd);
+        DiscardOut(pOut);
+        return FailCreateSys(Job, Name, Err);
+    }
+    return 0;
+}
+
+static int WriteOut(SplitRun *pRun, OutFile *pOut, std::string_view Text)
+{
+    bool Done = fwrite(Text.data(), 1, Text.size(), pOut->pFile.get()) == Text.size();
+    return Done ? 0 : FailCreate(*pRun->pJob, pOut->Path, strerror(errno));
 }
 
 static int WriteNote(SplitRun *pRun, std::string_view Text)
 {
-    return WriteOut(pRun, pRun->pNote.get(), Text, pRun->NotePath);
+    return WriteOut(pRun, &pRun->Note, Text);
 }
 
-// Closes *pFile; a write that failed earlier, or the last one on closing,
-// counts as a failure to write the file.
-static int CloseOut(SplitRun *pRun, FilePtr *pFile, const std::string &Name)
+// Closes the stream of *pOut; 0, or the error number of a write that
+// failed earlier, or of the last one on closing.
+static int CloseStream(OutFile *pOut)
 {
-    FILE *f = pFile->release();
+    FILE *f = pOut->pFile.release();
     bool Failed = ferror(f) != 0;
     if (fclose(f) != 0)
-        return FailCreate(*pRun->pJob, Name, strerror(errno));
-    return Failed ? FailCreate(*pRun->pJob, Name, strerror(EIO)) : 0;
+        return errno;
+    return Failed ? EIO : 0;
+}
+
+// Closes *pOut and gives it its name; a write that failed earlier, or the
+// last one on closing, counts as a failure to write the file, which is
+// then removed.
+static int CloseOut(SplitRun *pRun, OutFile *pOut)
+{
+    int Err = CloseStream(pOut);
+    if (Err == 0 && CommitPendingFile(pOut->TempPath, pOut->FinalPath) != 0)
+        Err = errno;
+    if (Err != 0) {
+        DiscardOut(pOut);
+        return FailCreate(*pRun->pJob, pOut->Path, strerror(Err));
+    }
+    pOut->TempPath.clear();
+    return 0;
+}
+
+// Ends a run, on every way out: the note file under way is removed; the
+// list file takes its name when the run succeeded (CloseOut did that
+// already) or stopped part way after it listed a note file, and is
+// removed otherwise.  A run that stops before it finishes a note file
+// leaves the files as they were.
+static void EndRun(SplitRun *pRun)
+{
+    DiscardOut(&pRun->Note);
+    if (pRun->List.pFile && pRun->ListedCnt > 0 && CloseStream(&pRun->List) == 0
+        && CommitPendingFile(pRun->List.TempPath, pRun->List.FinalPath) == 0)
+        pRun->List.TempPath.clear();
+    DiscardOut(&pRun->List);
 }
 
 // The list file learns a note file's name only once that file is closed.
 static int ListNote(SplitRun *pRun)
 {
-    if (CloseOut(pRun, &pRun->pNote, pRun->NotePath) != 0)
+    if (CloseOut(pRun, &pRun->Note) != 0)
         return 1;
-    return WriteOut(pRun, pRun->pList.get(), pRun->NoteName + "\n", pRun->ListPath);
+    if (WriteOut(pRun, &pRun->List, pRun->NoteName) != 0 || WriteOut(pRun, &pRun->List, "\n") != 0)
+        return 1;
+    pRun->ListedCnt++;
+    return 0;
 }
 
 static std::string MakeNoteName(long NoteNo)
@@ -175,15 +303,14 @@ static std::string MakeNoteName(long NoteNo)
 // A data line closes the current note file, lists it and starts the next.
 static int StartNote(SplitRun *pRun)
 {
-    if (pRun->pNote && ListNote(pRun) != 0)
+    if (pRun->Note.pFile && ListNote(pRun) != 0)
         return 1;
     if (!pRun->pJob->QuietOpt)
         printf("%ld ", pRun->NoteNo + 1);
     pRun->NoteName = MakeNoteName(++pRun->NoteNo);
-    pRun->NotePath = InDir(*pRun->pJob, pRun->NoteName);
-    if (CreateOut(pRun, pRun->NotePath, &pRun->pNote) != 0)
+    if (CreateOut(pRun, InDir(*pRun->pJob, pRun->NoteName), &pRun->Note) != 0)
         return 1;
-    setvbuf(pRun->pNote.get(), pRun->NoteBuf.data(), _IOFBF, pRun->NoteBuf.size());
+    setvbuf(pRun->Note.pFile.get(), pRun->NoteBuf.data(), _IOFBF, pRun->NoteBuf.size());
     return 0;
 }
 
@@ -243,7 +370,7 @@ static int SplitPieces(SplitRun *pRun)
         int Status = 0;
         if (Kind == 'D')
             Status = WriteFieldPart(pRun, Rest, &Field);
-        else if (Kind == 'N' && pRun->pNote)
+        else if (Kind == 'N' && pRun->Note.pFile)
             Status = WriteNote(pRun, Rest);
         if (Status != 0)
             return Status;
@@ -252,7 +379,7 @@ static int SplitPieces(SplitRun *pRun)
     // A data line that the input ends before its first field ended.
     if (Field != AfterField && WriteNote(pRun, "\n") != 0)
         return 1;
-    if (pRun->pNote && ListNote(pRun) != 0)
+    if (pRun->Note.pFile && ListNote(pRun) != 0)
         return 1;
     return Status;
 }
@@ -292,18 +419,18 @@ static int SplitNotes(const SplitJob &Job)
         return FailCreate(Job, Job.pDir, strerror(errno));
     if (Job.pDir && !S_ISDIR(DirSt.st_mode))
         return FailCreate(Job, Job.pDir, strerror(ENOTDIR));
-    Run.ListPath = InDir(Job, Job.pListName);
-    if (CreateOut(&Run, Run.ListPath, &Run.pList) != 0)
+    std::unique_ptr<SplitRun, void (*)(SplitRun *)> Ending(&Run, EndRun);
+    if (CreateOut(&Run, InDir(Job, Job.pListName), &Run.List) != 0)
         return 1;
-    fstat(fileno(Run.pList.get()), &Run.ListSt);
+    KeepListPlace(&Run);
     Run.ListBuf.resize(ListBufSize);
-    setvbuf(Run.pList.get(), Run.ListBuf.data(), _IOFBF, Run.ListBuf.size());
+    setvbuf(Run.List.pFile.get(), Run.ListBuf.data(), _IOFBF, Run.ListBuf.size());
     ShowProcessing(Job);
     Run.NoteBuf.resize(NoteBufSize);
     int Status = SplitPieces(&Run);
     pIn.reset();
     if (Status == 0)
-        Status = CloseOut(&Run, &Run.pList, Run.ListPath);
+        Status = CloseOut(&Run, &Run.List);
     return Status;
 }
 

@@ -66,10 +66,13 @@ calls='Fatal(About|Sys|Line|InRecord|InLine)?|Warn|WriteNewRecord|ReadBytes|Pass
 } | sed 's/^[^"]*"//; s/"[^"]*$//' | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/lxport.1 < "${TMPDIR:-/tmp}/mancheck.$$"
 # memosplit: its error texts and the usage errors, of the splitter and of
-# its command lines.
+# its command lines, and the reasons of its own that the Unix form gives
+# for a file it cannot create (those the splitter returns as literals).
 {
     grep -ho '"[^"]*Error[^"]*"' "$src"/memosplit/*.cpp | sed 's/^"//; s/"$//'
     grep -ho '"memosplit: [^"]*"' "$src"/memosplit/*.cpp | sed 's/^"//; s/"$//'
+    grep -hoE 'FailCreate\([^"]*"[^"]*"|return "[^"]*";' "$src"/memosplit/memosplit.cpp |
+        sed 's/^[^"]*"//; s/"[^"]*$//'
 } | sort -u > "${TMPDIR:-/tmp}/mancheck.$$"
 check_messages "$src"/man/memosplit.1 < "${TMPDIR:-/tmp}/mancheck.$$"
 rm -f "${TMPDIR:-/tmp}/mancheck.$$"

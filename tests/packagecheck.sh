@@ -2,7 +2,7 @@
 # Installs the built tree under a scratch DESTDIR, builds its Debian
 # package with cpack, unpacks the package into a scratch root and runs
 # both programs from there on the sample database: they must give what
-# the built programs give, and the pages must be the tree's.  Every
+# the built programs give, and the pages must be the build's.  Every
 # version the package shows is the project's.
 #
 #   packagecheck.sh BUILD-DIR SOURCE-DIR WORK-DIR CPACK VERSION MEMOSPLIT-VERSION [FORMS]
@@ -106,7 +106,6 @@ gzip -dc "$work/root/usr/share/man/man1/lxport.1.gz" | head -n 1 | grep -qF "\"l
 gzip -dc "$work/root/usr/share/man/man1/memosplit.1.gz" | head -n 1 \
     | grep -qF "\"memosplit $msversion\"" || fail "memosplit.1 version"
 head -n 1 "$src/debian/changelog" | grep -qF "lxport ($version)" || fail "changelog version"
-if grep -n '@[A-Z_]*VERSION@' "$src/man"/*.1; then fail "a version left unfilled"; fi
 
 # Both programs from the package, from make install's tree and from the
 # build, on the sample, each in a folder of its own: standard output,

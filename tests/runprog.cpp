@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,9 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
         if (!Dir.empty() && chdir(Dir.c_str()) != 0)
             _exit(126);
         SetChildLimits(Extras);
+        unsetenv("LXPORT_PASSWORD");
+        for (const std::string &Setting : Extras.Env)
+            putenv(const_cast<char *>(Setting.c_str()));
         if (Extras.User >= 0
             && (setgroups(0, nullptr) != 0 || setgid(gid_t(Extras.User)) != 0
                 || setuid(uid_t(Extras.User)) != 0))
@@ -158,14 +162,21 @@ bool CanLimitAddressSpace(std::string *pWhy)
     return true;
 }
 
+static std::string MakeScratchDir(const std::string &Base)
+{
+    std::string Templ = Base + "/lxtest.XXXXXX";
+    if (!mkdtemp(&Templ[0]))
+        throw std::runtime_error("mkdtemp failed");
+    return Templ;
+}
+
 ScratchDir::ScratchDir()
 {
     const char *pTmp = getenv("TMPDIR");
-    std::string Templ = std::string(pTmp && *pTmp ? pTmp : "/tmp") + "/lxtest.XXXXXX";
-    if (!mkdtemp(&Templ[0]))
-        throw std::runtime_error("mkdtemp failed");
-    Path = Templ;
+    Path = MakeScratchDir(pTmp && *pTmp ? pTmp : "/tmp");
 }
+
+ScratchDir::ScratchDir(const std::string &Base) : Path(MakeScratchDir(Base)) {}
 
 static int RemoveOne(const char *pPath, const struct stat *, int, struct FTW *)
 {
@@ -175,6 +186,71 @@ static int RemoveOne(const char *pPath, const struct stat *, int, struct FTW *)
 ScratchDir::~ScratchDir()
 {
     nftw(Path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool FindOtherOwner(long *pUser, std::string *pWhy)
+{
+    if (geteuid() != 0) {
+        *pWhy = "only root can give a file to another user";
+        return false;
+    }
+    *pUser = 61234;
+    return true;
+}
+
+bool FindOtherUser(long *pUser, std::string *pWhy)
+{
+    if (geteuid() != 0) {
+        *pWhy = "only root can run a program as another user";
+        return false;
+    }
+    const char *pWrapper = getenv("LXTEST_WRAPPER");
+    if (pWrapper && *pWrapper) {
+        *pWhy = "an emulator cannot be started as another user";
+        return false;
+    }
+    return FindOtherOwner(pUser, pWhy);
+}
+
+// The first folder above Path, up to the root, that does not let others
+// pass; empty for none.
+static std::string FindClosedFolder(const std::string &Path)
+{
+    for (size_t Slash = Path.rfind('/'); Slash != std::string::npos && Slash > 0;
+         Slash = Path.rfind('/', Slash - 1)) {
+        std::string Folder = Path.substr(0, Slash);
+        struct stat St;
+        if (stat(Folder.c_str(), &St) != 0 || !(St.st_mode & S_IXOTH))
+            return Folder;
+    }
+    return "";
+}
+
+std::string CopyForOtherUser(const std::string &Program, const ScratchDir &Dir,
+                             std::string *pWhy)
+{
+    std::string Closed = FindClosedFolder(Dir.Path);
+    if (!Closed.empty()) {
+        *pWhy = Closed + " does not let other users pass";
+        return "";
+    }
+    std::string Copy = Dir.Path + Program.substr(Program.rfind('/'));
+    int In = open(Program.c_str(), O_RDONLY);
+    int Out = In < 0 ? -1 : open(Copy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    char Buf[65536];
+    ssize_t Got = 0;
+    bool Copied = Out >= 0;
+    while (Copied && (Got = read(In, Buf, sizeof Buf)) > 0)
+        Copied = write(Out, Buf, size_t(Got)) == Got;
+    if (Out >= 0 && close(Out) != 0)
+        Copied = false;
+    if (In >= 0)
+        close(In);
+    if (!Copied || Got != 0 || chmod(Dir.Path.c_str(), 0755) != 0) {
+        *pWhy = "cannot copy " + Program + " to " + Dir.Path + ": " + strerror(errno);
+        return "";
+    }
+    return Copy;
 }
 
 std::vector<std::string> ListDir(const std::string &Dir)

@@ -32,6 +32,9 @@ struct RunExtras {
     bool IgnoreFileSizeSignal = true;    // SIGXFSZ ignored: a write fails
     long User = -1;                // the user and group id to run as (root may); -1: ours
     std::string InPath;            // standard input; empty: /dev/null
+    // NAME=VALUE settings the child's environment gets; LXPORT_PASSWORD
+    // it has only from here, never from the test's own environment.
+    std::vector<std::string> Env;
     std::function<void(int Pid)> During;
 };
 RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,
@@ -47,16 +50,33 @@ void KillUnlessEnded(int Pid, int Ms);
 // address space at the start, and an emulator more than any such limit.
 bool CanLimitAddressSpace(std::string *pWhy);
 
-// A fresh folder under the system's temporary folder, removed with its
-// content when the value goes.
+// A fresh folder under the system's temporary folder, or under Base,
+// removed with its content when the value goes.
 struct ScratchDir {
     std::string Path;
     ScratchDir();
+    explicit ScratchDir(const std::string &Base);
     ~ScratchDir();
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
     std::string operator/(const std::string &Name) const { return Path + "/" + Name; }
 };
+
+// Another user than the one who runs the tests, into *pUser: any id will
+// do, the kernel needs no name for it.  Only root may give files to it
+// (FindOtherOwner) and run a program as it, which an emulator cannot be
+// (FindOtherUser); else false with the reason in *pWhy.
+bool FindOtherOwner(long *pUser, std::string *pWhy);
+bool FindOtherUser(long *pUser, std::string *pWhy);
+
+// Copies the program Program into Dir, a folder under /tmp, and gives
+// Dir the mode 0755, so that another user can run the copy: the build
+// folder may be out of that user's reach (a clone in /root, or in a home
+// folder of mode 0700).  Returns the copy's path; empty, with the reason
+// in *pWhy, when it cannot be made or a folder above Dir lets others not
+// pass.
+std::string CopyForOtherUser(const std::string &Program, const ScratchDir &Dir,
+                             std::string *pWhy);
 
 // The names in a folder, sorted.
 std::vector<std::string> ListDir(const std::string &Dir);

@@ -22,9 +22,8 @@ static void HandOver(CsvWriter *pCsv)
 }
 
 // Makes the buffer, at the first value, with the encoding's codes, or
-// grows it to hold Cnt more bytes: past its first size only while a row
-// holds long stretches of quotes and line breaks, which are written
-// without a hand-over between them.
+// grows it to hold Cnt more bytes: past its first size by a few bytes at
+// most, for the end of a value or a row that comes just past a piece.
 [[gnu::noinline]] static void GrowBuf(CsvWriter *pCsv, size_t Cnt)
 {
     if (pCsv->Buf.empty())
@@ -143,10 +142,10 @@ static const char *WriteRun(CsvWriter *pCsv, const char *p, const char *pEnd)
 }
 
 // The value goes out a piece at a time: the bytes up to the next double
-// quote or line break, PieceSize at most, then that byte.  After a piece
-// that wrote something the row is handed over once it is past its
-// hand-over size, so that the buffer stays near that size however long
-// the value is.
+// quote or line break, PieceSize at most, then that byte.  Before each
+// piece the row is handed over once it is past its hand-over size, so
+// that the buffer stays at its first size however long the value is and
+// however many quotes and line breaks it holds.
 void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n)
 {
     const char *pEnd = p + n;
@@ -155,13 +154,12 @@ void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n)
         pCsv->Buf[pCsv->BufCnt++] = pCsv->Form.Sep;
     pCsv->Buf[pCsv->BufCnt++] = '"';
     for (;;) {
+        if (pCsv->BufCnt >= HandOverSize)
+            HandOver(pCsv);
         const char *pPieceEnd = p + std::min(static_cast<size_t>(pEnd - p), PieceSize);
         // The piece, then a doubled quote, or the closing one.
         ReserveBytes(pCsv, MaxGrowth * static_cast<size_t>(pPieceEnd - p) + 2);
-        const char *pAt = WriteRun(pCsv, p, pPieceEnd);
-        if (pAt > p && pCsv->BufCnt >= HandOverSize)
-            HandOver(pCsv);
-        p = pAt;
+        p = WriteRun(pCsv, p, pPieceEnd);
         if (p == pEnd)
             break;
         if (p == pPieceEnd)

@@ -1,55 +1,11 @@
-// fatal.cpp -- the fatal-error exit and small services.
+// fatal.cpp -- the report of a fatal error and of a warning.
 #include "gdb/fatal.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "common/memreserve.h"
 #include "common/progkit.h"
-
-std::string FormatText(const char *Fmt, va_list Args)
-{
-    va_list Again;
-    va_copy(Again, Args);
-    int Len = vsnprintf(nullptr, 0, Fmt, Args);
-    std::string Text;
-    if (Len > 0) {
-        Text.resize(size_t(Len) + 1);
-        vsnprintf(&Text[0], Text.size(), Fmt, Again);
-        Text.resize(size_t(Len));
-    }
-    va_end(Again);
-    return Text;
-}
-
-FatalExit FatalPlace(int About, int SysErr, size_t Line, int Tail)
-{
-    FatalExit Exit;
-    Exit.About = About;
-    Exit.SysErr = SysErr;
-    Exit.Line = Line;
-    Exit.Tail = Tail;
-    return Exit;
-}
-
-// The run is ending: the memory set aside for that is given back before
-// the message is formatted.  A system call that found no memory ends the
-// run as any allocation that fails does.
-void ThrowFatal(FatalExit Exit, const char *Fmt, ...)
-{
-    FreeMemoryReserve();
-    if (Exit.SysErr == ENOMEM) {
-        Exit = FatalPlace(AboutNone, 0, 0, TailNone);
-        Exit.Msg = "Out of memory";
-        throw Exit;
-    }
-    va_list Args;
-    va_start(Args, Fmt);
-    Exit.Msg = FormatText(Fmt, Args);
-    va_end(Args);
-    throw Exit;
-}
 
 // The name of the file About as the user gave it; null: none.
 static const char *GetAboutName(const MsgReport &Report, int About)

@@ -334,25 +334,38 @@ static BookDefaults GetBookDefaults(const std::vector<uint8_t> &InfoRec)
     return Defaults;
 }
 
+// The book's own records by their number, null where none is.
+static std::vector<const BookRec *> IndexOwnRecords(const std::vector<BookRec> &Own)
+{
+    std::vector<const BookRec *> ByNbr;
+    for (const BookRec &Rec : Own) {
+        size_t Nbr = static_cast<size_t>(Rec.Item.Number);
+        if (Nbr >= ByNbr.size())
+            AllocOrFatal("Out of memory", [&] { ByNbr.resize(Nbr + 1); });
+        ByNbr[Nbr] = &Rec;
+    }
+    return ByNbr;
+}
+
 // The record of the book that the item's UID names, when lxport wrote
 // the item from this book and the record is of the same kind: its fixed
-// part, or null.
-static const uint8_t *FindBaseRecord(const std::vector<BookRec> &Own, const std::string &UidBase,
-                                     const BookItem &Book)
+// part, or null.  OwnByNbr is IndexOwnRecords's.
+static const uint8_t *FindBaseRecord(const std::vector<const BookRec *> &OwnByNbr,
+                                     const std::string &UidBase, const BookItem &Book)
 {
     if (Book.Uid.compare(0, UidBase.size(), UidBase) != 0 || Book.Uid.size() == UidBase.size()
         || Book.Uid.size() - UidBase.size() > 5)
         return nullptr;
-    long Nbr = 0;
+    size_t Nbr = 0;
     for (size_t i = UidBase.size(); i < Book.Uid.size(); i++) {
         if (Book.Uid[i] < '0' || Book.Uid[i] > '9')
             return nullptr;
-        Nbr = Nbr * 10 + (Book.Uid[i] - '0');
+        Nbr = Nbr * 10 + static_cast<size_t>(Book.Uid[i] - '0');
     }
-    for (const BookRec &Rec : Own)
-        if (Rec.Item.Number == Nbr && Rec.Item.Kind == Book.Item.Kind)
-            return Rec.Rec.data() + RecHdrSize;
-    return nullptr;
+    const BookRec *pRec = Nbr < OwnByNbr.size() ? OwnByNbr[Nbr] : nullptr;
+    if (!pRec || pRec->Item.Kind != Book.Item.Kind)
+        return nullptr;
+    return pRec->Rec.data() + RecHdrSize;
 }
 
 // The book's own items, every one decoded; with ReplaceOpt they are read
@@ -384,11 +397,13 @@ static void WriteRec(GdbOut *pOut, const std::vector<uint8_t> &Rec)
 
 // The new file is opened as any book is, every item decoded, before it
 // takes the output's name.
-static void CheckNewBookOpens(const NewDbFile *pNew, MsgReport *pReport)
+// A book with a password opens with the word the source book took.
+static void CheckNewBookOpens(const Gdb *pSource, const NewDbFile *pNew, MsgReport *pReport)
 {
     pReport->pCheckMsg = "new appointment book would not open: ";
     {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
+        UnlockGdbLike(pDb.get(), pSource);
         CheckAdbItems(pDb.get());
     }
     pReport->pCheckMsg = nullptr;
@@ -454,6 +469,7 @@ static void MakeItemRecords(Gdb *pDb, const char *pDbName, const std::vector<Boo
     pBook->DataNbr = ReplaceOpt ? 0 : TypeEntryCnt(pDb, DataRec);
     pBook->NoteNbr = ReplaceOpt ? 0 : TypeEntryCnt(pDb, NoteRec);
     std::string UidBase = MakeUidBase(pDbName);
+    std::vector<const BookRec *> OwnByNbr = IndexOwnRecords(Own);
     LinkStubs(pItems, pBook->DataNbr);
     for (BookItem &Item : *pItems) {
         CountItemEntries(&Entries, Item, pBook->DataNbr);
@@ -465,7 +481,7 @@ static void MakeItemRecords(Gdb *pDb, const char *pDbName, const std::vector<Boo
         }
         BookRec Rec;
         Rec.Rec = EncodeItem(Item, static_cast<int16_t>(pBook->DataNbr), NoteWord,
-                             FindBaseRecord(Own, UidBase, Item));
+                             FindBaseRecord(OwnByNbr, UidBase, Item));
         Rec.Item = Item.Item;
         Rec.Item.Number = static_cast<int16_t>(pBook->DataNbr++);
         pBook->Recs.push_back(std::move(Rec));
@@ -532,6 +548,6 @@ void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
     WriteNewHeader(pDb, Opts.ReplaceOpt, Book, Out.f);
-    CheckNewBookOpens(&New, Opts.pReport);
+    CheckNewBookOpens(pDb, &New, Opts.pReport);
     CommitNewDb(&New);
 }

@@ -33,6 +33,9 @@ static bool IsStaleCopy(const Gdb *pDb, const uint8_t *pHdr, long Offset)
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes)
 {
     pCatRec->clear();
+    // The password record is copied as it stands, so every record after
+    // it is scrambled with the source's key.
+    pOut->Key = pDb->Key;
     if (fwrite(FileId, FileIdSize, 1, pOut->f) != 1)
         FatalSys(AboutOutput, errno, "Write of new database signature failed");
     pOut->Offset = FileIdSize;
@@ -168,6 +171,7 @@ static void CheckNewDbOpens(ImportRun *pRun)
     {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(
             OpenWrittenGdb(pRun->pNew->TempPath.c_str(), &pRun->Out.Table), CloseGdb);
+        UnlockGdbLike(pDb.get(), pRun->pSource);
         GetFields(pDb.get());
         CheckDataRecords(pDb.get(), *pRun);
     }
@@ -179,6 +183,7 @@ void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
 {
     pRun->pNew = pNew;
     pRun->pReport = pReport;
+    pRun->pSource = pDb;
     pRun->Out.f = pNew->f;
     // The input's records and notes take the place of the source's.
     CopyGDB(pDb, &pRun->Out, &pRun->CatRec, ReplaceOpt ? (1u << DataRec | 1u << NoteRec) : 0);

@@ -89,9 +89,14 @@ static bool AppendEncodedChar(int Encoding, std::string *pOut, uint32_t c)
     return false;
 }
 
-bool AppendFromCp850(int Encoding, std::string *pOut, const char *p, size_t n,
-                     uint32_t *pBadChar)
+// Appends the n code page 850 bytes at p to *pOut in Encoding.  Returns
+// false when Encoding has no code for one of their characters, *pBadChar
+// the first such; what was appended is then undefined.
+static bool AppendFromCp850(int Encoding, std::string *pOut, const char *p, size_t n,
+                            uint32_t *pBadChar)
 {
+
+
     if (Encoding == EncCp850) {
         pOut->append(p, n);
         return true;

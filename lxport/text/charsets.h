@@ -25,12 +25,6 @@ const char *GetEncodingName(int Encoding);
 bool AppendUtf8FromEncoding(int Encoding, std::string *pOut, const char *p, size_t n,
                             size_t *pBadOff);
 
-// Appends the n code page 850 bytes at p to *pOut in Encoding.  Returns
-// false when Encoding has no code for one of their characters, *pBadChar
-// the first such; what was appended is then undefined.
-bool AppendFromCp850(int Encoding, std::string *pOut, const char *p, size_t n,
-                     uint32_t *pBadChar);
-
 // How a code page 850 byte of 0x80 to 0xFF is written in an encoding:
 // its first Cnt bytes of Bytes, Cnt 0 when the encoding has no code for
 // its character Char.
@@ -42,7 +36,7 @@ struct HighByteCode {
 const size_t HighByteCnt = 128;
 
 // Fills pCodes[b - 0x80] with the code in Encoding of each byte b from
-// 0x80 to 0xFF, as AppendFromCp850 writes it.
+// 0x80 to 0xFF, as a writer in that encoding writes it.
 void GetHighByteCodes(int Encoding, HighByteCode *pCodes);
 
 #endif

@@ -17,6 +17,11 @@ inline char GetLowerLetter(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+// True for the ASCII digits 0 to 9 alone, whatever the locale.
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Appends the UTF-8 form of the n code page 850 bytes at p to *pOut.
 // Every byte has a character: 0x00 to 0x1F and 0x7F are the control codes

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "gdb/gdb.h"
+#include "text/shown.h"
 #include "values/values.h"
 
 // The date Year-Month-Day (Month and Day from 1) in FieldData::date's
@@ -43,14 +44,5 @@ SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, std::stri
 
 // The longest note text a record can hold.
 const size_t MaxSheetNote = 0xFFFF - RecHdrSize;
-
-// Text for a message that goes to a terminal: CR, LF and tab as \r, \n
-// and \t, each byte of other control characters (also DEL and the C1
-// controls U+0080 to U+009F) and each byte that is not UTF-8 as \xNN; all
-// else as it stands.
-std::string GetShownText(std::string_view Text);
-// A text in code page 850 for a message: its control bytes (0x00 to 0x1F
-// and 0x7F) escaped as GetShownText escapes them, all else as it stands.
-std::string GetShownBytes(std::string_view Text);
 
 #endif

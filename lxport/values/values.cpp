@@ -6,7 +6,8 @@
 #include "gdb/fatal.h"
 #include "values/values.h"
 #include "values/datetext.h"
-#include "values/sheetvalue.h"
+#include "text/cp850.h"
+#include "text/shown.h"
 
 FieldBytes LocateField(const uint8_t *pFixed, size_t FixedCnt, const FieldDef *pFld)
 {
@@ -97,11 +98,6 @@ static void ShowBoolean(const FieldBytes &Bytes, const FieldDef *pFld, std::stri
 static int16_t EncodeBoolean(const char *Token)
 {
     return Token[0] == 't' || Token[0] == 'T' || Token[0] == 'y' || Token[0] == 'Y';
-}
-
-static bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // The number written by the two digits at p.

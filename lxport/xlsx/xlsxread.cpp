@@ -19,6 +19,7 @@
 #include "gdb/fatal.h"
 #include "gdb/format.h"
 #include "import/import.h"
+#include "text/shown.h"
 #include "values/sheetvalue.h"
 #include "values/values.h"
 #include "xlsx/xlsx.h"

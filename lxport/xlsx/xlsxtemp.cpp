@@ -23,21 +23,22 @@ static bool IsNoUnnamedFile(int Err)
     return Err == EOPNOTSUPP || Err == EISDIR || Err == EINVAL;
 }
 
-int OpenUnnamedFile(const char *pFolder)
+// Only kill -9 can come between the named file's creation and its
+// removal.
+static int OpenUnnamedFile(const char *pFolder)
 {
 #ifdef O_TMPFILE
-    int Fd = open(pFolder, O_TMPFILE | O_RDWR, 0600);
+    int Fd = open(pFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (Fd >= 0)
         return Fd;
     if (!IsNoUnnamedFile(errno))
         FatalSys(AboutNone, errno, "Open file failed for %s", pFolder);
 #endif
-    // Only kill -9 can come between the file's creation and its removal.
-    std::string Templ = std::string(pFolder) + "/.lxport.XXXXXX";
+    std::string Templ = std::string(pFolder) + "/.lxport-XXXXXX";
     sigset_t All, Old;
     sigfillset(&All);
     sigprocmask(SIG_BLOCK, &All, &Old);
-    int NamedFd = mkstemp(&Templ[0]);
+    int NamedFd = mkostemp(&Templ[0], O_CLOEXEC);
     int Err = errno;
     if (NamedFd >= 0)
         unlink(Templ.c_str());
@@ -45,4 +46,17 @@ int OpenUnnamedFile(const char *pFolder)
     if (NamedFd < 0)
         FatalSys(AboutNone, Err, "Open file failed for %s", pFolder);
     return NamedFd;
+}
+
+FILE *OpenScratchFile()
+{
+    const char *pFolder = GetTempFolder();
+    int Fd = OpenUnnamedFile(pFolder);
+    FILE *f = fdopen(Fd, "w+b");
+    if (!f) {
+        int Err = errno;
+        close(Fd);
+        FatalSys(AboutNone, Err, "Open file failed for %s", pFolder);
+    }
+    return f;
 }

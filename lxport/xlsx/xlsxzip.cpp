@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 #include "gdb/fatal.h"
-#include "values/sheetvalue.h"
+#include "text/shown.h"
 #include "xlsx/xlsxtemp.h"
+#include "xlsx/zipstream.h"
 
 static const size_t ReadPieceSize = 1 << 16;
 // A workbook has a few dozen parts, with names of a few dozen bytes; one
@@ -26,45 +26,6 @@ static const int MaxDepth = 64;
 // comes), and its tables of names.  A workbook's tags take a few hundred
 // bytes.
 static const size_t MaxParserMemory = 8u << 20;
-
-// minizip reads the input through these, on the stream the run opened.
-static voidpf ZCALLBACK OpenStream(voidpf Opaque, const void *, int)
-{
-    return Opaque;
-}
-
-static uLong ZCALLBACK ReadStream(voidpf, voidpf Stream, void *pBuf, uLong Size)
-{
-    return uLong(fread(pBuf, 1, Size, static_cast<FILE *>(Stream)));
-}
-
-static uLong ZCALLBACK WriteStream(voidpf, voidpf, const void *, uLong)
-{
-    return 0;
-}
-
-static ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf Stream)
-{
-    return ZPOS64_T(ftello(static_cast<FILE *>(Stream)));
-}
-
-static long ZCALLBACK SeekStream(voidpf, voidpf Stream, ZPOS64_T Offset, int Origin)
-{
-    int Whence = Origin == ZLIB_FILEFUNC_SEEK_SET ? SEEK_SET
-                 : Origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : SEEK_END;
-    return fseeko(static_cast<FILE *>(Stream), off_t(Offset), Whence);
-}
-
-// The stream is the run's to close.
-static int ZCALLBACK CloseStream(voidpf, voidpf)
-{
-    return 0;
-}
-
-static int ZCALLBACK TestStreamError(voidpf, voidpf Stream)
-{
-    return ferror(static_cast<FILE *>(Stream));
-}
 
 [[noreturn]] static void RefuseWorkbookSize()
 {
@@ -86,13 +47,7 @@ static FILE *GetSeekableInput(FILE *pIn, WorkbookZip *pZip)
         return pIn;
     }
     const char *pFolder = GetTempFolder();
-    int Fd = OpenUnnamedFile(pFolder);
-    pZip->pCopy = fdopen(Fd, "w+b");
-    if (!pZip->pCopy) {
-        int Err = errno;
-        close(Fd);
-        FatalSys(AboutNone, Err, "Open file failed for %s", pFolder);
-    }
+    pZip->pCopy = OpenScratchFile();
     std::vector<char> Buf(ReadPieceSize);
     uint64_t Total = 0;
     size_t Got;
@@ -158,9 +113,8 @@ static void ReadDirectory(unzFile Zip, PartPlaces *pPlaces)
 
 void OpenWorkbookZip(FILE *pIn, WorkbookZip *pZip)
 {
-    FILE *pStream = GetSeekableInput(pIn, pZip);
-    zlib_filefunc64_def Funcs = {OpenStream, ReadStream, WriteStream, TellStream,
-                                 SeekStream, CloseStream, TestStreamError, pStream};
+    zlib_filefunc64_def Funcs;
+    SetZipStream(&Funcs, GetSeekableInput(pIn, pZip));
     pZip->Zip = unzOpen2_64("workbook", &Funcs);
     if (!pZip->Zip)
         FatalAbout(AboutInput, "not a workbook: not a zip archive, or a damaged one");

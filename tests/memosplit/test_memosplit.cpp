@@ -3,10 +3,16 @@
 // holds afterwards, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -254,8 +260,9 @@ TEST(MemoSplit, InputThatCannotBeOpenedOrIsAFolderMakesNoFile)
 }
 
 // Reading a process's own memory from its first byte fails with EIO, a
-// read error after the input opened well: the list file is made, and
-// names the note files finished before (none here).
+// read error after the input opened well: the list file would name the
+// note files finished before, but as there are none, the folder stays as
+// it was.
 TEST(MemoSplit, ReadErrorReported)
 {
     if (access("/proc/self/mem", R_OK) != 0)
@@ -265,7 +272,7 @@ TEST(MemoSplit, ReadErrorReported)
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, ShowStart("/proc/self/mem", "list.mdf") + "\n\aError reading input file!\n\n");
     EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(ReadDir(Dir), (FileMap{{"list.mdf", ""}}));
+    EXPECT_EQ(ReadDir(Dir), FileMap{});
 }
 
 TEST(MemoSplit, OverwritesOlderFiles)
@@ -344,7 +351,9 @@ TEST(MemoSplit, ListFileThatIsTheListingIsRefused)
 }
 
 // A note file that is the listing or the list file, under any name, is
-// refused before it is created: what was finished before stays.
+// refused before it is created: what was finished before stays.  The
+// list file is a new file, so another name of the file it replaced keeps
+// that file's bytes.
 TEST(MemoSplit, NoteFileThatIsTheListingOrTheListIsRefused)
 {
     const std::string Listing = "D \"a\"\nN x\nD \"b\"\nD \"c\"\n";
@@ -369,9 +378,7 @@ TEST(MemoSplit, NoteFileThatIsTheListingOrTheListIsRefused)
         WriteFile(Dir / "list.mdf", "");
         ASSERT_EQ(link((Dir / "list.mdf").c_str(), (Dir / "note2.ntf").c_str()), 0);
         CheckRun(Dir, Listing, "list.mdf", 1, ShowStart("in.txt", "list.mdf") + "1 2 " + Refused,
-                 {{"list.mdf", "note1.ntf\n"},
-                  {"note1.ntf", "\"a\"\nx\n"},
-                  {"note2.ntf", "note1.ntf\n"}});
+                 {{"list.mdf", "note1.ntf\n"}, {"note1.ntf", "\"a\"\nx\n"}, {"note2.ntf", ""}});
     }
 }
 
@@ -385,61 +392,149 @@ TEST(MemoSplit, NoteFileCannotBeCreated)
 }
 
 // A file size limit stands for a full disk: with SIGXFSZ ignored, a write
-// past it fails.
+// past it fails; with its default action the signal ends the run.
 static RunResult RunSplitFileSize(const ScratchDir &Dir, const std::vector<std::string> &Args,
-                                  size_t FileSize)
+                                  size_t FileSize, bool IgnoreSignal = true)
 {
     std::vector<std::string> Argv = {MEMOSPLIT_BIN};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
     RunExtras Extras;
     Extras.FileSize = FileSize;
+    Extras.IgnoreFileSizeSignal = IgnoreSignal;
     return RunProgram(Argv, Dir.Path, "", Extras);
 }
 
-// The note file's stream writes it out when the next data line closes it.
-TEST(MemoSplit, NoteFileCannotBeWritten)
+// A run that cannot write a file leaves it complete or as it was: a note
+// file's stream writes it out when the next data line closes it, the
+// list's on closing at the end.  The folder holds older files of the
+// names the run writes; the limit is above what standard output takes.
+struct FullCase {
+    const char *Name;
+    std::string Listing;
+    size_t Limit;
+    bool UnixOpt;
+    bool IgnoreSignal;
+    std::string Out;
+    std::string Err;
+    FileMap Written;            // what the run replaced or added
+};
+
+static void PrintTo(const FullCase &Case, std::ostream *pOut)
 {
-    ScratchDir Dir;
-    const std::string Listing = "D \"a\"\nN " + std::string(2000, 'x') + "\nD \"b\"\n";
-    WriteFile(Dir / "in.txt", Listing);
-    RunResult r = RunSplitFileSize(Dir, {"in.txt", "list.mdf"}, 1000);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, ShowStart("in.txt", "list.mdf") + "1 \n\aError creating file note1.ntf!\n\n");
-    EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(ReadDir(Dir), (FileMap{{"in.txt", Listing},
-                                     {"list.mdf", ""},
-                                     {"note1.ntf", "\"a\"\n" + std::string(996, 'x')}}));
+    *pOut << Case.Name;
 }
 
-// The list's stream writes the names out on closing; the limit is above
-// what standard output and the note files take.
-TEST(MemoSplit, ListFileCannotBeWritten)
+static const FileMap OlderFiles = {{"list.mdf", "note1.ntf\nnote2.ntf\nnote3.ntf\n"},
+                                   {"note1.ntf", "older first\n"},
+                                   {"note2.ntf", "older second\n"}};
+static const std::string LongFirst = "D \"a\"\nN " + std::string(2000, 'x') + "\nD \"b\"\n";
+static const std::string LongSecond = "D \"a\"\nN x\nD \"b\"\nN " + std::string(2000, 'y') + "\nD \"c\"\n";
+
+static std::string HundredNotes()
 {
     std::string Listing;
-    std::vector<std::string> Notes;
-    for (int i = 1; i <= 100; i++) {
+    for (int i = 1; i <= 100; i++)
         Listing += "D " + std::to_string(i) + "\n";
+    return Listing;
+}
+
+static FileMap HundredNoteFiles()
+{
+    std::vector<std::string> Notes;
+    for (int i = 1; i <= 100; i++)
         Notes.push_back(std::to_string(i) + "\n");
+    FileMap Files = ExpectNotes(Notes, "list.mdf");
+    Files.erase("list.mdf");
+    return Files;
+}
+
+static const FullCase FullCases[] = {
+    {"FirstNoteOld", LongFirst, 1000, false, true,
+     ShowStart("in.txt", "list.mdf") + "1 \n\aError creating file note1.ntf!\n\n", "", {}},
+    {"FirstNoteUnix", LongFirst, 1000, true, true, "",
+     "memosplit: note1.ntf: File too large\n", {}},
+    {"FirstNoteSignal", LongFirst, 1000, false, false, "", "", {}},
+    {"SecondNoteOld", LongSecond, 1000, false, true,
+     ShowStart("in.txt", "list.mdf") + "1 2 \n\aError creating file note2.ntf!\n\n", "",
+     {{"list.mdf", "note1.ntf\n"}, {"note1.ntf", "\"a\"\nx\n"}}},
+    {"SecondNoteSignal", LongSecond, 1000, false, false, "", "", {{"note1.ntf", "\"a\"\nx\n"}}},
+    {"ListOld", HundredNotes(), 600, false, true,
+     ShowStart("in.txt", "list.mdf") + ShowNumbers(100) + "\n\aError creating file list.mdf!\n\n",
+     "", HundredNoteFiles()},
+    {"ListUnix", HundredNotes(), 600, true, true, "", "memosplit: list.mdf: File too large\n",
+     HundredNoteFiles()},
+    {"ListSignal", HundredNotes(), 600, false, false, "", "", HundredNoteFiles()},
+};
+
+class FullTable : public testing::TestWithParam<FullCase> {};
+
+TEST_P(FullTable, LeavesEachFileCompleteOrAsItWas)
+{
+    const FullCase &Case = GetParam();
+    ScratchDir Dir;
+    WriteFile(Dir / "in.txt", Case.Listing);
+    for (const auto &[Name, Content] : OlderFiles)
+        WriteFile(Dir / Name, Content);
+    std::vector<std::string> Args = {"in.txt", "list.mdf"};
+    if (Case.UnixOpt)
+        Args.insert(Args.begin(), "-q");
+    RunResult r = RunSplitFileSize(Dir, Args, Case.Limit, Case.IgnoreSignal);
+    EXPECT_EQ(r.Status, Case.IgnoreSignal ? 1 : 128 + SIGXFSZ);
+    EXPECT_EQ(r.Out, Case.Out);
+    EXPECT_EQ(r.Err, Case.Err);
+    FileMap Want = OlderFiles;
+    for (const auto &[Name, Content] : Case.Written)
+        Want[Name] = Content;
+    Want["in.txt"] = Case.Listing;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, FullTable, testing::ValuesIn(FullCases),
+                         [](const testing::TestParamInfo<FullCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+// A disk that is full from the start: a tmpfs of 64 KB filled to its last
+// block, mounted in a mount namespace of this test's own, which goes
+// with its process.  The note file's first write fails on closing it,
+// before any note file is finished: no file is left, empty or not.
+TEST(MemoSplit, AFullDiskLeavesNoFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a file system";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own: " << strerror(errno);
+    ScratchDir Dir;
+    const std::string Disk = Dir / "disk";
+    ASSERT_EQ(mkdir(Disk.c_str(), 0755), 0);
+    if (mount("tmpfs", Disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(errno);
+    // Unmounted on every way out, before the scratch folder goes.
+    std::unique_ptr<const char, void (*)(const char *)> Mounted(
+        Disk.c_str(), [](const char *pDisk) { umount2(pDisk, MNT_DETACH); });
+    FILE *pFill = fopen((Disk + "/filler").c_str(), "w");
+    ASSERT_TRUE(pFill);
+    const std::string Block(4096, 'f');
+    while (fwrite(Block.data(), 1, Block.size(), pFill) == Block.size() && fflush(pFill) == 0) {
     }
-    const size_t Limit = 600;
-    FileMap Want = ExpectNotes(Notes, "list.mdf");
-    Want["list.mdf"].resize(Limit);
-    Want["in.txt"] = Listing;
+    fclose(pFill);
+    const std::string Filler = ReadFile(Disk + "/filler");
+    WriteFile(Dir / "in.txt", "D \"a\"\nN x\nD \"b\"\n");
     for (bool UnixOpt : {false, true}) {
         SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
-        ScratchDir Dir;
-        WriteFile(Dir / "in.txt", Listing);
-        std::vector<std::string> Args = {"in.txt", "list.mdf"};
-        if (UnixOpt)
-            Args.insert(Args.begin(), "-q");
-        RunResult r = RunSplitFileSize(Dir, Args, Limit);
+        RunResult r = RunProgram(UnixOpt ? std::vector<std::string>{MEMOSPLIT_BIN, "-q", "../in.txt",
+                                                                     "list.mdf"}
+                                         : std::vector<std::string>{MEMOSPLIT_BIN, "../in.txt",
+                                                                     "list.mdf"},
+                                 Disk);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Out, UnixOpt ? ""
-                                 : ShowStart("in.txt", "list.mdf") + ShowNumbers(100)
-                                       + "\n\aError creating file list.mdf!\n\n");
-        EXPECT_EQ(r.Err, UnixOpt ? "memosplit: list.mdf: File too large\n" : "");
-        EXPECT_EQ(ReadDir(Dir), Want);
+                                 : ShowStart("../in.txt", "list.mdf")
+                                       + "1 \n\aError creating file note1.ntf!\n\n");
+        EXPECT_EQ(r.Err, UnixOpt ? "memosplit: note1.ntf: No space left on device\n" : "");
+        EXPECT_EQ(ListDir(Disk), std::vector<std::string>{"filler"});
     }
+    EXPECT_EQ(ReadFile(Disk + "/filler"), Filler);
 }
 
 // A FIFO or a device where a note file or the list file is to go is
@@ -471,8 +566,7 @@ static const NotRegularCase NotRegularCases[] = {
     {"DeviceAsListUnix", "list.mdf", false, true, "", "memosplit: list.mdf: not a regular file\n",
      {}},
     {"DeviceAsNoteOld", "note1.ntf", false, false,
-     ShowStart("in.txt", "list.mdf") + "1 \n\aError creating file note1.ntf!\n\n", "",
-     {{"list.mdf", ""}}},
+     ShowStart("in.txt", "list.mdf") + "1 \n\aError creating file note1.ntf!\n\n", "", {}},
 };
 
 class NotRegularTable : public testing::TestWithParam<NotRegularCase> {};
@@ -504,6 +598,98 @@ TEST_P(NotRegularTable, IsRefusedUnopened)
 
 INSTANTIATE_TEST_SUITE_P(MemoSplit, NotRegularTable, testing::ValuesIn(NotRegularCases),
                          [](const testing::TestParamInfo<NotRegularCase> &Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+// In a sticky folder that others may write, pub/, anyone may plant a
+// link, here to a file in a folder only root may enter: memosplit follows
+// one for its list file and for each note file as the kernel would
+// (fs.protected_symlinks), only when it belongs to the user who runs it
+// or to the folder's owner, and never one that points to nothing.  The
+// test runs as root; another user owns the link, or the test's user.
+// The old form runs in pub/, the Unix form writes there with -C.
+struct PlantedCase {
+    const char *Name;
+    const char *Planted;        // the link's name in pub/
+    bool UnixOpt;
+    bool OthersLink;            // else the test's own
+    bool Dangling;              // to secret/nothing; else to secret/victim.conf
+    int Status;
+    std::string Out;
+    std::string Err;
+    FileMap Written;            // what the run leaves in the folder besides the link
+};
+
+static void PrintTo(const PlantedCase &Case, std::ostream *pOut)
+{
+    *pOut << Case.Name;
+}
+
+static const std::string PlantedListing = "D \"a\"\nN x\nD \"b\"\n";
+static const std::string OldStart = ShowStart("../secret/in.txt", "list.mdf");
+
+static const PlantedCase PlantedCases[] = {
+    {"OthersListOld", "list.mdf", false, true, false, 1,
+     ShowHeader("../secret/in.txt", "list.mdf") + "\n\aError creating file list.mdf!\n\n", "", {}},
+    {"OthersListUnix", "list.mdf", true, true, false, 1, "",
+     "memosplit: pub/list.mdf: symbolic link in a shared folder\n", {}},
+    {"OthersFirstNoteOld", "note1.ntf", false, true, false, 1,
+     OldStart + "1 \n\aError creating file note1.ntf!\n\n", "", {}},
+    {"OthersSecondNoteUnix", "note2.ntf", true, true, false, 1, "",
+     "memosplit: pub/note2.ntf: symbolic link in a shared folder\n",
+     {{"pub/list.mdf", "note1.ntf\n"}, {"pub/note1.ntf", "\"a\"\nx\n"}}},
+    {"OwnListUnix", "list.mdf", true, false, false, 0, "", "",
+     {{"pub/note1.ntf", "\"a\"\nx\n"}, {"pub/note2.ntf", "\"b\"\n"},
+      {"secret/victim.conf", "note1.ntf\nnote2.ntf\n"}}},
+    {"OwnSecondNoteOld", "note2.ntf", false, false, false, 0, OldStart + "1 2 ", "",
+     {{"pub/list.mdf", "note1.ntf\nnote2.ntf\n"}, {"pub/note1.ntf", "\"a\"\nx\n"},
+      {"secret/victim.conf", "\"b\"\n"}}},
+    {"DanglingListOld", "list.mdf", false, false, true, 1,
+     ShowHeader("../secret/in.txt", "list.mdf") + "\n\aError creating file list.mdf!\n\n", "", {}},
+    {"DanglingSecondNoteUnix", "note2.ntf", true, false, true, 1, "",
+     "memosplit: pub/note2.ntf: dangling symbolic link\n",
+     {{"pub/list.mdf", "note1.ntf\n"}, {"pub/note1.ntf", "\"a\"\nx\n"}}},
+};
+
+class PlantedTable : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedTable, IsFollowedOnlyAsTheKernelWould)
+{
+    const PlantedCase &Case = GetParam();
+    long Other = -1;
+    std::string Why;
+    if (Case.OthersLink && !FindOtherOwner(&Other, &Why))
+        GTEST_SKIP() << Why;
+    ScratchDir Dir;
+    ASSERT_EQ(mkdir((Dir / "secret").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((Dir / "pub").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((Dir / "pub").c_str(), 01777), 0);
+    WriteFile(Dir / "secret/in.txt", PlantedListing);
+    WriteFile(Dir / "secret/victim.conf", "victim\n");
+    const std::string Link = Dir / ("pub/" + std::string(Case.Planted));
+    ASSERT_EQ(symlink(Case.Dangling ? "../secret/nothing" : "../secret/victim.conf", Link.c_str()),
+              0);
+    if (Case.OthersLink) {
+        ASSERT_EQ(lchown(Link.c_str(), uid_t(Other), gid_t(Other)), 0);
+    }
+    RunResult r = Case.UnixOpt
+                      ? RunSplit(Dir, {"-q", "-C", "pub", "secret/in.txt", "list.mdf"})
+                      : RunProgram({MEMOSPLIT_BIN, "../secret/in.txt", "list.mdf"}, Dir / "pub");
+    EXPECT_EQ(r.Status, Case.Status);
+    EXPECT_EQ(r.Out, Case.Out);
+    EXPECT_EQ(r.Err, Case.Err);
+    FileMap Want = {{"pub", "<folder>"},
+                    {"pub/" + std::string(Case.Planted), "<link>"},
+                    {"secret", "<folder>"},
+                    {"secret/in.txt", PlantedListing},
+                    {"secret/victim.conf", "victim\n"}};
+    for (const auto &[Name, Content] : Case.Written)
+        Want[Name] = Content;
+    EXPECT_EQ(ReadDir(Dir), Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoSplit, PlantedTable, testing::ValuesIn(PlantedCases),
+                         [](const testing::TestParamInfo<PlantedCase> &Info) {
                              return std::string(Info.param.Name);
                          });
 

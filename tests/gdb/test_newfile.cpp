@@ -143,23 +143,6 @@ TEST(NewFile, ALongestNameIsCreatedAndReplaced)
     }
 }
 
-// Another user than root: any id will do, the kernel needs no name for
-// it.  Only root may give files to it and run as it.
-bool FindOtherUser(long *pUser, std::string *pWhy)
-{
-    if (geteuid() != 0) {
-        *pWhy = "only root can run a program as another user";
-        return false;
-    }
-    const char *pWrapper = getenv("LXTEST_WRAPPER");
-    if (pWrapper && *pWrapper) {
-        *pWhy = "an emulator cannot be started as another user";
-        return false;
-    }
-    *pUser = 61234;
-    return true;
-}
-
 // An output that this user may not write is refused as opening it for
 // writing would be, though the folder lets the user replace it.
 TEST(NewFile, AnOutputThisUserMayNotWriteIsRefused)
@@ -168,14 +151,19 @@ TEST(NewFile, AnOutputThisUserMayNotWriteIsRefused)
     std::string Why;
     if (!FindOtherUser(&Other, &Why))
         GTEST_SKIP() << Why;
+    ScratchDir Bin("/tmp");
+    const std::string Lxport = CopyForOtherUser(LXPORT_BIN, Bin, &Why);
+    if (Lxport.empty())
+        GTEST_SKIP() << Why;
     for (bool UnixOpt : {false, true}) {
         SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
-        ScratchDir Dir;
+        ScratchDir Dir("/tmp");
         FillDir(Dir, Lines, true);
         ASSERT_EQ(chmod(Dir.Path.c_str(), 0777), 0);
         ASSERT_EQ(chmod((Dir / "out.gdb").c_str(), 0444), 0);
         ASSERT_EQ(chown((Dir / "out.gdb").c_str(), uid_t(Other), gid_t(Other)), 0);
         std::vector<std::string> Args = ImportArgs;
+        Args[0] = Lxport;
         if (UnixOpt)
             Args.insert(Args.begin() + 1, "--");
         RunExtras Extras;
@@ -293,7 +281,7 @@ TEST_P(PlantedLink, IsFollowedOnlyAsTheKernelWould)
     const PlantedCase &Case = GetParam();
     long Other;
     std::string Why;
-    if (!FindOtherUser(&Other, &Why))
+    if (!FindOtherOwner(&Other, &Why))
         GTEST_SKIP() << Why;
     for (bool UnixOpt : {false, true}) {
         SCOPED_TRACE(UnixOpt ? "Unix form" : "old form");
