@@ -12,9 +12,11 @@
   const ErrPath = '/streams/stderr';
   const RowsShown = 100;          // rows of the records table at a time
   const LongText = 80;            // a longer cell, or one of several lines, is folded
+  const LargeFile = 1 << 20;      // the progress line is shown before lxport runs on a larger file
 
   let Lx = null;                  // the module, once it has started
   let FolderCnt = 0;              // one folder of the memory file system per opened file
+  let RunCnt = 0;                 // the runs reported so far, on the body as data-runs
   const Cards = [];               // the opened databases, in their order
 
   const $ = (Sel, Root) => (Root || document).querySelector(Sel);
@@ -48,6 +50,25 @@
 
   // ---- lxport
 
+  // A run's standard output: a device that keeps what is written in one
+  // buffer, doubled as it fills.  A file of the memory file system grows
+  // by an eighth at a time, copied whole each time, which made a 16 MB
+  // export five times as slow as the run itself.
+  const Out = { Bytes: new Uint8Array(1 << 16), Used: 0 };
+
+  function writeOut(Stream, Heap, Offset, Length) {
+    if (Out.Used + Length > Out.Bytes.length) {
+      let Size = Out.Bytes.length;
+      while (Size < Out.Used + Length) Size *= 2;
+      const Bigger = new Uint8Array(Size);
+      Bigger.set(Out.Bytes.subarray(0, Out.Used));
+      Out.Bytes = Bigger;
+    }
+    Out.Bytes.set(new Uint8Array(Heap.buffer, Heap.byteOffset + Offset, Length), Out.Used);
+    Out.Used += Length;
+    return Length;
+  }
+
   async function startModule() {
     const Text = atob(LxportWasm);
     const Code = new Uint8Array(Text.length);
@@ -60,6 +81,9 @@
     });
     Lx.FS.mkdir('/streams');
     Lx.FS.mkdir('/files');
+    const Dev = Lx.FS.makedev(64, 0);
+    Lx.FS.registerDevice(Dev, { open() {}, close() {}, read: () => 0, write: writeOut });
+    Lx.FS.mkdev(OutPath, Dev);
   }
 
   function putString(s) {
@@ -79,15 +103,15 @@
     const pErr = putString(ErrPath);
     Lx.FS.chdir(Folder);
     const Start = performance.now();
+    Out.Used = 0;
     const Status = Lx._RunPageLxport(pArgs, Argv.length, pOut, pErr);
-    const Out = Lx.FS.readFile(OutPath);
+    const Stdout = Out.Bytes.slice(0, Out.Used);
     const Ms = performance.now() - Start;
     const Err = Utf8.decode(Lx.FS.readFile(ErrPath));
-    Lx.FS.truncate(OutPath, 0);
     Lx._free(pArgs);
     Lx._free(pOut);
     Lx._free(pErr);
-    return { Argv, Status, Out, Err, Ms };
+    return { Argv, Status, Out: Stdout, Err, Ms };
   }
 
   // The arguments of a run: the options, then the names, after "--" where
@@ -106,8 +130,10 @@
   // messages in lxport's words, and what came of it.
   function reportRun(Card, Run, Outcome) {
     const Failed = Run.Status !== 0;
-    const Box = el('div', { class: 'run' + (Failed ? ' failed' : Run.Err ? ' warned' : '') },
-      el('code', { class: 'cmd', text: '$ ' + Run.Argv.map(quoteArg).join(' ') }));
+    const Box = el('div', {
+      class: 'run' + (Failed ? ' failed' : Run.Err ? ' warned' : ''),
+      'data-status': Run.Status, 'data-ms': Run.Ms.toFixed(2),
+    }, el('code', { class: 'cmd', text: '$ ' + Run.Argv.map(quoteArg).join(' ') }));
     if (Run.Err) Box.append(el('pre', { class: 'said', text: Run.Err.replace(/\n$/, '') }));
     Box.append(el('p', {
       class: 'outcome',
@@ -117,6 +143,7 @@
     const Runs = $('.card-runs', Card.Root);
     Runs.prepend(Box);
     while (Runs.children.length > 6) Runs.lastChild.remove();
+    document.body.dataset.runs = ++RunCnt;
     return Box;
   }
 
@@ -152,10 +179,11 @@
   async function openFiles(FileList) {
     const Files = Array.from(FileList);
     if (Files.length === 0) return;
+    const Picked = performance.now();
     const Read = [];
     for (const f of Files) {
       setProgress('Reading ' + f.name + ' (' + showSize(f.size) + ')…');
-      Read.push({ Name: f.name, Bytes: new Uint8Array(await f.arrayBuffer()), Picked: performance.now() });
+      Read.push({ Name: f.name, Bytes: new Uint8Array(await f.arrayBuffer()), Picked });
     }
     const Edited = [];
     let First = null;
@@ -187,9 +215,11 @@
       Rows: null, Edited: null,
     };
     Lx.FS.mkdir(Card.Folder);
-    Lx.FS.writeFile(Card.Folder + '/' + Name, Bytes);
+    // lxport only reads it: the file system may keep the page's bytes.
+    Lx.FS.writeFile(Card.Folder + '/' + Name, Bytes, { canOwn: true });
     Card.Root = $('#card-template').content.firstElementChild.cloneNode(true);
     Card.Root.setAttribute('aria-labelledby', 'card-' + FolderCnt);
+    Card.Root.dataset.name = Name;
     const Heading = $('.card-heading', Card.Root);
     Heading.id = 'card-' + FolderCnt;
     Heading.textContent = Name;
@@ -199,7 +229,7 @@
     Cards.push(Card);
 
     setProgress('Opening ' + Name + ' (' + showSize(Bytes.length) + ')…');
-    await paint();
+    if (Bytes.length > LargeFile) await paint();
     showStructure(Card);
     const Count = showRecords(Card);
     buildExports(Card);
@@ -278,22 +308,27 @@
     const { Shown, Count } = Card.Rows;
     $('caption', Section).textContent = Count === 0 ? 'No records.'
       : Shown < Count ? 'Records 1 to ' + Shown + ' of ' + Count + '.'
-      : (Count === 1 ? 'The one record.' : 'All ' + Count + ' records.');
+      : (Count === 1 ? '1 record.' : 'All ' + Count + ' records.');
     const More = $('.more', Section);
     More.hidden = Shown >= Count;
     More.textContent = 'Show ' + Math.min(RowsShown, Count - Shown) + ' more';
   }
 
   // The CSV lxport writes: every value quoted, "" for a quote, rows
-  // ended by a line feed.  The rows' count, read by bytes.
+  // ended by a line feed.  The rows' count: the line feeds between a
+  // closing quote and the next opening one, found quote by quote.
   function countCsvRows(b) {
-    let Rows = 0, Quoted = false;
-    for (let i = 0; i < b.length; i++) {
-      const c = b[i];
-      if (c === 0x22) Quoted = !Quoted;
-      else if (c === 0x0a && !Quoted) Rows++;
+    let Rows = 0;
+    let i = 0;
+    for (;;) {
+      const Open = b.indexOf(0x22, i);
+      const End = Open < 0 ? b.length : Open;
+      for (; i < End; i++) if (b[i] === 0x0a) Rows++;
+      if (Open < 0) return Rows;
+      const Close = b.indexOf(0x22, Open + 1);
+      if (Close < 0) return Rows;
+      i = Close + 1;
     }
-    return Rows;
   }
 
   // Up to Max rows from offset Start: their values as texts, and the
@@ -347,10 +382,14 @@
   function exportRow(Card, What, Name, Choices, GetOpts, Type) {
     const Button = el('button', { type: 'button', class: 'primary', text: 'Download ' + Name });
     Button.addEventListener('click', async () => {
-      setProgress('Writing ' + Name + '…');
-      await paint();
-      const Opts = GetOpts();
-      const Run = runLxport(Card.Folder, makeArgs(Opts, [Card.Name]));
+      const Args = makeArgs(GetOpts(), [Card.Name]);
+      // The records table's CSV is this download when no choice was changed.
+      const Known = Card.Csv && Card.Csv.Argv.join('\0') === ['lxport'].concat(Args).join('\0');
+      if (!Known && Card.Bytes.length > LargeFile) {
+        setProgress('Writing ' + Name + '…');
+        await paint();
+      }
+      const Run = Known ? Card.Csv : runLxport(Card.Folder, Args);
       if (Run.Status === 0) {
         download(Name, Run.Out, Type);
         setProgress(Name + ': ' + showSize(Run.Out.length) + ' in ' + Math.round(Run.Ms) + ' ms.');
@@ -435,6 +474,7 @@
   function setEdited(Card, Name, Bytes) {
     const Form = $('.back-form', Card.Root);
     Form.replaceChildren();
+    Card.Root.dataset.edits = Number(Card.Root.dataset.edits || 0) + 1;
     const Lower = Name.toLowerCase();
     if (Card.Book) {
       reportPage(Card, Name + ': the page does not read calendars yet; lxport --ics on the command '
@@ -476,7 +516,7 @@
     const Make = el('button', { type: 'button', class: 'primary', text: 'Make ' + OutName });
     Make.addEventListener('click', async () => {
       setProgress('Writing ' + OutName + '…');
-      await paint();
+      if (Card.Bytes.length + Bytes.length > LargeFile) await paint();
       const IsCsv = $('input:checked', Kind).value === 'csv';
       const Opts = (IsCsv ? ['--csv'] : []).concat(Replace.checked ? ['--replace'] : [],
         withOpt('encoding', Enc.value), IsCsv ? withOpt('separator', Sep.value) : []);
@@ -519,7 +559,9 @@
   // What the page itself has to say about a file, apart from lxport's.
   function reportPage(Card, Text) {
     const Runs = $('.card-runs', Card.Root);
-    Runs.prepend(el('div', { class: 'run failed' }, el('p', { class: 'outcome note-page', text: Text })));
+    Runs.prepend(el('div', { class: 'run failed', 'data-page': 'yes' },
+      el('p', { class: 'outcome note-page', text: Text })));
+    document.body.dataset.runs = ++RunCnt;
     setProgress(Text);
   }
 
