@@ -54,7 +54,7 @@
   // buffer, doubled as it fills.  A file of the memory file system grows
   // by an eighth at a time, copied whole each time, which made a 16 MB
   // export five times as slow as the run itself.
-  const Out = { Bytes: new Uint8Array(1 << 16), Used: 0 };
+  const Out = { Bytes: null, Used: 0 };
 
   function writeOut(Stream, Heap, Offset, Length) {
     if (Out.Used + Length > Out.Bytes.length) {
@@ -95,17 +95,21 @@
 
   // Runs lxport in Folder on the arguments Args, as the command line
   // `lxport ARGS` would there: returns the status, standard output as
-  // bytes, standard error as text, and the time it took.
-  function runLxport(Folder, Args) {
+  // bytes, standard error as text, and the time it took.  OutHint is
+  // what its output may come to: its buffer starts as large (the
+  // browser gives large memory lazily), and is handed over as it is.
+  function runLxport(Folder, Args, OutHint) {
     const Argv = ['lxport'].concat(Args);
     const pArgs = putString(Argv.join('\0'));
     const pOut = putString(OutPath);
     const pErr = putString(ErrPath);
     Lx.FS.chdir(Folder);
     const Start = performance.now();
+    Out.Bytes = new Uint8Array(Math.max(1 << 16, Math.ceil(OutHint || 0)));
     Out.Used = 0;
     const Status = Lx._RunPageLxport(pArgs, Argv.length, pOut, pErr);
-    const Stdout = Out.Bytes.slice(0, Out.Used);
+    const Stdout = Out.Bytes.subarray(0, Out.Used);
+    Out.Bytes = null;
     const Ms = performance.now() - Start;
     const Err = Utf8.decode(Lx.FS.readFile(ErrPath));
     Lx._free(pArgs);
@@ -126,13 +130,14 @@
     return /^[A-Za-z0-9._,=\/+:@%-]+$/.test(a) ? a : "'" + a.replace(/'/g, "'\\''") + "'";
   }
 
-  // What a run said, beside the file it concerns: the command line, the
-  // messages in lxport's words, and what came of it.
-  function reportRun(Card, Run, Outcome) {
+  // What a run said, beside the file it concerns and under what started
+  // it (Where: the card's part, '.card-runs' for the runs of opening it):
+  // the command line, the messages in lxport's words, what came of it.
+  function reportRun(Card, Run, Outcome, Where) {
     const Failed = Run.Status !== 0;
     const Box = el('div', {
       class: 'run' + (Failed ? ' failed' : Run.Err ? ' warned' : ''),
-      'data-status': Run.Status, 'data-ms': Run.Ms.toFixed(2),
+      'data-status': Run.Status, 'data-ms': Run.Ms.toFixed(2), 'data-serial': ++RunCnt,
     }, el('code', { class: 'cmd', text: '$ ' + Run.Argv.map(quoteArg).join(' ') }));
     if (Run.Err) Box.append(el('pre', { class: 'said', text: Run.Err.replace(/\n$/, '') }));
     Box.append(el('p', {
@@ -140,11 +145,16 @@
       text: Failed ? 'lxport ended with status ' + Run.Status + '.' + (Outcome && Outcome.Failed ? ' ' + Outcome.Failed : '')
                    : (Outcome && Outcome.Done) || 'Done.',
     }));
-    const Runs = $('.card-runs', Card.Root);
-    Runs.prepend(Box);
-    while (Runs.children.length > 6) Runs.lastChild.remove();
-    document.body.dataset.runs = ++RunCnt;
+    showReport(Card, Box, Where);
     return Box;
+  }
+
+  // The newest report first, and the last few.
+  function showReport(Card, Box, Where) {
+    const Runs = $(Where || '.card-runs', Card.Root);
+    Runs.prepend(Box);
+    while (Runs.children.length > 4) Runs.lastChild.remove();
+    document.body.dataset.runs = RunCnt;
   }
 
   function download(Name, Bytes, Type) {
@@ -182,7 +192,9 @@
     const Picked = performance.now();
     const Read = [];
     for (const f of Files) {
-      setProgress('Reading ' + f.name + ' (' + showSize(f.size) + ')…');
+      // The browser paints the line while the file is read; it stays
+      // while lxport runs on it.
+      setProgress('Opening ' + f.name + ' (' + showSize(f.size) + ')…');
       Read.push({ Name: f.name, Bytes: new Uint8Array(await f.arrayBuffer()), Picked });
     }
     const Edited = [];
@@ -228,18 +240,27 @@
     $('#opened').prepend(Card.Root);
     Cards.push(Card);
 
-    setProgress('Opening ' + Name + ' (' + showSize(Bytes.length) + ')…');
-    if (Bytes.length > LargeFile) await paint();
     showStructure(Card);
-    const Count = showRecords(Card);
+    const Shown = showRecords(Card);
     buildExports(Card);
     buildBack(Card);
     Card.Ready = performance.now() - Picked;
     Card.Root.dataset.ready = Card.Ready.toFixed(1);
-    setProgress(Count === null
-      ? Name + ': lxport could not read it; what it said is in its part of the page.'
-      : Name + ': the structure and ' + Count + ' record' + (Count === 1 ? '' : 's')
-        + ' in ' + Math.round(Card.Ready) + ' ms.');
+    if (!Shown) {
+      setProgress(Name + ': lxport could not read it; what it said is in its part of the page.');
+      return Card;
+    }
+    const Said = () => setProgress(Name + ': the structure and ' + Card.Rows.Count + ' record'
+      + (Card.Rows.Count === 1 ? '' : 's') + ' in ' + Math.round(Card.Ready) + ' ms.');
+    // A large export's records are counted once the first are on the screen.
+    if (Card.Csv.Out.length < LargeFile) {
+      countRecords(Card);
+      Said();
+    } else {
+      setProgress(Name + ': the structure and the first records in ' + Math.round(Card.Ready)
+                  + ' ms; counting the others…');
+      setTimeout(() => { countRecords(Card); Said(); }, 0);
+    }
     return Card;
   }
 
@@ -254,31 +275,36 @@
   }
 
   // The records from the CSV export, as the records table shows them;
-  // returns their count, or null when lxport refused the file.
+  // false when lxport refused the file.
   function showRecords(Card) {
-    const Run = runLxport(Card.Folder, makeArgs(['--csv'], [Card.Name]));
+    const Run = runLxport(Card.Folder, makeArgs(['--csv'], [Card.Name]), Card.Bytes.length * 1.1);
     Card.Csv = Run;
     const Section = $('.records', Card.Root);
     if (Run.Status !== 0) {
       reportRun(Card, Run);
       Section.hidden = true;
-      return null;
+      return false;
     }
     if (Run.Err) reportRun(Card, Run);
-    const Count = countCsvRows(Run.Out) - 1;
     const First = readCsvRows(Run.Out, 0, 1);
     const Heading = First.Rows[0] || [];
     const Head = $('thead', Section);
     Head.replaceChildren(el('tr', null, el('th', { scope: 'col', text: '#' }),
       ...Heading.map(h => el('th', { scope: 'col', text: h }))));
-    Card.Rows = { Next: First.Next, Shown: 0, Count };
+    Card.Rows = { Next: First.Next, Shown: 0, Count: null };
     $('tbody', Section).replaceChildren();
     $('.show-full', Section).addEventListener('change', e => {
       for (const d of Section.querySelectorAll('tbody details')) d.open = e.target.checked;
     });
     $('.more', Section).addEventListener('click', () => showMoreRows(Card));
     showMoreRows(Card);
-    return Count;
+    return true;
+  }
+
+  function countRecords(Card) {
+    Card.Rows.Count = countCsvRows(Card.Csv.Out) - 1;
+    showRowsCaption(Card);
+    Card.Root.dataset.counted = Card.Rows.Count;
   }
 
   function makeCell(Text, Open) {
@@ -305,13 +331,20 @@
     }
     Body.append(Frag);
     Card.Rows.Next = Got.Next;
-    const { Shown, Count } = Card.Rows;
+    showRowsCaption(Card);
+  }
+
+  function showRowsCaption(Card) {
+    const Section = $('.records', Card.Root);
+    const { Shown, Count, Next } = Card.Rows;
+    const Left = Next < Card.Csv.Out.length;
     $('caption', Section).textContent = Count === 0 ? 'No records.'
-      : Shown < Count ? 'Records 1 to ' + Shown + ' of ' + Count + '.'
+      : Count === null ? 'Records 1 to ' + Shown + ', counting the others.'
+      : Left ? 'Records 1 to ' + Shown + ' of ' + Count + '.'
       : (Count === 1 ? '1 record.' : 'All ' + Count + ' records.');
     const More = $('.more', Section);
-    More.hidden = Shown >= Count;
-    More.textContent = 'Show ' + Math.min(RowsShown, Count - Shown) + ' more';
+    More.hidden = !Left;
+    More.textContent = Count === null ? 'Show more' : 'Show ' + Math.min(RowsShown, Count - Shown) + ' more';
   }
 
   // The CSV lxport writes: every value quoted, "" for a quote, rows
@@ -389,7 +422,7 @@
         setProgress('Writing ' + Name + '…');
         await paint();
       }
-      const Run = Known ? Card.Csv : runLxport(Card.Folder, Args);
+      const Run = Known ? Card.Csv : runLxport(Card.Folder, Args, Card.Bytes.length * 1.1);
       if (Run.Status === 0) {
         download(Name, Run.Out, Type);
         setProgress(Name + ': ' + showSize(Run.Out.length) + ' in ' + Math.round(Run.Ms) + ' ms.');
@@ -397,7 +430,7 @@
         setProgress(Name + ': lxport refused; what it said is beside ' + Card.Name + '.');
       }
       reportRun(Card, Run, { Done: Name + ', ' + showSize(Run.Out.length) + ', is downloaded.',
-                             Failed: 'Nothing was downloaded.' });
+                             Failed: 'Nothing was downloaded.' }, '.export-runs');
     });
     return el('div', { class: 'export-row' }, el('span', { class: 'what', text: What }), ...Choices, Button);
   }
@@ -548,7 +581,7 @@
       Done: OutName + ', ' + (Made ? showSize(Made.length) : '') + ', is downloaded. Copy it to the '
           + 'palmtop and open it there once, so that the application builds its index.',
       Failed: 'No database was made.',
-    });
+    }, '.back-runs');
     if (Made) {
       Box.append(el('p', null, el('button', { type: 'button', text: 'Open ' + OutName + ' here',
         onclick: () => openDatabase(OutName, Made, performance.now())
@@ -558,10 +591,8 @@
 
   // What the page itself has to say about a file, apart from lxport's.
   function reportPage(Card, Text) {
-    const Runs = $('.card-runs', Card.Root);
-    Runs.prepend(el('div', { class: 'run failed', 'data-page': 'yes' },
-      el('p', { class: 'outcome note-page', text: Text })));
-    document.body.dataset.runs = ++RunCnt;
+    showReport(Card, el('div', { class: 'run failed', 'data-page': 'yes', 'data-serial': ++RunCnt },
+      el('p', { class: 'outcome note-page', text: Text })), '.back-runs');
     setProgress(Text);
   }
 

@@ -213,6 +213,13 @@ async function openFile(P, File) {
   return card(P, Name);
 }
 
+// Waits until the page has counted the records of the card (after the
+// first of a large file's are shown), if it showed any.
+async function waitCounted(Card) {
+  if (await Card.locator('.records[hidden]').count()) return;
+  await Card.page().waitForFunction(c => c.dataset.counted !== undefined, await Card.elementHandle());
+}
+
 // Presses Button, which runs lxport once, and gives what the page
 // reported of the run: its command line (less "$ lxport "), status,
 // messages, time, and its download, if it gave one.
@@ -227,7 +234,7 @@ async function pressForRun(P, Card, Button) {
   P.LastPress = performance.now();
   await Button.click();
   await P.Page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n, Runs, { timeout: 60000 });
-  const Box = Card.locator('.card-runs .run').first();
+  const Box = Card.locator(`.run[data-serial="${Runs + 1}"]`);
   const Shown = (await Box.locator('.cmd').textContent()).replace(/^\$ lxport /, '');
   const Status = Number(await Box.getAttribute('data-status'));
   const Said = (await Box.locator('.said').count()) ? await Box.locator('.said').textContent() : '';
@@ -293,6 +300,7 @@ async function checkOpened(What, P, Card, File) {
           What + ': ' + Cmd + ' ended with another status than natively');
   }
   if (Csv.Status === 0) {
+    await waitCounted(Card);
     const Count = csvRowCount(Csv.Stdout) - 1;
     const Caption = await Card.locator('.records caption').textContent();
     check(Count === 0 ? Caption === 'No records.' : Caption.includes(String(Count)),
@@ -406,7 +414,7 @@ async function checkSampleEdits(P, Card, File) {
   const Added = writeEdited('sample.csv', Rows + '"Müller, Anna","T","F","14:00","2001-12-24","1","Personal;Travel","Likes ""quotes"""\n');
   const Made = await wayBack('sample.gdb, a row added', P, Card, File, Added, { Csv: true, Replace: true });
   if (Made.Run.Status === 0) {
-    await Card.locator('.card-runs .run').first().getByRole('button', { name: 'Open ' + Made.OutName + ' here' }).click();
+    await Made.Run.Box.getByRole('button', { name: 'Open ' + Made.OutName + ' here' }).click();
     await P.Page.waitForSelector(`section.card[data-name="${Made.OutName}"][data-ready]`);
     const Caption = await card(P, Made.OutName).locator('.records caption').textContent();
     check(Caption === 'All 3 records.', 'the new database opened in the page shows "' + Caption + '"');
@@ -419,9 +427,10 @@ async function checkSampleEdits(P, Card, File) {
   const Refused = await wayBack('sample.gdb, values that are none', P, Card, File, Wrong, { Csv: true, Replace: true });
   check(Refused.Native.Status !== 0 && Refused.Run.Said.includes('2001-13-01'),
         'sample.gdb, values that are none: the refusal names the value');
+  if (P.Shots) await Card.screenshot({ path: path.join(ARTEFACTS, 'page-refused-import.png') });
 
   await giveEdited(Card, writeEdited('sample.xlsx', 'PK'));
-  const Page = Card.locator('.card-runs .run[data-page]').first();
+  const Page = Card.locator('.back-runs .run[data-page]').first();
   check((await Page.textContent()).includes('does not read workbooks yet'),
         'sample.xlsx: the page does not say that it reads no workbooks yet');
 
@@ -458,6 +467,9 @@ async function checkLarge(What, P, Times) {
   const Picked = performance.now();
   const Card = await openFile(P, File);
   const Opened = performance.now() - Picked;
+  await waitCounted(Card);
+  check((await Card.locator('.records caption').textContent()) === 'Records 1 to 100 of 5440.',
+        What + ' 16 MB: the records table does not say it shows 100 of 5440');
   const Row = Card.locator('.export-row').filter({ has: P.Page.getByRole('button', { name: 'Download largest.csv' }) });
   const Clicked = performance.now();
   const Run = await pressForRun(P, Card, Row.getByRole('button', { name: 'Download largest.csv' }));
@@ -486,7 +498,9 @@ async function checkPage(What, Url) {
       const Note = Card.locator('tbody details').first();
       check(await Note.count() === 1 && !(await Note.getAttribute('open')),
             Case + ': the note is not folded in the table');
-      if (What === 'served') {
+      // Pictures of the page with a file open, and of a refused import.
+      P.Shots = What === 'served';
+      if (P.Shots) {
         fs.mkdirSync(ARTEFACTS, { recursive: true });
         await P.Page.screenshot({ path: path.join(ARTEFACTS, 'page-sample.png'), fullPage: true });
       }
@@ -545,6 +559,6 @@ for (const f of ['lxport.js', 'lxport-wasm.js', 'page.js', 'index.html', 'page.c
 }
 console.log(`the page as loaded: ${(Plain / 1024).toFixed(0)} KB, ${(Gzipped / 1024).toFixed(0)} KB gzipped `
   + `(target 300); the manual beside it ${(fs.statSync(path.join(PAGE_DIR, 'manual.html')).size / 1024).toFixed(0)} KB`);
-console.log('screenshot: ' + path.join(ARTEFACTS, 'page-sample.png'));
+console.log('screenshots: ' + ['page-sample.png', 'page-refused-import.png'].map(f => path.join(ARTEFACTS, f)).join(' '));
 console.log(`${Passed} passed, ${Failures.length} failed`);
 process.exit(Failures.length ? 1 : 0);
