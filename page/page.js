@@ -12,7 +12,8 @@
   const ErrPath = '/streams/stderr';
   const RowsShown = 100;          // rows of the records table at a time
   const LongText = 80;            // a longer cell, or one of several lines, is folded
-  const LargeFile = 1 << 20;      // the progress line is shown before lxport runs on a larger file
+  const LargeFile = 1 << 20;      // past this, the page paints the progress line before a run,
+                                  // and counts the records after showing the first
 
   let Lx = null;                  // the module, once it has started
   let FolderCnt = 0;              // one folder of the memory file system per opened file
@@ -505,15 +506,15 @@
 
   // Puts the edited file beside its database and offers the import.
   function setEdited(Card, Name, Bytes) {
-    const Form = $('.back-form', Card.Root);
-    Form.replaceChildren();
     Card.Root.dataset.edits = Number(Card.Root.dataset.edits || 0) + 1;
-    const Lower = Name.toLowerCase();
     if (Card.Book) {
-      reportPage(Card, Name + ': the page does not read calendars yet; lxport --ics on the command '
-                      + 'line reads one into a book.');
+      reportPage(Card, Name + ': a book is read back from a calendar, and the page does not read '
+                      + 'calendars yet; lxport --ics on the command line reads one into a book.');
       return;
     }
+    const Form = $('.back-form', Card.Root);
+    Form.replaceChildren();
+    const Lower = Name.toLowerCase();
     if (Lower.endsWith('.xlsx')) {
       reportPage(Card, Name + ': the page does not read workbooks yet; lxport --xlsx on the command '
                       + 'line reads one back.');
@@ -623,6 +624,7 @@
     const Version = runLxport('/files/0', ['--version']);
     $('#version').textContent = Utf8.decode(Version.Out).split('\n')[0] + ', compiled for the browser.';
     listenForFiles();
+    $('#pick').disabled = false;
     document.body.dataset.ready = 'yes';
     setProgress('Ready: open a database file.');
   }

@@ -508,9 +508,15 @@ async function checkPage(What, Url) {
     await checkDownloads(Case, P, Card, File, IsBook);
     if (!IsBook) await checkWaysBack(Case, P, Card, File, Csv);
     else {
-      await Card.locator('.export-row').first().waitFor();
       check((await Card.locator('.back').textContent()).includes('does not read calendars yet'),
             Case + ': the page does not say that it reads no calendars yet');
+      // A calendar picked beside the book goes with it by its name.
+      const Ics = runNative(commandOf(['--ics'], [Name]), { [Name]: File });
+      const Runs = Number(await P.Page.evaluate(() => document.body.dataset.runs || 0));
+      await P.Page.setInputFiles('#pick', writeEdited(Name.replace(/\.adb$/i, '.ics'), Ics.Stdout));
+      await P.Page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n, Runs);
+      check((await Card.locator(`.back-runs .run[data-serial="${Runs + 1}"]`).textContent())
+        .includes('does not read calendars yet'), Case + ': a calendar picked with the book is not refused');
     }
     if (Name === 'sample.gdb') await checkSampleEdits(P, Card, File);
   }
