@@ -86,6 +86,9 @@ const Files = path.join(Work, 'files');
 fs.mkdirSync(Files);
 spawnSync(MKPAGEFILES, [Files], { stdio: 'inherit' });
 fs.copyFileSync(path.join(EXAMPLES, 'sample.gdb'), path.join(Files, 'sample.gdb'));
+// A name a shell must have quoted, which the Unix form takes after "--".
+const OddName = '-my sample.gdb';
+fs.copyFileSync(path.join(EXAMPLES, 'sample.gdb'), path.join(Files, OddName));
 const RealNames = ['APPT.ADB', 'LEER.NDB', 'RADIO.GDB', 'SMS.SDB', 'TEST.GDB'];
 const RealThere = RealNames.filter(n => fs.existsSync(path.join(REALDATA, n)));
 if (RealThere.length < RealNames.length)
@@ -257,7 +260,7 @@ async function compareRun(What, Run, Native, Expect) {
 }
 
 function quote(a) {
-  return /^[A-Za-z0-9._,=\/+:@%-]+$/.test(a) ? a : "'" + a + "'";
+  return /^[A-Za-z0-9._,=\/+:@%-]+$/.test(a) ? a : "'" + a.replace(/'/g, "'\\''") + "'";
 }
 
 function commandOf(Opts, Names) {
@@ -447,6 +450,18 @@ async function checkAccessible(What, P, Card) {
   check(Cells === 0 || Headings === Cells, What + ': ' + Headings + ' column headings for ' + Cells + ' cells');
   check(await P.Page.evaluate(() => document.activeElement && document.activeElement.classList.contains('card-heading')),
         What + ': the focus is not on the opened file\'s heading');
+  // From there the keyboard reaches the first download and starts it.
+  let Presses = 0;
+  while (Presses++ < 10 && !(await P.Page.evaluate(() => (document.activeElement.textContent || '').startsWith('Download '))))
+    await P.Page.keyboard.press('Tab');
+  const Focused = await P.Page.evaluate(() => document.activeElement.textContent);
+  if (check(Focused.startsWith('Download '), What + ': Tab from the heading does not reach a download')) {
+    await P.Page.waitForTimeout(DownloadGapMs);
+    const Before = P.Downloads.length;
+    await P.Page.keyboard.press('Enter');
+    P.LastPress = performance.now();
+    check(await nextDownload(P) && P.Downloads.length === Before, What + ': Enter on "' + Focused + '" downloads nothing');
+  }
 }
 
 async function checkNothingKept(What, P) {
@@ -484,7 +499,7 @@ async function checkLarge(What, P, Times) {
 async function checkPage(What, Url) {
   const P = await openPage(Url);
   const Times = [];
-  const Databases = ['sample.gdb', 'every-type.gdb', 'every-type-scan.gdb', 'every-kind.adb', 'sunday.adb']
+  const Databases = ['sample.gdb', OddName, 'every-type.gdb', 'every-type-scan.gdb', 'every-kind.adb', 'sunday.adb']
     .concat(RealThere);
   for (const Name of Databases) {
     const File = path.join(Files, Name);
