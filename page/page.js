@@ -108,7 +108,15 @@
     const Start = performance.now();
     Out.Bytes = new Uint8Array(Math.max(1 << 16, Math.ceil(OutHint || 0)));
     Out.Used = 0;
-    const Status = Lx._RunPageLxport(pArgs, Argv.length, pOut, pErr);
+    let Status;
+    try {
+      Status = Lx._RunPageLxport(pArgs, Argv.length, pOut, pErr);
+    } catch (e) {
+      // The module stopped, as a program that crashed: the page says so,
+      // and lxport runs no more until the page is loaded again.
+      setProgress('lxport stopped in the browser (' + e + '): load the page again.');
+      throw e;
+    }
     const Stdout = Out.Bytes.subarray(0, Out.Used);
     Out.Bytes = null;
     const Ms = performance.now() - Start;
@@ -120,8 +128,8 @@
   }
 
   // The arguments of a run: the options, then the names, after "--" where
-  // a name begins with a dash or no option would make the command line
-  // one of the Unix form (whose messages the page shows).
+  // a name begins with a dash, or where no option is given: "--" keeps
+  // the command line one of the Unix form, whose messages the page shows.
   function makeArgs(Opts, Names) {
     const NeedsEnd = Opts.length === 0 || Names.some(n => n.startsWith('-'));
     return Opts.concat(NeedsEnd ? ['--'] : [], Names);
@@ -269,7 +277,6 @@
 
   function showStructure(Card) {
     const Run = runLxport(Card.Folder, makeArgs(['-s', '--encoding=utf-8'], [Card.Name]));
-    Card.Structure = Run;
     $('.structure-text', Card.Root).textContent = Utf8.decode(Run.Out);
     if (Run.Status !== 0 || Run.Err) reportRun(Card, Run);
     if (Run.Status !== 0) $('.structure', Card.Root).open = false;
