@@ -28,8 +28,11 @@ static const size_t ParameterCost = 256;
 static const size_t ByteCost = 4;
 // The most libical may take for one calendar, whatever memory there is.
 static const size_t MaxIcalMemory = size_t(2) << 30;
-// Memory is made sure of in blocks of this size, not for every line.
+// Memory is made sure of in blocks of this size, not for every line,
+// with room besides for what the allocator takes at a time (it maps a
+// megabyte once the heap cannot grow).
 static const size_t RoomBlock = size_t(16) << 20;
+static const size_t AllocatorSlack = size_t(2) << 20;
 // libical takes out a property it cannot read by searching its
 // component's properties from the first: a line costs as many steps as
 // its component holds properties already, and a calendar gets this many.
@@ -139,10 +142,7 @@ static void GiveRoom(IcsFeed *pFeed, size_t Cost)
         return;
     }
     size_t Block = std::max(Cost, RoomBlock);
-    if (!CanHaveMemory(Block)) {
-        Block = Cost;
-        RequireIcalRoom(Block);
-    }
+    RequireIcalRoom(Block + AllocatorSlack);
     pFeed->Room = Block - Cost;
 }
 
