@@ -35,13 +35,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 static std::string RunWithErr(const std::vector<std::string> &Args, int *pStatus)
 {
     int Fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Require(Fd >= 0, "cannot capture standard error");
     fflush(stderr);
-    Require(dup2(Fd, 2) == 2, "cannot capture standard error");
+    int Before = dup(2);
+    Require(Fd >= 0 && Before >= 0 && dup2(Fd, 2) == 2, "cannot capture standard error");
     close(Fd);
     *pStatus = RunMain(RunLxport, "lxport", Args);
     fflush(stderr);
-    Require(dup2(SavedStderr, 2) == 2, "cannot give standard error back");
+    Require(dup2(Before, 2) == 2, "cannot give standard error back");
+    close(Before);
     std::string Err = ReadFile("stderr.txt");
     remove("stderr.txt");
     return Err;

@@ -97,13 +97,16 @@ const size_t Mb = size_t(1) << 20;
 
 // A calendar, the limit of the address space it is imported under (0:
 // none), and the status and standard error it ends with; in both texts
-// @DIR@ stands for the folder the import runs in.
+// @DIR@ stands for the folder the import runs in.  Where no limit can be
+// set, as in the sanitizer build, a case that ends so under any limit
+// runs without one.
 struct HostileCase {
     const char *pName;
     std::function<std::string()> MakeCalendar;
     size_t Limit;
     int Status;
     std::string Err;
+    bool ShownByTheLimit = false;
 };
 
 void PrintTo(const HostileCase &Case, std::ostream *pOut)
@@ -146,7 +149,7 @@ const HostileCase HostileCases[] = {
      [] { return CalHead + Event("x", Times("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:d\r\n"
                                             "TRIGGER:-PT5M\r\nEND:VALARM\r\n", 262144))
                  + CalTail; },
-     256 * Mb, 1, "lxport: Out of memory\n"},
+     256 * Mb, 1, "lxport: Out of memory\n", true},
     {"WeeklyCountsByArithmetic", WeeklyCounts, 256 * Mb, 0, ""},
     {"MonthlyCountsPastTheSteps", MonthlyCounts, 256 * Mb, 1,
      "lxport: cal.ics: item m7: not an iCalendar calendar a book can take: its repeats and time "
@@ -163,6 +166,16 @@ const HostileCase HostileCases[] = {
     {"LargerThan64Megabytes",
      [] { return CalHead + Event("x", Times("X-A:1\r\n", 10000000)) + CalTail; }, 256 * Mb, 1,
      "lxport: cal.ics: the calendar is larger than 64 MB, more than lxport reads\n"},
+    // libical takes a name with white space before its colon as the
+    // name: these are BEGIN and END.
+    {"BeginsWithWhiteSpaceBeforeTheColon",
+     [] { return CalHead + Times("BEGIN \t\v:VEVENT\r\n", 100000)
+                 + Times("END:VEVENT\r\n", 100000) + CalTail; },
+     256 * Mb, 1, Nested},
+    {"EndWithWhiteSpaceBeforeTheColon",
+     [] { return CalHead + "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240305T090000\r\nEND\f:VEVENT\r\n"
+                 + CalTail + CalTail; },
+     0, 1, "lxport: cal.ics:9: damaged calendar: an END outside every component\n"},
     {"EndBeforeBegin", [] { return "END:VEVENT\r\n" + CalHead + Event("x", "") + CalTail; }, 0, 1,
      "lxport: cal.ics:1: damaged calendar: an END outside every component\n"},
     // libical would say on standard error that it cannot read its own
@@ -212,14 +225,15 @@ TEST_P(HostileCalendars, EndInTimeWithTheirMessage)
 {
     const HostileCase &Case = GetParam();
     std::string Why;
-    if (Case.Limit != 0 && !CanLimitAddressSpace(&Why))
+    bool CanLimit = CanLimitAddressSpace(&Why);
+    if (Case.ShownByTheLimit && !CanLimit)
         GTEST_SKIP() << Why;
     ScratchDir Dir;
     ASSERT_EQ(mkfifo((Dir / "pipe").c_str(), 0600), 0);
     WriteFile(Dir / "BOOK.ADB", BuildAdb({}));
     WriteFile(Dir / "cal.ics", Substitute(Case.MakeCalendar(), Dir.Path));
     RunExtras Extras;
-    Extras.AddressSpace = Case.Limit;
+    Extras.AddressSpace = CanLimit ? Case.Limit : 0;
     Extras.During = [](int Pid) { KillUnlessEnded(Pid, 30000); };
     RunResult r = RunProgram({LXPORT_BIN, "--ics", "BOOK.ADB", "cal.ics", "OUT.ADB"}, Dir.Path, "",
                              Extras);

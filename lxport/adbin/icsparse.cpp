@@ -107,12 +107,15 @@ static void GetContentLine(const std::string &Text, size_t *pAt, std::string *pL
 }
 
 // The line's name is pName (any case), as libical finds a name: the
-// bytes before the first colon or semicolon.
+// bytes before the first colon or semicolon, less the white space at
+// their end.
 static bool HasName(const std::string &Line, const char *pName)
 {
     size_t Len = strlen(pName);
-    return Line.size() > Len && strncasecmp(Line.c_str(), pName, Len) == 0
-           && (Line[Len] == ':' || Line[Len] == ';');
+    if (strncasecmp(Line.c_str(), pName, Len) != 0)
+        return false;
+    size_t At = Line.find_first_not_of(" \t\v\f\r", Len);
+    return At != std::string::npos && (Line[At] == ':' || Line[At] == ';');
 }
 
 // The most libical may take for Line; *pValueCnt: how many properties it
