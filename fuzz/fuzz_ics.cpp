@@ -77,7 +77,7 @@ static void RequireBookExports(const char *pName)
     Require(Status == 0, "the new book does not open again as -s reads it");
     std::string Ics = RunCaptured({"--ics", pName}, &Status);
     Require(Status == 0, "the new book does not export as a calendar");
-    Require(!HoldsControls(Ics, "\r\n"), "the new book's calendar holds a control byte");
+    Require(!HoldsControls(Ics, "\t\r\n"), "the new book's calendar holds a control byte");
     std::string Csv = RunCaptured({"--csv", pName}, &Status);
     Require(Status == 0, "the new book does not export as CSV");
     Require(!HoldsControls(Csv, "\t\r\n"), "the new book's CSV holds a control byte");
