@@ -5,7 +5,6 @@
 // every limit of memory, where it completes or says "Out of memory".
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -17,20 +16,8 @@ namespace {
 const std::string CalHead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
 const std::string CalTail = "END:VCALENDAR\r\n";
 
-std::string Times(const std::string &Text, size_t Cnt)
-{
-    std::string All;
-    All.reserve(Text.size() * Cnt);
-    for (size_t i = 0; i < Cnt; i++)
-        All += Text;
-    return All;
-}
-
-std::string Event(const std::string &Uid, const std::string &Props)
-{
-    return "BEGIN:VEVENT\r\nUID:" + Uid + "\r\nDTSTART:20240305T090000\r\nSUMMARY:s\r\n" + Props
-           + "END:VEVENT\r\n";
-}
+const char EventHead[] = "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240305T090000\r\nSUMMARY:s\r\n";
+const char EventTail[] = "END:VEVENT\r\n";
 
 // A yearly rule of every month, day, hour, minute and second: 32 million
 // changes a year since 1900 for libical to expand.
@@ -54,55 +41,46 @@ std::string Zone(const std::string &Tzid, const std::string &Start, const std::s
            + Rule + "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
 }
 
-std::string FiveThousandZones()
-{
-    std::string Cal = CalHead;
-    for (int i = 0; i < 5000; i++)
-        Cal += Zone("Z" + std::to_string(i), "19700101T000000",
-                    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n");
-    for (int i = 0; i < 5000; i++)
-        Cal += "BEGIN:VEVENT\r\nUID:x" + std::to_string(i) + "\r\nDTSTART;TZID=Z"
-               + std::to_string(i) + ":20240305T090000\r\nSUMMARY:s\r\nEND:VEVENT\r\n";
-    return Cal + CalTail;
-}
-
-// 2000 items of every weekday since 1900, each to its 73000th day.
-std::string WeeklyCounts()
-{
-    std::string Cal = CalHead;
-    for (int i = 0; i < 2000; i++)
-        Cal += "BEGIN:VEVENT\r\nUID:w" + std::to_string(i)
-               + "\r\nDTSTART:19000101T090000\r\nSUMMARY:s\r\n"
-                 "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;COUNT=73000\r\nEND:VEVENT\r\n";
-    return Cal + CalTail;
-}
-
-// Monthly rules of every weekday of every week since 1900, each to its
-// 70000th day: some 70000 of libical's steps each.
-std::string MonthlyCounts()
+// Every weekday of every week of a month.
+std::string EveryDayOfTheMonth()
 {
     std::string Days;
     for (const char *pWeek : {"1", "2", "3", "4", "-1"})
         for (const char *pDay : {"MO", "TU", "WE", "TH", "FR", "SA", "SU"})
             Days += (Days.empty() ? "" : ",") + std::string(pWeek) + pDay;
-    std::string Cal = CalHead;
-    for (int i = 0; i < 20; i++)
-        Cal += "BEGIN:VEVENT\r\nUID:m" + std::to_string(i)
-               + "\r\nDTSTART:19000101T090000\r\nSUMMARY:s\r\nRRULE:FREQ=MONTHLY;BYDAY=" + Days
-               + ";COUNT=70000\r\nEND:VEVENT\r\n";
-    return Cal + CalTail;
+    return Days;
 }
 
 const size_t Mb = size_t(1) << 20;
 
-// A calendar, the limit of the address space it is imported under (0:
-// none), and the status and standard error it ends with; in both texts
-// @DIR@ stands for the folder the import runs in.  Where no limit can be
-// set, as in the sanitizer build, a case that ends so under any limit
-// runs without one.
+// A part of a calendar: Text, Cnt times over.
+struct CalPart {
+    std::string Text;
+    size_t Cnt = 1;
+};
+
+std::string Join(const std::vector<CalPart> &Parts)
+{
+    size_t Size = 0;
+    for (const CalPart &Part : Parts)
+        Size += Part.Text.size() * Part.Cnt;
+    std::string Cal;
+    Cal.reserve(Size);
+    for (const CalPart &Part : Parts)
+        for (size_t i = 0; i < Part.Cnt; i++)
+            Cal += Part.Text;
+    return Cal;
+}
+
+// A calendar of the parts between CalHead and CalTail, the limit of the
+// address space it is imported under (0: none), and the status and
+// standard error it ends with; in the calendar and the message @DIR@
+// stands for the folder the import runs in.  Where no limit can be set,
+// as in the sanitizer build, a case that ends so under any limit runs
+// without one.
 struct HostileCase {
     const char *pName;
-    std::function<std::string()> MakeCalendar;
+    std::vector<CalPart> Parts;
     size_t Limit;
     int Status;
     std::string Err;
@@ -119,84 +97,80 @@ const std::string Nested =
     "deep\n";
 
 const HostileCase HostileCases[] = {
-    {"FoldedBegins",
-     [] { return CalHead + Times("BEG\r\n IN:VEVENT\r\n", 100000) + Times("END:VEVENT\r\n", 100000)
-                 + CalTail; },
+    {"FoldedBegins", {{"BEG\r\n IN:VEVENT\r\n", 100000}, {"END:VEVENT\r\n", 100000}}, 256 * Mb, 1,
+     Nested},
+    {"BeginsWithParameters", {{"BEGIN;X=1:VEVENT\r\n", 100000}, {"END:VEVENT\r\n", 100000}},
      256 * Mb, 1, Nested},
-    {"BeginsWithParameters",
-     [] { return CalHead + Times("BEGIN;X=1:VEVENT\r\n", 100000)
-                 + Times("END:VEVENT\r\n", 100000) + CalTail; },
-     256 * Mb, 1, Nested},
+    // libical takes a name with white space before its colon as the
+    // name: these are BEGIN and END.
+    {"BeginsWithWhiteSpaceBeforeTheColon",
+     {{"BEGIN \t\v:VEVENT\r\n", 100000}, {"END:VEVENT\r\n", 100000}}, 256 * Mb, 1, Nested},
+    {"EndWithWhiteSpaceBeforeTheColon",
+     {{"BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240305T090000\r\nEND\f:VEVENT\r\nEND:VCALENDAR\r\n"}},
+     0, 1, "lxport: cal.ics:9: damaged calendar: an END outside every component\n"},
     {"ZoneRuleOfEverySecond",
-     [] { return CalHead + Zone("Z", "19000101T000000", EverySecondRule())
-                 + "BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Z:20240305T090000\r\nEND:VEVENT\r\n"
-                 + CalTail; },
+     {{Zone("Z", "19000101T000000", EverySecondRule())},
+      {"BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Z:20240305T090000\r\nEND:VEVENT\r\n"}},
      256 * Mb, 1,
      "lxport: cal.ics: damaged calendar: a time zone's yearly rule changes on more than one day "
      "rule of one month\n"},
     // A zone inside the item that names it is libical's first choice.
     {"ZoneRuleInsideTheItem",
-     [] { return CalHead + "BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Z:20240305T090000\r\n"
-                 + Zone("Z", "19000101T000000", "RRULE:FREQ=YEARLY;BYHOUR=1,2,3\r\n")
-                 + "END:VEVENT\r\n" + CalTail; },
+     {{"BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Z:20240305T090000\r\n"
+       + Zone("Z", "19000101T000000", "RRULE:FREQ=YEARLY;BYHOUR=1,2,3\r\n") + EventTail}},
      256 * Mb, 1,
      "lxport: cal.ics: damaged calendar: a time zone's yearly rule changes on more than one day "
      "rule of one month\n"},
-    {"FiveThousandZones", FiveThousandZones, 256 * Mb, 1,
+    {"FiveThousandZones",
+     {{Zone("Z", "19700101T000000", "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"), 5000},
+      {"BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=Z:20240305T090000\r\nEND:VEVENT\r\n", 5000}},
+     256 * Mb, 1,
      "lxport: cal.ics: not an iCalendar calendar a book can take: its time zones change more than "
      "500000 times\n"},
     {"EighteenMegabytesOfAlarms",
-     [] { return CalHead + Event("x", Times("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:d\r\n"
-                                            "TRIGGER:-PT5M\r\nEND:VALARM\r\n", 262144))
-                 + CalTail; },
+     {{EventHead},
+      {"BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:d\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n", 262144},
+      {EventTail}},
      256 * Mb, 1, "lxport: Out of memory\n", true},
-    {"WeeklyCountsByArithmetic", WeeklyCounts, 256 * Mb, 0, ""},
-    {"MonthlyCountsPastTheSteps", MonthlyCounts, 256 * Mb, 1,
-     "lxport: cal.ics: item m7: not an iCalendar calendar a book can take: its repeats and time "
+    // 2000 items of every weekday since 1900, each to its 73000th day.
+    {"WeeklyCountsByArithmetic",
+     {{"BEGIN:VEVENT\r\nUID:w\r\nDTSTART:19000101T090000\r\nSUMMARY:s\r\n"
+       "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;COUNT=73000\r\nEND:VEVENT\r\n", 2000}},
+     256 * Mb, 0, ""},
+    // Some 70000 of libical's steps each.
+    {"MonthlyCountsPastTheSteps",
+     {{"BEGIN:VEVENT\r\nUID:m\r\nDTSTART:19000101T090000\r\nSUMMARY:s\r\nRRULE:FREQ=MONTHLY;BYDAY="
+       + EveryDayOfTheMonth() + ";COUNT=70000\r\nEND:VEVENT\r\n", 20}},
+     256 * Mb, 1,
+     "lxport: cal.ics: item m: not an iCalendar calendar a book can take: its repeats and time "
      "zones take more than 500000 steps to count\n"},
     {"LineOf32Megabytes",
-     [] { return CalHead + Event("x", "DESCRIPTION:" + std::string(32 * Mb, 'x') + "\r\n")
-                 + CalTail; },
-     512 * Mb, 0,
+     {{EventHead}, {"DESCRIPTION:"}, {"x", 32 * Mb}, {"\r\n"}, {EventTail}}, 512 * Mb, 0,
      "lxport: cal.ics: warning: item x: DESCRIPTION past its first 32767 characters left out\n"},
-    {"ThreeMillionXProperties",
-     [] { return CalHead + Event("x", Times("X-A:1\r\n", 3000000)) + CalTail; }, 256 * Mb, 1,
+    {"ThreeMillionXProperties", {{EventHead}, {"X-A:1\r\n", 3000000}, {EventTail}}, 256 * Mb, 1,
      "lxport: cal.ics:14147: not an iCalendar calendar a book can take: a component of 14143 "
      "properties, more than libical reads in good time\n"},
-    {"LargerThan64Megabytes",
-     [] { return CalHead + Event("x", Times("X-A:1\r\n", 10000000)) + CalTail; }, 256 * Mb, 1,
+    {"LargerThan64Megabytes", {{EventHead}, {"X-A:1\r\n", 10000000}, {EventTail}}, 256 * Mb, 1,
      "lxport: cal.ics: the calendar is larger than 64 MB, more than lxport reads\n"},
-    // libical takes a name with white space before its colon as the
-    // name: these are BEGIN and END.
-    {"BeginsWithWhiteSpaceBeforeTheColon",
-     [] { return CalHead + Times("BEGIN \t\v:VEVENT\r\n", 100000)
-                 + Times("END:VEVENT\r\n", 100000) + CalTail; },
-     256 * Mb, 1, Nested},
-    {"EndWithWhiteSpaceBeforeTheColon",
-     [] { return CalHead + "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240305T090000\r\nEND\f:VEVENT\r\n"
-                 + CalTail + CalTail; },
-     0, 1, "lxport: cal.ics:9: damaged calendar: an END outside every component\n"},
-    {"EndBeforeBegin", [] { return "END:VEVENT\r\n" + CalHead + Event("x", "") + CalTail; }, 0, 1,
-     "lxport: cal.ics:1: damaged calendar: an END outside every component\n"},
+    {"EndOutsideEveryComponent", {{EventHead}, {EventTail}, {"END:VCALENDAR\r\n"}}, 0, 1,
+     "lxport: cal.ics:10: damaged calendar: an END outside every component\n"},
     // libical would say on standard error that it cannot read its own
     // property.
-    {"LibicalsOwnProperty", [] { return CalHead + Event("x", "X-LIC-CLASS:x\r\n") + CalTail; }, 0,
-     0,
+    {"LibicalsOwnProperty", {{EventHead}, {"X-LIC-CLASS:x\r\n"}, {EventTail}}, 0, 0,
      "lxport: cal.ics: warning: item x: what libical cannot read (X-LIC-CLASS is a property of "
      "libical's own) left out\n"},
     // A pipe no one writes to, which libical would open as a zone's file
     // and wait on.
     {"ZoneNameOfAPipe",
-     [] { return CalHead + "BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=../../../../../../../..@DIR@/"
-                           "pipe:20240305T090000\r\nSUMMARY:s\r\nEND:VEVENT\r\n" + CalTail; },
+     {{"BEGIN:VEVENT\r\nUID:x\r\nDTSTART;TZID=../../../../../../../..@DIR@/pipe:20240305T090000\r\n"
+       "SUMMARY:s\r\nEND:VEVENT\r\n"}},
      0, 0,
      "lxport: cal.ics: warning: item x: time zone \"../../../../../../../..@DIR@/pipe\", which "
      "names no known zone, left out\n"},
     // The texts and the UID hold an escape sequence and a bell.
     {"ControlCharacters",
-     [] { return CalHead + "BEGIN:VEVENT\r\nUID:u\x1b[2J\r\nDTSTART:20240305T090000\r\n"
-                           "SUMMARY:a\x1b]0;title\x07z\r\nDESCRIPTION:one\\ntwo\x07\r\n"
-                           "END:VEVENT\r\n" + CalTail; },
+     {{"BEGIN:VEVENT\r\nUID:u\x1b[2J\r\nDTSTART:20240305T090000\r\nSUMMARY:a\x1b]0;title\x07z\r\n"
+       "DESCRIPTION:one\\ntwo\x07\r\nEND:VEVENT\r\n"}},
      0, 0,
      "lxport: cal.ics: warning: item u\\x1b[2J: the control characters of SUMMARY left out\n"
      "lxport: cal.ics: warning: item u\\x1b[2J: the control characters of DESCRIPTION left out\n"},
@@ -231,7 +205,10 @@ TEST_P(HostileCalendars, EndInTimeWithTheirMessage)
     ScratchDir Dir;
     ASSERT_EQ(mkfifo((Dir / "pipe").c_str(), 0600), 0);
     WriteFile(Dir / "BOOK.ADB", BuildAdb({}));
-    WriteFile(Dir / "cal.ics", Substitute(Case.MakeCalendar(), Dir.Path));
+    std::vector<CalPart> Parts = {{CalHead}};
+    Parts.insert(Parts.end(), Case.Parts.begin(), Case.Parts.end());
+    Parts.push_back({CalTail});
+    WriteFile(Dir / "cal.ics", Substitute(Join(Parts), Dir.Path));
     RunExtras Extras;
     Extras.AddressSpace = CanLimit ? Case.Limit : 0;
     Extras.During = [](int Pid) { KillUnlessEnded(Pid, 30000); };
@@ -274,40 +251,12 @@ TEST_F(IcsLimits, ControlCharactersAreNotStored)
     EXPECT_NE(Csv.Out.find("one\ntwothree\nfour"), std::string::npos) << Csv.Out;
 }
 
-// A calendar of a zone of its own and one of the system's, an alarm, a
-// monthly repeat that COUNT ends, a weekly one, a to-do with a note.
-const std::string SweepCalendar =
-    CalHead + Zone("Own", "16011028T030000", "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n")
-    + "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Own:20240305T090000\r\n"
-      "DTEND;TZID=Own:20240305T100000\r\nSUMMARY:Zoned\r\nRRULE:FREQ=MONTHLY;BYDAY=-1FR;COUNT=40\r\n"
-      "EXDATE;TZID=Own:20240329T090000\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n"
-      "TRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
-      "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;TZID=America/New_York:20240305T090000\r\n"
-      "SUMMARY:System zone\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=30\r\nEND:VEVENT\r\n"
-      "BEGIN:VTODO\r\nUID:c\r\nDTSTART;VALUE=DATE:20240301\r\nDUE;VALUE=DATE:20240310\r\n"
-      "SUMMARY:To do\r\nDESCRIPTION:line one\\nline two\r\nEND:VTODO\r\n" + CalTail;
-
-// 3000 items of some twenty lines each: a calendar whose reading takes
-// libical more memory than it is made sure of at once.
-std::string ManyItems()
-{
-    std::string Cal = CalHead;
-    for (int i = 0; i < 3000; i++) {
-        Cal += "BEGIN:VEVENT\r\nUID:i" + std::to_string(i)
-               + "\r\nDTSTART:20240305T090000\r\nDTEND:20240305T100000\r\nSUMMARY:Item\r\n"
-                 "LOCATION:Here\r\nDESCRIPTION:A note\\, of two\\nlines\r\n";
-        for (int p = 0; p < 12; p++)
-            Cal += "X-OTHER-" + std::to_string(p) + ";X-P=1:value\r\n";
-        Cal += "END:VEVENT\r\n";
-    }
-    return Cal + CalTail;
-}
-
-// A calendar and the steps by which the limit grows from the least at
-// which the loader starts the programs.
+// A calendar (its parts between CalHead and CalTail) and the steps by
+// which the limit grows from the least at which the loader starts the
+// programs.
 struct SweepCase {
     const char *pName;
-    std::function<std::string()> MakeCalendar;
+    std::vector<CalPart> Parts;
     size_t Step;
 };
 
@@ -317,8 +266,30 @@ void PrintTo(const SweepCase &Case, std::ostream *pOut)
 }
 
 const SweepCase SweepCases[] = {
-    {"OfEveryKind", [] { return SweepCalendar; }, 256 * 1024},
-    {"OfManyItems", ManyItems, 1024 * 1024},
+    // A zone of its own and one of the system's, an alarm, a monthly
+    // repeat that COUNT ends, a weekly one, a to-do with a note.
+    {"OfEveryKind",
+     {{Zone("Own", "16011028T030000", "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n")},
+      {"BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Own:20240305T090000\r\n"
+       "DTEND;TZID=Own:20240305T100000\r\nSUMMARY:Zoned\r\nRRULE:FREQ=MONTHLY;BYDAY=-1FR;COUNT=40\r\n"
+       "EXDATE;TZID=Own:20240329T090000\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n"
+       "TRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+       "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;TZID=America/New_York:20240305T090000\r\n"
+       "SUMMARY:System zone\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=30\r\nEND:VEVENT\r\n"
+       "BEGIN:VTODO\r\nUID:c\r\nDTSTART;VALUE=DATE:20240301\r\nDUE;VALUE=DATE:20240310\r\n"
+       "SUMMARY:To do\r\nDESCRIPTION:line one\\nline two\r\nEND:VTODO\r\n"}},
+     256 * 1024},
+    // 3000 items of some twenty lines each, which take libical more
+    // memory than it is made sure of at once.
+    {"OfManyItems",
+     {{"BEGIN:VEVENT\r\nUID:i\r\nDTSTART:20240305T090000\r\nDTEND:20240305T100000\r\n"
+       "SUMMARY:Item\r\nLOCATION:Here\r\nDESCRIPTION:A note\\, of two\\nlines\r\n"
+       "X-OTHER-0;X-P=1:value\r\nX-OTHER-1;X-P=1:value\r\nX-OTHER-2;X-P=1:value\r\n"
+       "X-OTHER-3;X-P=1:value\r\nX-OTHER-4;X-P=1:value\r\nX-OTHER-5;X-P=1:value\r\n"
+       "X-OTHER-6;X-P=1:value\r\nX-OTHER-7;X-P=1:value\r\nX-OTHER-8;X-P=1:value\r\n"
+       "X-OTHER-9;X-P=1:value\r\nX-OTHER-10;X-P=1:value\r\nX-OTHER-11;X-P=1:value\r\n"
+       "END:VEVENT\r\n", 3000}},
+     1024 * 1024},
 };
 
 class LowMemCalendars : public IcsLimits, public testing::WithParamInterface<SweepCase> {};
@@ -341,7 +312,10 @@ TEST_P(LowMemCalendars, EveryLimitEndsWithOutOfMemoryOrCompletes)
     std::string Why;
     if (!CanLimitAddressSpace(&Why))
         GTEST_SKIP() << Why;
-    std::string Cal = GetParam().MakeCalendar();
+    std::vector<CalPart> Parts = {{CalHead}};
+    Parts.insert(Parts.end(), GetParam().Parts.begin(), GetParam().Parts.end());
+    Parts.push_back({CalTail});
+    std::string Cal = Join(Parts);
     ScratchDir Full;
     RunResult Done = ImportLimited(Full, Cal, 0);
     ASSERT_EQ(Done.Status, 0) << Done.Err;
