@@ -161,7 +161,8 @@ static long GetXNumber(const IcsItemCtx &Ctx, const char *pName, long Max)
 
 // The wall-clock date and time of t: a floating time or a date as it is,
 // a zoned or UTC time in the zone the import is asked for, else the
-// host's.  Seconds are dropped.
+// host's; one outside the years that zones are followed through as it
+// is too.  Seconds are dropped.
 WallTime GetWallTime(const IcsItemCtx &Ctx, icaltimetype t)
 {
     if (!t.is_date && t.zone && t.year >= FirstZonedYear && t.year <= LastZonedYear) {
