@@ -68,7 +68,7 @@ fuzz: fuzz-build
 
 # Rewrites the committed seed inputs of the fuzz targets.
 fuzz-seeds: fuzz-build
-	@mkdir -p fuzz/seeds/gdb fuzz/seeds/import fuzz/seeds/memosplit
+	@mkdir -p fuzz/seeds/gdb fuzz/seeds/import fuzz/seeds/ics fuzz/seeds/memosplit
 	$(FUZZBUILD)/mkseeds fuzz/seeds
 
 # The programs and the whole suite cross-built for s390x, a big-endian
