@@ -65,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
         Require(Status == 0 || Status == 1, "lxport ended with another status");
     }
 #ifdef LXPORT_XLSX
-    std::string Workbook;
-    Status = RunLxportCaptured({"--xlsx", "in.gdb"}, &Workbook);
+    std::string Workbook = RunCaptured({"--xlsx", "in.gdb"}, &Status);
     Require(Status == 0 || Status == 1, "lxport ended with another status");
     if (Status == 0)
         RequireWellFormedWorkbook(Workbook);

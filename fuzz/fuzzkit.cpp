@@ -96,16 +96,16 @@ void RequireOnlyFiles(const std::vector<std::string> &Names)
 }
 
 // Standard output goes back to /dev/null after.
-int RunLxportCaptured(const std::vector<std::string> &Args, std::string *pOut)
+std::string RunCaptured(const std::vector<std::string> &Args, int *pStatus)
 {
     fflush(stdout);
     Require(freopen("stdout.txt", "w", stdout) != nullptr, "cannot capture stdout");
-    int Status = RunMain(RunLxport, "lxport", Args);
+    *pStatus = RunMain(RunLxport, "lxport", Args);
     fflush(stdout);
     MuteStdout();
-    *pOut = ReadFile("stdout.txt");
+    std::string Out = ReadFile("stdout.txt");
     remove("stdout.txt");
-    return Status;
+    return Out;
 }
 
 #ifdef LXPORT_XLSX
@@ -145,9 +145,9 @@ void RequireReopens(const char *pSrcName, const char *pNewName, bool SourceFirst
 {
     Require(RunMain(RunLxport, "lxport", {std::string(pNewName) + "/s/n"}) == 0,
             "the new database does not open again");
-    std::string SrcLines, NewLines;
-    int SrcStatus = RunLxportCaptured({pSrcName}, &SrcLines);
-    int NewStatus = RunLxportCaptured({pNewName}, &NewLines);
+    int SrcStatus, NewStatus;
+    std::string SrcLines = RunCaptured({pSrcName}, &SrcStatus);
+    std::string NewLines = RunCaptured({pNewName}, &NewStatus);
     Require(SrcStatus == 0 && NewStatus == 0, "an export failed after /s/n did not");
     unsigned Added = (NumRecordsOf(ReadFile(pNewName)) - NumRecordsOf(ReadFile(pSrcName))) & 0xFFFF;
     size_t Lines = size_t(std::count(NewLines.begin(), NewLines.end(), '\n'));

@@ -33,6 +33,10 @@ void WriteBytes(const std::string &Name, const uint8_t *pData, size_t Size);
 // exit status: 255 when the run ended through Fatal.
 int RunMain(int (*Main)(int, char **), const char *pName, const std::vector<std::string> &Args);
 
+// Runs lxport on Args with standard output into a file of the current
+// folder, and returns what it wrote there.
+std::string RunCaptured(const std::vector<std::string> &Args, int *pStatus);
+
 // A finding: says what went wrong on standard error and aborts, so that
 // libFuzzer keeps the input.
 void Require(bool Ok, const char *pWhat);
@@ -43,10 +47,6 @@ void RequireUnchanged(const std::string &Name, const uint8_t *pData, size_t Size
 // The scratch folder holds exactly the names given: a failed import left
 // no new file and no temporary one.
 void RequireOnlyFiles(const std::vector<std::string> &Names);
-
-// Runs lxport on Args with standard output into a file, and returns what
-// it wrote there in *pOut, and its status.
-int RunLxportCaptured(const std::vector<std::string> &Args, std::string *pOut);
 
 // The workbook Workbook (the bytes of a zip archive) has parts, and every
 // part is well-formed XML, as expat reads it.

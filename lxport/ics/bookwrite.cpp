@@ -10,13 +10,17 @@
 
 #include "book/book.h"
 #include "ics/bookitem.h"
+#include "values/cells.h"
 #include "gdb/fatal.h"
 #include "import/import.h"
+#include "values/sheetvalue.h"
 
 static const uint8_t NewRecStatus = 2;
 static const uint8_t GarbageStatus = 1;    // a record the engine left behind
 static const size_t MaxItemSize = 0xFFFF - RecHdrSize;
 static const AdbDate TableEnd = {1990, 1, 1};
+// The largest calendar read: far more than a book's 8191 items take.
+static const size_t MaxCalendarSize = size_t(64) << 20;
 
 // Bytes of a to-do the calendar does not carry, for one with none from
 // the book: no check-off date, then a zero.
@@ -178,7 +182,7 @@ static std::vector<uint8_t> EncodeItem(const BookItem &Book, int16_t Number, uin
     size_t ItemSize = Rec.size() - RecHdrSize;
     if (ItemSize > MaxItemSize)
         FatalAbout(AboutInput, "item %s: %zu bytes, too long for an appointment record",
-                   Book.Uid.c_str(), ItemSize);
+                   GetShownText(Book.Uid).c_str(), ItemSize);
     Rec[RecTypeOff] = DataRec;
     Rec[RecStatusOff] = NewRecStatus;
     PutLeWord(Rec.data() + RecLengthOff, static_cast<uint16_t>(Rec.size()));
@@ -395,28 +399,43 @@ static void WriteRec(GdbOut *pOut, const std::vector<uint8_t> &Rec)
     WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
 }
 
-// The new file is opened as any book is, every item decoded, before it
-// takes the output's name.
-// A book with a password opens with the word the source book took.
+// What the structure report (-s) reads of a book: its field
+// definitions and its category list, which end the run where damaged.
+static void CheckBookStructure(Gdb *pDb)
+{
+    GetFields(pDb, true);
+    std::vector<std::string> Names;
+    GetCategoryNames(pDb, &Names);
+}
+
+// The new file is opened as any book is, its structure read as -s reads
+// it and every item decoded, before it takes the output's name.  A book
+// with a password opens with the word the source book took.
 static void CheckNewBookOpens(const Gdb *pSource, const NewDbFile *pNew, MsgReport *pReport)
 {
     pReport->pCheckMsg = "new appointment book would not open: ";
     {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
         UnlockGdbLike(pDb.get(), pSource);
+        CheckBookStructure(pDb.get());
         CheckAdbItems(pDb.get());
     }
     pReport->pCheckMsg = nullptr;
 }
 
-// Reads the whole calendar; standard input is read as any file.
+// Reads the whole calendar, at most MaxCalendarSize bytes; standard
+// input is read as any file.
 static std::string ReadCalendar(FILE *pIn)
 {
     std::string Text;
     char Buf[65536];
     size_t Got;
-    while ((Got = fread(Buf, 1, sizeof Buf, pIn)) > 0)
+    while ((Got = fread(Buf, 1, sizeof Buf, pIn)) > 0) {
+        if (Got > MaxCalendarSize - Text.size())
+            FatalAbout(AboutInput, "the calendar is larger than %zu MB, more than lxport reads",
+                       MaxCalendarSize >> 20);
         AllocOrFatal("Out of memory reading the calendar", [&] { Text.append(Buf, Got); });
+    }
     if (ferror(pIn))
         FatalSys(AboutInput, errno, "Error reading import file");
     return Text;
@@ -432,7 +451,7 @@ static void CountItemEntries(int32_t *pEntries, const BookItem &Book, int32_t Da
         FatalAbout(AboutInput,
                    "item %s: the appointment book has no room for more items "
                    "(%d lookup entries at most)",
-                   Book.Uid.c_str(), MaxLookupEntries);
+                   GetShownText(Book.Uid).c_str(), MaxLookupEntries);
 }
 
 // The header's count of lookup entries: the book's, less those of the
@@ -508,6 +527,7 @@ static void WriteNewHeader(Gdb *pDb, bool ReplaceOpt, const NewBook &Book, FILE 
 void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
                const IcsImportOpts &Opts)
 {
+    CheckBookStructure(pDb);
     std::vector<uint8_t> InfoRec = GetInfoRec(pDb);
     std::vector<BookRec> Own = ReadOwnRecords(pDb);
     std::vector<BookItem> Items;
