@@ -23,7 +23,7 @@ static const size_t MaxCsvRecord = 3 * 0x10000;
 
 // Reads one record, or ends the run on a fault of the CSV itself, which
 // is named by the line where it lies.
-static int ReadRow(CsvInput *pIn, const CsvColumns *pCols,
+static int ReadRow(CsvInput *pIn, const SheetColumns *pCols,
                    std::vector<std::string_view> *pValues, size_t *pLine, InputFaults *pFaults)
 {
     CsvFault Fault;
@@ -50,7 +50,7 @@ static int ReadRow(CsvInput *pIn, const CsvColumns *pCols,
 // name takes no field, and the values under it must be empty.  A name
 // that matches none, or a field named twice, is a fault whose message
 // lists the fields.  Returns false when the input holds no row.
-static bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColumns *pCols,
+static bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, SheetColumns *pCols,
                            InputFaults *pFaults)
 {
     size_t Line;
@@ -59,7 +59,7 @@ static bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColum
     pCols->Names.assign(pCols->Values.begin(), pCols->Values.end());
     // A byte-order mark says what the input is, whatever the option says.
     pCols->Encoding = pIn->Utf16 != NotUtf16 || pIn->Utf8Bom ? EncUtf8 : Encoding;
-    MatchCsvHeading(pDb, Line, pIn->RunEnds[CsvRunEndCnt - 1], pCols, pFaults);
+    MatchSheetHeading(pDb, Line, pIn->RunEnds[CsvRunEndCnt - 1], pCols, pFaults);
     return true;
 }
 
@@ -69,7 +69,7 @@ static bool ReadCsvHeading(const Gdb *pDb, CsvInput *pIn, int Encoding, CsvColum
 // where the record starts.  A value that is no value of its field is a
 // fault named by its line and column; a fault of the CSV itself ends the
 // run, with the faults found before it.
-static int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols,
+static int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, SheetColumns *pCols,
                                FieldData *pDataArray, size_t *pLine, InputFaults *pFaults)
 {
     std::vector<std::string_view> &Values = pCols->Values;
@@ -82,7 +82,7 @@ static int16_t ImportCsvRecord(const Gdb *pDb, CsvInput *pIn, CsvColumns *pCols,
     for (int16_t k = 0; k < pDb->DataFldCnt; k++)
         DefaultData(pDb->DataFlds[size_t(k)], &pDataArray[k]);
     for (size_t c = 0; c < Values.size() && c < ColCnt; c++)
-        ImportCsvValue(pDb, pCols, c, Values[c], *pLine, pDataArray, pFaults);
+        ImportSheetValue(pDb, pCols, c, Values[c], *pLine, pDataArray, pFaults);
     return 1;
 }
 
@@ -92,7 +92,7 @@ void ImportCsv(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const ImportOpts &Opts,
     ImportRun Run;
     StartImport(pDb, pNew, Opts.ReplaceOpt, pReport, &Run);
     CsvInput Csv;
-    CsvColumns Cols;
+    SheetColumns Cols;
     InputFaults Faults;
     AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, pIn); });
     SetCsvSeparator(&Csv, Opts.Separator ? Opts.Separator : GuessCsvSeparator(&Csv));
@@ -110,9 +110,9 @@ void ImportCsv(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const ImportOpts &Opts,
     for (uint16_t InpRecNum = 1;; InpRecNum++) {
         Place.InpRecNum = InpRecNum;
         pReport->Line = 0;
-        if (!ImportCsvRecord(pDb, &Csv, &Cols, pDataArray, &Place.CsvLine, &Faults))
+        if (!ImportCsvRecord(pDb, &Csv, &Cols, pDataArray, &Place.RowLine, &Faults))
             break;
-        pReport->Line = Place.CsvLine;
+        pReport->Line = Place.RowLine;
         AddImportRecord(pDb, &Run, Place, &Faults);
     }
     pReport->Line = 0;

@@ -40,8 +40,9 @@ void AddInputFault(InputFaults *pFaults, size_t Line, const char *Fmt, ...)
 // Ends the run with every fault of *pFaults, which holds at least one.
 [[noreturn]] void FailInput(InputFaults *pFaults);
 
-// The CSV input's columns and how its values are read.
-struct CsvColumns {
+// The columns of a sheet's rows (CSV records, workbook rows) and how
+// their values are read.
+struct SheetColumns {
     std::vector<int> FldOfCol;       // the data field each feeds, or one of those
     std::vector<std::string> Names;  // as the heading gives them, shown for messages
     int Encoding = EncUtf8;          // of the values
@@ -54,23 +55,23 @@ struct CsvColumns {
 };
 
 // Matches the heading names in pCols->Names, found on line Line, to the
-// data fields as ReadCsvHeading does; the names become those shown in
-// messages.  Sep, when a comma, lets a name that holds a semicolon or a
-// tab hint at another separator.
-void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
-                     InputFaults *pFaults);
+// data fields; the names become those shown in messages.  Sep, when a
+// comma, lets a name that holds a semicolon or a tab hint at another
+// separator.
+void MatchSheetHeading(const Gdb *pDb, size_t Line, char Sep, SheetColumns *pCols,
+                       InputFaults *pFaults);
 // Puts the text Value of column c into its field's place in pDataArray,
-// as a CSV record's value: in the columns' encoding, read as the texts a
+// as a row's value: in the columns' encoding, read as the texts a
 // spreadsheet writes.  A value that is not valid is a fault of line Line
 // and the column.
-void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, std::string_view Value,
-                    size_t Line, FieldData *pDataArray, InputFaults *pFaults);
+void ImportSheetValue(const Gdb *pDb, SheetColumns *pCols, size_t c, std::string_view Value,
+                      size_t Line, FieldData *pDataArray, InputFaults *pFaults);
 
 // Where the input's record stands, for the messages about it.
 struct InputPlace {
-    size_t CsvLine = 0;                  // the CSV record's first line; 0: comma-delimited
+    size_t RowLine = 0;                  // a sheet's row: its line or row number; 0: comma-delimited
     uint16_t InpRecNum = 0;              // the comma-delimited record
-    const CsvColumns *pCols = nullptr;   // the CSV input's columns
+    const SheetColumns *pCols = nullptr; // the sheet's columns
     bool Utf8Opt = false;                // names in messages in UTF-8
 };
 
@@ -108,7 +109,7 @@ void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
                  ImportRun *pRun);
 // Appends the record whose values DataArray holds, and its notes, unless
 // the export would refuse it; a fault of the input's record is named by
-// Place, and with pFaults, which a CSV record or workbook row (CsvLine)
+// Place, and with pFaults, which a sheet's row (RowLine)
 // has, added there (nothing is written once it holds one), else it ends
 // the run.
 void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,

@@ -215,9 +215,9 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
     NumberNotes(pDb, pRun->NoteNo, pDataArray);
     if (!MakeDataRecord(pDb, pRun->DataRecNo, pDataArray, &pRun->CatRec, &pRun->Rec,
                         pRun->pReport)) {
-        if (!Place.CsvLine)
+        if (!Place.RowLine)
             FatalAbout(AboutInput, "new record too long");
-        AddInputFault(pFaults, Place.CsvLine, "new record too long");
+        AddInputFault(pFaults, Place.RowLine, "new record too long");
         return;
     }
     if (CheckRecordNotes(pDb, pRun->Rec, Place, pFaults))
@@ -226,8 +226,8 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
     // only read for its faults.
     if (pFaults && pFaults->Cnt)
         return;
-    pRun->Out.PlaceLine = Place.CsvLine;
-    pRun->Out.PlaceRec = Place.CsvLine ? 0 : Place.InpRecNum;
+    pRun->Out.PlaceLine = Place.RowLine;
+    pRun->Out.PlaceRec = Place.RowLine ? 0 : Place.InpRecNum;
     WriteNotes(pDb, &pRun->Out, &pRun->NoteNo, pDataArray, pRun->NewHdr);
     KeepNoteVerdict(&pRun->Out, pRun->Rec.data(), false);
     WriteNewRecord(&pRun->Out, pRun->Rec.data(), pRun->Rec.size(), "Write of new record failed");

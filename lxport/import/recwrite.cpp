@@ -148,9 +148,9 @@ static std::string QuoteFieldName(const Gdb *pDb, int k, const InputPlace &Place
 
 // What a CSV message names data field k by: its column's heading, or
 // the field's name when no column feeds it.
-static std::string GetCsvSubject(const Gdb *pDb, int k, const InputPlace &Place)
+static std::string GetSheetSubject(const Gdb *pDb, int k, const InputPlace &Place)
 {
-    const CsvColumns &Cols = *Place.pCols;
+    const SheetColumns &Cols = *Place.pCols;
     for (size_t c = 0; c < Cols.FldOfCol.size(); c++)
         if (Cols.FldOfCol[c] == k)
             return Cols.Names[c];
@@ -161,9 +161,9 @@ void RefuseNoteOverlap(const Gdb *pDb, int Fld, int NoteFld, const InputPlace &P
                        InputFaults *pFaults)
 {
     std::string Note = QuoteFieldName(pDb, NoteFld, Place);
-    if (Place.CsvLine) {
-        AddInputFault(pFaults, Place.CsvLine, "%s: overlaps the note field %s",
-                      GetCsvSubject(pDb, Fld, Place).c_str(), Note.c_str());
+    if (Place.RowLine) {
+        AddInputFault(pFaults, Place.RowLine, "%s: overlaps the note field %s",
+                      GetSheetSubject(pDb, Fld, Place).c_str(), Note.c_str());
         return;
     }
     FatalAbout(AboutInput, "field %s overlaps the note field %s in record %d",
@@ -181,9 +181,9 @@ bool CheckRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec, const Inp
         if (pDb->DataFlds[n]->FieldType == FtNote)
             Last = int(n);
     std::string LastName = QuoteFieldName(pDb, Last, Place);
-    if (Place.CsvLine) {
-        AddInputFault(pFaults, Place.CsvLine, "%s: a record holds one note, in its last note field %s",
-                      GetCsvSubject(pDb, Note.NamedBy, Place).c_str(), LastName.c_str());
+    if (Place.RowLine) {
+        AddInputFault(pFaults, Place.RowLine, "%s: a record holds one note, in its last note field %s",
+                      GetSheetSubject(pDb, Note.NamedBy, Place).c_str(), LastName.c_str());
         return true;
     }
     FatalAbout(AboutInput, "field %s holds a note in record %d: a record holds one note, in its last note field %s",

@@ -37,7 +37,7 @@ void FailInput(InputFaults *pFaults)
 // converted into the columns' buffer, which the next call uses again.
 // False, after a fault, for a byte that has no character in the input's
 // encoding.
-static bool GetUtf8Value(std::string_view Value, CsvColumns *pCols, size_t Line,
+static bool GetUtf8Value(std::string_view Value, SheetColumns *pCols, size_t Line,
                          const std::string &Column, InputFaults *pFaults,
                          std::string_view *pUtf8)
 {
@@ -199,8 +199,8 @@ static bool GetHeadingText(const std::string &Heading, int Encoding, std::string
     return Cp850FromUtf8(*pUtf8, pCp850, &BadOff, &BadChar);
 }
 
-void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
-                     InputFaults *pFaults)
+void MatchSheetHeading(const Gdb *pDb, size_t Line, char Sep, SheetColumns *pCols,
+                       InputFaults *pFaults)
 {
     pCols->FldOfCol.clear();
     NameIndex Index;
@@ -239,8 +239,8 @@ void MatchCsvHeading(const Gdb *pDb, size_t Line, char Sep, CsvColumns *pCols,
     }
 }
 
-void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, std::string_view Value,
-                    size_t Line, FieldData *pDataArray, InputFaults *pFaults)
+void ImportSheetValue(const Gdb *pDb, SheetColumns *pCols, size_t c, std::string_view Value,
+                      size_t Line, FieldData *pDataArray, InputFaults *pFaults)
 {
     std::string &Msg = pCols->Msg;
     int k = pCols->FldOfCol[c];

@@ -366,7 +366,7 @@ struct SheetParse {
     const Workbook *pWb;
     const Gdb *pDb;
     ImportRun *pRun;
-    CsvColumns Cols;
+    SheetColumns Cols;
     InputFaults Faults;              // of the cells: all reported at the end
     bool HasHeading = false;
     bool InSheetData = false;
@@ -654,7 +654,7 @@ static void ReadHeading(SheetParse *p)
         FailInput(&p->Faults);
     }
     p->Cols.Encoding = EncUtf8;
-    MatchCsvHeading(p->pDb, 1, 0, &p->Cols, &p->Faults);
+    MatchSheetHeading(p->pDb, 1, 0, &p->Cols, &p->Faults);
     p->HasHeading = true;
 }
 
@@ -741,7 +741,7 @@ static void ImportCell(SheetParse *p, const Cell &C)
     std::string_view Value = C.Kind == CellNumber || C.Kind == CellBool ? Text : C.Text;
     // A column that feeds no field takes its text as the CSV import does.
     if (k < 0) {
-        ImportCsvValue(p->pDb, &p->Cols, c, Value, p->RowNum, pDataArray, &p->Faults);
+        ImportSheetValue(p->pDb, &p->Cols, c, Value, p->RowNum, pDataArray, &p->Faults);
         return;
     }
     FieldData *pData = &pDataArray[k];
@@ -760,7 +760,7 @@ static void ImportCell(SheetParse *p, const Cell &C)
              && Kind == KindBool)
         pData->boolean = C.Number != 0;
     else if (CountRecordText(p, Column, Value.size()))
-        ImportCsvValue(p->pDb, &p->Cols, c, Value, p->RowNum, pDataArray, &p->Faults);
+        ImportSheetValue(p->pDb, &p->Cols, c, Value, p->RowNum, pDataArray, &p->Faults);
 }
 
 static void EndCell(SheetParse *p)
@@ -800,7 +800,7 @@ static void EndRow(SheetParse *p)
     // A faulty row is checked as the writer would check it, and once the
     // input is found faulty nothing is written.
     InputPlace Place;
-    Place.CsvLine = p->RowNum;
+    Place.RowLine = p->RowNum;
     Place.pCols = &p->Cols;
     Place.Utf8Opt = true;
     p->pRun->pReport->Line = p->RowNum;
