@@ -68,9 +68,9 @@ void ImportCsvValue(const Gdb *pDb, CsvColumns *pCols, size_t c, std::string_vie
 
 // Where the input's record stands, for the messages about it.
 struct InputPlace {
-    size_t CsvLine = 0;                  // the CSV record's first line; 0: comma-delimited
+    size_t CsvLine = 0;                  // the first line of a CSV record, a workbook row or a vCard; 0: comma-delimited
     uint16_t InpRecNum = 0;              // the comma-delimited record
-    const CsvColumns *pCols = nullptr;   // the CSV input's columns
+    const CsvColumns *pCols = nullptr;   // the CSV input's columns; null: no columns
     bool Utf8Opt = false;                // names in messages in UTF-8
 };
 
@@ -96,6 +96,12 @@ struct ImportRun {
     int OverlapFld = -1;             // this one, as FindNoteOverlap gives it,
     int OverlapNote = -1;            // and this note field
     std::vector<FieldDef> CheckedFlds;  // the source's data fields, which the records were checked with
+    // A merge (StartMergeImport): the source, whose data records and
+    // notes FinishImport copies after the input's, but those the input
+    // replaced; null: none.
+    Gdb *pMergeSource = nullptr;
+    std::vector<bool> Replaced;      // per data record number of the source: replaced
+    int PlaceNbr = -1;               // the next record takes this number; -1: the next free
 };
 
 // Copies the source's records into *pNew, which CreateNewDb made
@@ -103,6 +109,20 @@ struct ImportRun {
 // through *pReport.
 void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
                  ImportRun *pRun);
+// Starts an import as StartImport does without ReplaceOpt, but for an
+// input whose records may each take the place of a data record of the
+// source (TakeSourcePlace): the source's data records and notes are
+// copied by FinishImport, after the input's, but those replaced and the
+// notes that only those name.
+void StartMergeImport(Gdb *pDb, NewDbFile *pNew, MsgReport *pReport, ImportRun *pRun);
+// The next record AddImportRecord writes takes the place, and the number,
+// of the source's data record Nbr.  False when the source has no such
+// record, or when a record of the input took its place already.
+bool TakeSourcePlace(Gdb *pDb, ImportRun *pRun, int Nbr);
+// True when the new file's lookup table has room for the record whose
+// values DataArray holds and for its notes.
+bool HasRoomForRecord(const Gdb *pDb, const ImportRun &Run);
+
 // Appends the record whose values DataArray holds, and its notes, unless
 // the export would refuse it; a fault of the input's record is named by
 // Place, and with pFaults, which a CSV record or workbook row (CsvLine)

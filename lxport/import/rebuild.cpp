@@ -3,6 +3,7 @@
 // and the header rewritten with the final count.  The file has no lookup
 // table; it is opened again with the one its writing counted, which is
 // the table a scan of it builds.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,13 +24,41 @@ static bool IsStaleCopy(const Gdb *pDb, const uint8_t *pHdr, long Offset)
     return Entry.Size != 0 && long(Entry.Offset) != Offset;
 }
 
+// The next record of the walk that the copy takes: lookup table records
+// and copies of a record whose type and number the table names at
+// another place are stepped over, as the reader steps over them.  False
+// at the walk's end.
+static bool ReadSourceRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec)
+{
+    long Offset;
+    while (ReadNextRecord(pDb, pWalk, pRec, &Offset)) {
+        uint8_t Type = (*pRec)[RecTypeOff];
+        if (Type == LookupRec)
+            continue;
+        if (Type > LookupRec)
+            Fatal("illegal record type");
+        if (!IsStaleCopy(pDb, pRec->data(), Offset))
+            return true;
+    }
+    return false;
+}
+
+// Appends a record of the source as it stands; a data record's verdict
+// on the rule of one note goes with it.
+static void CopySourceRecord(const Gdb *pDb, GdbOut *pOut, const std::vector<uint8_t> &Rec)
+{
+    if (Rec[RecTypeOff] == DataRec)
+        KeepNoteVerdict(pOut, Rec.data(),
+                        FindRecordNote(pDb, Rec.data() + RecHdrSize, Rec.size() - RecHdrSize).Second
+                            >= 0);
+    WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
+}
+
 // Records are copied in file order from the first byte after the source
 // header's whole Length up to the lookup table that the header's
 // LookupSeek names, or up to the end of the file when there is none,
 // whatever the header's NumRecords says: the palmtop counts lookup
-// entries there, not records.  Any other lookup table record is stepped
-// over, and so is a copy of a record whose type and number the table
-// names at another place, as the reader does.
+// entries there, not records.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes)
 {
     pCatRec->clear();
@@ -44,30 +73,68 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
     // Of the records left out only the header is needed.
     Walk.HeadOnlyTypes = (LeaveOutTypes | 1u << LookupRec) & ~(1u << CategoryRec);
     std::vector<uint8_t> Rec;
-    long Offset;
-    while (ReadNextRecord(pDb, &Walk, &Rec, &Offset)) {
+    while (ReadSourceRecord(pDb, &Walk, &Rec)) {
         uint8_t Type = Rec[RecTypeOff];
-        if (Type == LookupRec)
-            continue;
-        if (Type > LookupRec)
-            Fatal("illegal record type");
-        if (IsStaleCopy(pDb, Rec.data(), Offset))
-            continue;
         // Only the last category record read reaches the new file.
         if (Type == CategoryRec) {
             pCatRec->swap(Rec);
             continue;
         }
-        if (LeaveOutTypes & (1u << Type))
-            continue;
-        if (Type == DataRec)
-            KeepNoteVerdict(pOut, Rec.data(),
-                            FindRecordNote(pDb, Rec.data() + RecHdrSize, Rec.size() - RecHdrSize)
-                                    .Second >= 0);
-        WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
+        if (!(LeaveOutTypes & (1u << Type)))
+            CopySourceRecord(pDb, pOut, Rec);
     }
 }
 
+// Marks in *pMarks the note that each note field of data record Rec
+// names.
+static void MarkRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec,
+                            std::vector<bool> *pMarks)
+{
+    for (const FieldDef *pFld : pDb->DataFlds) {
+        int16_t NoteNum;
+        if (pFld->FieldType == FtNote
+            && GetNoteNumber(LocateField(Rec.data() + RecHdrSize, Rec.size() - RecHdrSize, pFld),
+                             &NoteNum)
+            && NoteNum >= 0 && size_t(NoteNum) < pMarks->size())
+            (*pMarks)[size_t(NoteNum)] = true;
+    }
+}
+
+// A merge's end: the source's data records and notes in file order, but
+// the data records that the input replaced, and the notes that those
+// name and no record copied names.
+static void CopyMergedRecords(ImportRun *pRun)
+{
+    Gdb *pDb = pRun->pMergeSource;
+    const std::vector<bool> &Replaced = pRun->Replaced;
+    std::vector<bool> NamedByReplaced(size_t(TypeEntryCnt(pDb, NoteRec)), false);
+    std::vector<bool> NamedByKept = NamedByReplaced;
+    std::vector<uint8_t> Rec;
+    if (std::find(Replaced.begin(), Replaced.end(), true) != Replaced.end())
+        for (size_t i = 0; i < Replaced.size(); i++)
+            if (GetRecord(pDb, &Rec, DataRec, static_cast<int16_t>(i)))
+                MarkRecordNotes(pDb, Rec, Replaced[i] ? &NamedByReplaced : &NamedByKept);
+    RecordWalk Walk;
+    StartRecordWalk(pDb, &Walk);
+    Walk.HeadOnlyTypes = ~(1u << DataRec | 1u << NoteRec);
+    while (ReadSourceRecord(pDb, &Walk, &Rec)) {
+        uint8_t Type = Rec[RecTypeOff];
+        int16_t Nbr = GetLeShort(Rec.data() + RecNumberOff);
+        bool IsReplaced = Type == DataRec && Nbr >= 0 && size_t(Nbr) < Replaced.size()
+                          && Replaced[size_t(Nbr)];
+        bool IsTheirNote = Type == NoteRec && Nbr >= 0 && size_t(Nbr) < NamedByReplaced.size()
+                           && NamedByReplaced[size_t(Nbr)] && !NamedByKept[size_t(Nbr)];
+        if ((Type == DataRec || Type == NoteRec) && !IsReplaced && !IsTheirNote)
+            CopySourceRecord(pDb, &pRun->Out, Rec);
+    }
+    // The header counts the lookup entries of the file as a scan of it
+    // will build them.
+    const GdbOut &Out = pRun->Out;
+    int32_t Cnt = GetLeWord(pDb->Hdr + HdrNumRecordsOff) - TypeEntryCnt(pDb, DataRec)
+                  - TypeEntryCnt(pDb, NoteRec) + Out.TrueSize[DataRec] + Out.TrueSize[NoteRec];
+    PutLeWord(pRun->NewHdr + HdrNumRecordsOff,
+              static_cast<uint16_t>(Cnt < 0 ? 0 : Cnt > 0xFFFF ? 0xFFFF : Cnt));
+}
 
 // Adds Cnt to the header's count of lookup entries, which stays within
 // its 16 bits.
@@ -174,33 +241,81 @@ static void CheckNewDbOpens(ImportRun *pRun)
     pReport->pCheckMsg = nullptr;
 }
 
-void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
-                 ImportRun *pRun)
+// Copies the source's records into *pNew, but those of LeaveOutTypes,
+// and sets up the count of what the import adds.
+static void BeginImport(Gdb *pDb, NewDbFile *pNew, uint32_t LeaveOutTypes, MsgReport *pReport,
+                        ImportRun *pRun)
 {
     pRun->pNew = pNew;
     pRun->pReport = pReport;
     pRun->Out.f = pNew->f;
-    // The input's records and notes take the place of the source's.
-    CopyGDB(pDb, &pRun->Out, &pRun->CatRec, ReplaceOpt ? (1u << DataRec | 1u << NoteRec) : 0);
-    int SourceDataCnt = TypeEntryCnt(pDb, DataRec);
-    int SourceNoteCnt = TypeEntryCnt(pDb, NoteRec);
-    pRun->DataRecNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceDataCnt);
-    pRun->NoteNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceNoteCnt);
+    CopyGDB(pDb, &pRun->Out, &pRun->CatRec, LeaveOutTypes);
     AllocOrFatal("Out of memory for field data array",
                  [&] { pRun->DataArray.resize(size_t(pDb->DataFldCnt)); });
     MakeNewHeader(pDb, pRun->NewHdr);
     PutLeWord(pRun->NewHdr + HdrViewptHashOff, 0);
-    if (ReplaceOpt)
-        CountEntries(pRun->NewHdr, -(SourceDataCnt + SourceNoteCnt));
     pRun->Overlaps = FindNoteOverlap(pDb, &pRun->OverlapFld, &pRun->OverlapNote);
     for (const FieldDef *pFld : pDb->DataFlds)
         pRun->CheckedFlds.push_back(*pFld);
+}
+
+void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
+                 ImportRun *pRun)
+{
+    // The input's records and notes take the place of the source's.
+    BeginImport(pDb, pNew, ReplaceOpt ? (1u << DataRec | 1u << NoteRec) : 0, pReport, pRun);
+    int SourceDataCnt = TypeEntryCnt(pDb, DataRec);
+    int SourceNoteCnt = TypeEntryCnt(pDb, NoteRec);
+    pRun->DataRecNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceDataCnt);
+    pRun->NoteNo = static_cast<uint16_t>(ReplaceOpt ? 0 : SourceNoteCnt);
+    if (ReplaceOpt)
+        CountEntries(pRun->NewHdr, -(SourceDataCnt + SourceNoteCnt));
+}
+
+// The input's records come first; the source's data records and notes
+// follow them at the end, since only then is it known which of them the
+// input replaced.  Records are found by their numbers, whatever their
+// order in the file.
+void StartMergeImport(Gdb *pDb, NewDbFile *pNew, MsgReport *pReport, ImportRun *pRun)
+{
+    BeginImport(pDb, pNew, 1u << DataRec | 1u << NoteRec, pReport, pRun);
+    pRun->pMergeSource = pDb;
+    pRun->DataRecNo = static_cast<uint16_t>(TypeEntryCnt(pDb, DataRec));
+    pRun->NoteNo = static_cast<uint16_t>(TypeEntryCnt(pDb, NoteRec));
+    AllocOrFatal("Out of memory for field data array",
+                 [&] { pRun->Replaced.assign(pRun->DataRecNo, false); });
+}
+
+bool TakeSourcePlace(Gdb *pDb, ImportRun *pRun, int Nbr)
+{
+    std::vector<uint8_t> Rec;
+    if (!pRun->pMergeSource || Nbr < 0 || size_t(Nbr) >= pRun->Replaced.size()
+        || pRun->Replaced[size_t(Nbr)] || !GetRecord(pDb, &Rec, DataRec, static_cast<int16_t>(Nbr)))
+        return false;
+    pRun->Replaced[size_t(Nbr)] = true;
+    pRun->PlaceNbr = Nbr;
+    return true;
+}
+
+bool HasRoomForRecord(const Gdb *pDb, const ImportRun &Run)
+{
+    int32_t NoteCnt = 0;
+    for (int16_t k = 0; k < pDb->DataFldCnt; k++)
+        if (pDb->DataFlds[size_t(k)]->FieldType == FtNote && !Run.DataArray[size_t(k)].Str.empty())
+            NoteCnt++;
+    int32_t Grown = EntriesGained(&Run.Out, DataRec, Run.PlaceNbr >= 0 ? Run.PlaceNbr : Run.DataRecNo);
+    if (NoteCnt)
+        Grown += EntriesGained(&Run.Out, NoteRec, Run.NoteNo + NoteCnt - 1);
+    return Run.Out.EntryCnt + Grown <= MaxLookupEntries;
 }
 
 void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
                      InputFaults *pFaults)
 {
     FieldData *pDataArray = pRun->DataArray.data();
+    int PlaceNbr = pRun->PlaceNbr;
+    pRun->PlaceNbr = -1;
+    uint16_t RecNo = PlaceNbr >= 0 ? static_cast<uint16_t>(PlaceNbr) : pRun->DataRecNo;
     // A record the export would refuse is refused before any of it is
     // written, and so is one too long.
     if (pRun->Overlaps) {
@@ -208,7 +323,7 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
         return;
     }
     NumberNotes(pDb, pRun->NoteNo, pDataArray);
-    if (!MakeDataRecord(pDb, pRun->DataRecNo, pDataArray, &pRun->CatRec, &pRun->Rec,
+    if (!MakeDataRecord(pDb, RecNo, pDataArray, &pRun->CatRec, &pRun->Rec,
                         pRun->pReport)) {
         if (!Place.CsvLine)
             FatalAbout(AboutInput, "new record too long");
@@ -228,6 +343,8 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
     WriteNewRecord(&pRun->Out, pRun->Rec.data(), pRun->Rec.size(), "Write of new record failed");
     pRun->Out.PlaceLine = 0;
     pRun->Out.PlaceRec = 0;
+    if (PlaceNbr >= 0)
+        return;
     pRun->DataRecNo++;
     CountEntries(pRun->NewHdr, 1);
 }
@@ -235,6 +352,8 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
 void FinishImport(ImportRun *pRun)
 {
     GdbOut *pOut = &pRun->Out;
+    if (pRun->pMergeSource)
+        CopyMergedRecords(pRun);
     if (!pRun->CatRec.empty())
         WriteNewRecord(pOut, pRun->CatRec.data(), pRun->CatRec.size(),
                        "Write of new category record failed");

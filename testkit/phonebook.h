@@ -1,0 +1,37 @@
+// phonebook.h -- phone books (*.PDB) as the Phone Book application lays
+// them out, in its English and its German version, built from the public
+// description of the files that ../shared/PHONEBOOK-NOTES.md quotes: the
+// fixtures of the vCard tests and the seeds of the import's fuzz target.
+#ifndef PHONEBOOK_H
+#define PHONEBOOK_H
+
+#include <string>
+#include <vector>
+
+#include "gdbbuild.h"
+
+// One card of the phone book, its texts in code page 850; an empty Note
+// is no note.
+struct PhoneEntry {
+    std::string Name, Business, Home, Alternate, Fax, Title, Category, Company, Address1,
+        Address2, City, State, Zip, Note;
+};
+
+enum PhoneBookLanguage { PhoneBookEnglish, PhoneBookGerman };
+
+// The field definitions of the application's phone book: the English
+// one's fifteen (a static text among them), or the German one's sixteen
+// (a list field after the category, names padded with blanks); the data
+// slots at 0x00 to 0x1A, Relative but the note's.
+std::vector<Bytes> PhoneBookFields(PhoneBookLanguage Language);
+
+// A phone book of Entries, their notes numbered in order, with the
+// category list Categories; data record i is Entries[i].
+Bytes PhoneBookDb(PhoneBookLanguage Language, const std::vector<PhoneEntry> &Entries,
+                  const std::string &Categories);
+
+// The data record of one entry, numbered Nbr, its note (if it has one)
+// numbered NoteNbr.
+Bytes PhoneBookRec(int16_t Nbr, const PhoneEntry &Entry, uint16_t NoteNbr);
+
+#endif
