@@ -102,6 +102,13 @@ struct ImportRun {
     Gdb *pMergeSource = nullptr;
     std::vector<bool> Replaced;      // per data record number of the source: replaced
     int PlaceNbr = -1;               // the next record takes this number; -1: the next free
+    // Per note number of the source, the data records that name it, and
+    // of those the ones replaced; counted once a record is first replaced.
+    bool NotesCounted = false;
+    std::vector<uint16_t> NoteNamers, ReplacedNamers;
+    // The numbers the next record's notes take first: the notes that only
+    // the record it replaces named.
+    std::vector<uint16_t> FreeNotes;
 };
 
 // Copies the source's records into *pNew, which CreateNewDb made

@@ -85,35 +85,52 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
     }
 }
 
-// Marks in *pMarks the note that each note field of data record Rec
-// names.
-static void MarkRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec,
-                            std::vector<bool> *pMarks)
+// The numbers of the notes that the note fields of data record Rec
+// name, each once.
+static void GetRecordNotes(const Gdb *pDb, const std::vector<uint8_t> &Rec,
+                           std::vector<uint16_t> *pNotes)
 {
+    pNotes->clear();
     for (const FieldDef *pFld : pDb->DataFlds) {
         int16_t NoteNum;
         if (pFld->FieldType == FtNote
             && GetNoteNumber(LocateField(Rec.data() + RecHdrSize, Rec.size() - RecHdrSize, pFld),
                              &NoteNum)
-            && NoteNum >= 0 && size_t(NoteNum) < pMarks->size())
-            (*pMarks)[size_t(NoteNum)] = true;
+            && NoteNum >= 0
+            && std::find(pNotes->begin(), pNotes->end(), NoteNum) == pNotes->end())
+            pNotes->push_back(static_cast<uint16_t>(NoteNum));
     }
 }
 
+// Counts, per note number, the source's data records that name it.
+static void CountNoteNamers(Gdb *pDb, ImportRun *pRun)
+{
+    size_t NoteCnt = size_t(TypeEntryCnt(pDb, NoteRec));
+    AllocOrFatal("Out of memory for the notes' table", [&] {
+        pRun->NoteNamers.assign(NoteCnt, 0);
+        pRun->ReplacedNamers.assign(NoteCnt, 0);
+    });
+    std::vector<uint8_t> Rec;
+    std::vector<uint16_t> Notes;
+    for (size_t i = 0; i < pRun->Replaced.size(); i++) {
+        if (!GetRecord(pDb, &Rec, DataRec, static_cast<int16_t>(i)))
+            continue;
+        GetRecordNotes(pDb, Rec, &Notes);
+        for (uint16_t Note : Notes)
+            if (Note < NoteCnt)
+                pRun->NoteNamers[Note]++;
+    }
+    pRun->NotesCounted = true;
+}
+
 // A merge's end: the source's data records and notes in file order, but
-// the data records that the input replaced, and the notes that those
-// name and no record copied names.
+// the data records that the input replaced, and the notes that only
+// those named.
 static void CopyMergedRecords(ImportRun *pRun)
 {
     Gdb *pDb = pRun->pMergeSource;
     const std::vector<bool> &Replaced = pRun->Replaced;
-    std::vector<bool> NamedByReplaced(size_t(TypeEntryCnt(pDb, NoteRec)), false);
-    std::vector<bool> NamedByKept = NamedByReplaced;
     std::vector<uint8_t> Rec;
-    if (std::find(Replaced.begin(), Replaced.end(), true) != Replaced.end())
-        for (size_t i = 0; i < Replaced.size(); i++)
-            if (GetRecord(pDb, &Rec, DataRec, static_cast<int16_t>(i)))
-                MarkRecordNotes(pDb, Rec, Replaced[i] ? &NamedByReplaced : &NamedByKept);
     RecordWalk Walk;
     StartRecordWalk(pDb, &Walk);
     Walk.HeadOnlyTypes = ~(1u << DataRec | 1u << NoteRec);
@@ -122,8 +139,9 @@ static void CopyMergedRecords(ImportRun *pRun)
         int16_t Nbr = GetLeShort(Rec.data() + RecNumberOff);
         bool IsReplaced = Type == DataRec && Nbr >= 0 && size_t(Nbr) < Replaced.size()
                           && Replaced[size_t(Nbr)];
-        bool IsTheirNote = Type == NoteRec && Nbr >= 0 && size_t(Nbr) < NamedByReplaced.size()
-                           && NamedByReplaced[size_t(Nbr)] && !NamedByKept[size_t(Nbr)];
+        bool IsTheirNote = Type == NoteRec && Nbr >= 0 && size_t(Nbr) < pRun->NoteNamers.size()
+                           && pRun->NoteNamers[size_t(Nbr)] > 0
+                           && pRun->ReplacedNamers[size_t(Nbr)] == pRun->NoteNamers[size_t(Nbr)];
         if ((Type == DataRec || Type == NoteRec) && !IsReplaced && !IsTheirNote)
             CopySourceRecord(pDb, &pRun->Out, Rec);
     }
@@ -145,20 +163,26 @@ static void CountEntries(uint8_t *pHdr, int Cnt)
 }
 
 // Gives each note field that has a text the number of the note to be
-// made of it, from NoteNo on; a field without a text has no note.
-static void NumberNotes(const Gdb *pDb, uint16_t NoteNo, FieldData *pDataArray)
+// made of it: first the numbers of Free, then from NoteNo on; a field
+// without a text has no note.  Returns how many numbers from NoteNo on it
+// gave.
+static uint16_t NumberNotes(const Gdb *pDb, uint16_t NoteNo, const std::vector<uint16_t> &Free,
+                            FieldData *pDataArray)
 {
+    size_t Reused = 0;
+    uint16_t Fresh = 0;
     for (int16_t k = 0; k < pDb->DataFldCnt; k++) {
         FieldData *pData = &pDataArray[k];
         if (pDb->DataFlds[size_t(k)]->FieldType == FtNote && !pData->Str.empty())
-            pData->word = NoteNo++;
+            pData->word = Reused < Free.size() ? Free[Reused++]
+                                               : static_cast<uint16_t>(NoteNo + Fresh++);
     }
+    return Fresh;
 }
 
 // Writes a note record for each note field's text, numbered as
-// NumberNotes gave it, and counts them in *pNoteNo.
-static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldData *pDataArray,
-                       uint8_t *pHdr)
+// NumberNotes gave it.
+static void WriteNotes(const Gdb *pDb, GdbOut *pOut, FieldData *pDataArray, uint8_t *pHdr)
 {
     for (int16_t k = 0; k < pDb->DataFldCnt; k++) {
         FieldData *pData = &pDataArray[k];
@@ -173,7 +197,6 @@ static void WriteNotes(const Gdb *pDb, GdbOut *pOut, uint16_t *pNoteNo, FieldDat
         PutLeWord(Hdr + RecLengthOff, static_cast<uint16_t>(RecHdrSize + TextCnt));
         PutLeWord(Hdr + RecNumberOff, pData->word);
         WriteRecordParts(pOut, Hdr, RecHdrSize, pText, TextCnt, "Write of new note record failed");
-        (*pNoteNo)++;
         pData->Str = std::string();
         CountEntries(pHdr, 1);
     }
@@ -286,14 +309,28 @@ void StartMergeImport(Gdb *pDb, NewDbFile *pNew, MsgReport *pReport, ImportRun *
                  [&] { pRun->Replaced.assign(pRun->DataRecNo, false); });
 }
 
+// The notes that only the record replaced named are left out, and the
+// new record's notes take their numbers first.
 bool TakeSourcePlace(Gdb *pDb, ImportRun *pRun, int Nbr)
 {
     std::vector<uint8_t> Rec;
     if (!pRun->pMergeSource || Nbr < 0 || size_t(Nbr) >= pRun->Replaced.size()
         || pRun->Replaced[size_t(Nbr)] || !GetRecord(pDb, &Rec, DataRec, static_cast<int16_t>(Nbr)))
         return false;
+    if (!pRun->NotesCounted)
+        CountNoteNamers(pDb, pRun);
     pRun->Replaced[size_t(Nbr)] = true;
     pRun->PlaceNbr = Nbr;
+    std::vector<uint16_t> Notes;
+    GetRecordNotes(pDb, Rec, &Notes);
+    pRun->FreeNotes.clear();
+    for (uint16_t Note : Notes) {
+        if (Note >= pRun->NoteNamers.size())
+            continue;
+        pRun->ReplacedNamers[Note]++;
+        if (pRun->NoteNamers[Note] == 1)
+            pRun->FreeNotes.push_back(Note);
+    }
     return true;
 }
 
@@ -304,8 +341,12 @@ bool HasRoomForRecord(const Gdb *pDb, const ImportRun &Run)
         if (pDb->DataFlds[size_t(k)]->FieldType == FtNote && !Run.DataArray[size_t(k)].Str.empty())
             NoteCnt++;
     int32_t Grown = EntriesGained(&Run.Out, DataRec, Run.PlaceNbr >= 0 ? Run.PlaceNbr : Run.DataRecNo);
-    if (NoteCnt)
-        Grown += EntriesGained(&Run.Out, NoteRec, Run.NoteNo + NoteCnt - 1);
+    int32_t Fresh = NoteCnt - int32_t(std::min(size_t(NoteCnt), Run.FreeNotes.size()));
+    if (Fresh)
+        Grown += EntriesGained(&Run.Out, NoteRec, Run.NoteNo + Fresh - 1);
+    // The category record, held back, is written last and needs its entry.
+    if (Run.CatRec.size() >= RecHdrSize)
+        Grown += EntriesGained(&Run.Out, CategoryRec, GetLeShort(Run.CatRec.data() + RecNumberOff));
     return Run.Out.EntryCnt + Grown <= MaxLookupEntries;
 }
 
@@ -315,6 +356,8 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
     FieldData *pDataArray = pRun->DataArray.data();
     int PlaceNbr = pRun->PlaceNbr;
     pRun->PlaceNbr = -1;
+    std::vector<uint16_t> FreeNotes;
+    FreeNotes.swap(pRun->FreeNotes);
     uint16_t RecNo = PlaceNbr >= 0 ? static_cast<uint16_t>(PlaceNbr) : pRun->DataRecNo;
     // A record the export would refuse is refused before any of it is
     // written, and so is one too long.
@@ -322,7 +365,7 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
         RefuseNoteOverlap(pDb, pRun->OverlapFld, pRun->OverlapNote, Place, pFaults);
         return;
     }
-    NumberNotes(pDb, pRun->NoteNo, pDataArray);
+    uint16_t FreshNotes = NumberNotes(pDb, pRun->NoteNo, FreeNotes, pDataArray);
     if (!MakeDataRecord(pDb, RecNo, pDataArray, &pRun->CatRec, &pRun->Rec,
                         pRun->pReport)) {
         if (!Place.CsvLine)
@@ -338,7 +381,8 @@ void AddImportRecord(const Gdb *pDb, ImportRun *pRun, const InputPlace &Place,
         return;
     pRun->Out.PlaceLine = Place.CsvLine;
     pRun->Out.PlaceRec = Place.CsvLine ? 0 : Place.InpRecNum;
-    WriteNotes(pDb, &pRun->Out, &pRun->NoteNo, pDataArray, pRun->NewHdr);
+    WriteNotes(pDb, &pRun->Out, pDataArray, pRun->NewHdr);
+    pRun->NoteNo = static_cast<uint16_t>(pRun->NoteNo + FreshNotes);
     KeepNoteVerdict(&pRun->Out, pRun->Rec.data(), false);
     WriteNewRecord(&pRun->Out, pRun->Rec.data(), pRun->Rec.size(), "Write of new record failed");
     pRun->Out.PlaceLine = 0;

@@ -208,6 +208,20 @@ static std::string GetParamText(std::string_view Raw)
     return Text;
 }
 
+// The values parted at every comma.
+static void SplitTypeValues(std::vector<std::string> *pValues)
+{
+    std::vector<std::string> Split;
+    for (const std::string &Value : *pValues)
+        for (size_t Start = 0, End; Start <= Value.size(); Start = End + 1) {
+            End = Value.find(',', Start);
+            if (End == std::string::npos)
+                End = Value.size();
+            Split.push_back(Value.substr(Start, End - Start));
+        }
+    pValues->swap(Split);
+}
+
 // The name and parameters of a content line, from its head.
 static void ParseHead(const std::string &Head, size_t Line, VcfProp *pProp)
 {
@@ -238,9 +252,12 @@ static void ParseHead(const std::string &Head, size_t Line, VcfProp *pProp)
             Param.Values.push_back(Bare);
         } else {
             Param.Name = GetUpperAscii(std::string(Parts[i].substr(0, Equals)));
+            // A TYPE list may stand between quotes, as RFC 6350 writes it.
             SplitOutsideQuotes(Parts[i].substr(Equals + 1), ',', &Values);
             for (std::string_view Value : Values)
                 Param.Values.push_back(GetParamText(Value));
+            if (Param.Name == "TYPE")
+                SplitTypeValues(&Param.Values);
         }
         pProp->Params.push_back(std::move(Param));
     }
@@ -362,8 +379,9 @@ static bool FindCardStart(VcfInput *pIn, VcfCard *pCard)
             pCard->Line = Line;
             return true;
         }
-        FatalLine(Line, "not a vCard file: %s outside BEGIN:VCARD and END:VCARD",
-                  GetShownText(Prop.Name.substr(0, ShownCnt)).c_str());
+        FatalLine(Line, "not a vCard file: %s:%s outside BEGIN:VCARD and END:VCARD",
+                  GetShownText(Prop.Name.substr(0, ShownCnt)).c_str(),
+                  GetShownText(Prop.Value.substr(0, ShownCnt)).c_str());
     }
 }
 

@@ -28,7 +28,7 @@ static const char *const ReadNames[] = {"VERSION", "UID", "FN", "N", "TEL", "EMA
 // are passed over without a word.
 static const char *const QuietNames[] = {"VERSION", "PRODID", "REV", "UID", "LABEL",
                                          "SORT-STRING", "KIND", "CLIENTPIDMAP", "X-ABUID",
-                                         "X-ABLABEL", "X-ABSHOWAS", nullptr};
+                                         "X-ABLABEL", "X-ABSHOWAS", "X-ABADR", nullptr};
 
 // What a message quotes of a value it names.
 static const size_t ShownCnt = 40;
@@ -319,7 +319,7 @@ static void TakeAddress(VcfImport *pImp)
         {RoleStreet1, &First}, {RoleStreet2, &Second}, {RoleCity, &Parts[3]},
         {RoleRegion, pRegion}, {RolePostal, &Parts[5]}, {RoleCountry, &Parts[6]}};
     for (const auto &Role : Roles)
-        if (!Role.second->empty())
+        if (!Role.second->empty() && (Role.first != RoleCountry || pImp->Map.FldOfRole[RoleCountry] >= 0))
             SetRoleText(pImp, Role.first, *pChosen, *Role.second);
 }
 

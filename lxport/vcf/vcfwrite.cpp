@@ -67,14 +67,34 @@ static std::string GetTypeParam(const VcfOut &Vcf, const char *pTypes)
     return Param;
 }
 
-// N from the name as a person wrote it: "Last, First" is split at its
-// first comma, "First Last" before its last word, and a name of one word
-// is a given name.  FN keeps the name as it stands.
-static void PutName(Gdb *pDb, VcfOut *pVcf)
+// The name of a record that shows none, as a copy of the field, so that
+// the FN that stands in for it does not come back as its name.
+static void PutEmptyName(Gdb *pDb, VcfOut *pVcf)
 {
     std::string Name = GetRoleText(pDb, pVcf, RoleName);
+    pVcf->Line = "X-HP100LX-FIELD;NAME=";
+    AppendVcfParamValue(&pVcf->Line, GetVcfFieldName(pDb, pVcf->Map.FldOfRole[RoleName]));
+    pVcf->Line += ':';
+    AppendVcfText(&pVcf->Line, Name.data(), Name.size(), true);
+    PutLine(pVcf);
+}
+
+// FN, the name as it stands, and N from the name as a person wrote it:
+// "Last, First" is split at its first comma, "First Last" before its
+// last word, and a name of one word is a given name.  A contact must
+// have a name that shows: a record without one gets the company's, or
+// "(no name)", and its own empty name as a copy of the field.
+static void PutName(Gdb *pDb, VcfOut *pVcf, bool *pEmptyName)
+{
+    std::string Name = GetRoleText(pDb, pVcf, RoleName);
+    std::string Shown = Name;
+    if (Shown.find_first_not_of(' ') == std::string::npos)
+        Shown = GetRoleText(pDb, pVcf, RoleOrg);
+    if (Shown.find_first_not_of(' ') == std::string::npos)
+        Shown = "(no name)";
+    *pEmptyName = Shown != Name && pVcf->Map.FldOfRole[RoleName] >= 0;
     pVcf->Line = "FN:";
-    AppendVcfText(&pVcf->Line, Name.data(), Name.size(), false);
+    AppendVcfText(&pVcf->Line, Shown.data(), Shown.size(), false);
     PutLine(pVcf);
     size_t First = Name.find_first_not_of(' '), Last = Name.find_last_not_of(' ');
     std::string Trimmed = First == std::string::npos ? std::string()
@@ -134,13 +154,16 @@ static void AppendFieldParam(Gdb *pDb, const VcfOut &Vcf, int k, std::string *pL
     AppendVcfParamValue(pLine, GetVcfFieldName(pDb, k));
 }
 
-// A TEL for each phone field, in field order; a phone number is no TEXT,
-// so it goes out unescaped.
+// A TEL for each phone field, the fax numbers first and then the others
+// in field order: a reader that keeps the last number of a TYPE that
+// holds WORK as its work number (abook) so keeps the business number.  A
+// phone number is no TEXT, so it goes out unescaped.
 static void PutPhones(Gdb *pDb, VcfOut *pVcf)
 {
-    for (int k = 0; k < pDb->DataFldCnt; k++) {
+    for (int i = 0; i < 2 * pDb->DataFldCnt; i++) {
+        int k = i % pDb->DataFldCnt;
         int Role = pVcf->Map.RoleOfFld[size_t(k)];
-        if (!IsTelRole(Role))
+        if (!IsTelRole(Role) || (Role == RoleTelFax) != (i < pDb->DataFldCnt))
             continue;
         std::string_view Text = GetFieldText(pDb, pVcf, k);
         if (Text.empty())
@@ -219,14 +242,19 @@ static void PutCategories(Gdb *pDb, VcfOut *pVcf)
 // True when the standard property of field k would not give back its
 // text byte for byte: a control byte that a value cannot hold, a
 // backslash in a phone number, which is not unescaped, or a line break in
-// the street's first line, where the import parts the street's lines.
-static bool IsMappingChanged(int Role, std::string_view Text)
+// the street's first line, where the import parts the street's lines;
+// the second line then needs its own copy too, empty or not.
+static bool IsMappingChanged(Gdb *pDb, VcfOut *pVcf, int Role, std::string_view Text)
 {
     if (IsVcfTextChanged(Text.data(), Text.size()))
         return true;
     if (IsTelRole(Role))
         return Text.find('\\') != std::string_view::npos;
-    return Role == RoleStreet1 && Text.find_first_of("\r\n") != std::string_view::npos;
+    if (Role != RoleStreet1 && Role != RoleStreet2)
+        return false;
+    std::string First = Role == RoleStreet1 ? std::string(Text)
+                                            : GetRoleText(pDb, pVcf, RoleStreet1);
+    return First.find_first_of("\r\n") != std::string::npos;
 }
 
 // X-HP100LX-FIELD for each field that maps to no standard property, and
@@ -236,8 +264,8 @@ static void PutFieldCopies(Gdb *pDb, VcfOut *pVcf)
 {
     for (int k = 0; k < pDb->DataFldCnt; k++) {
         int Role = pVcf->Map.RoleOfFld[size_t(k)];
-        std::string_view Text = GetFieldText(pDb, pVcf, k);
-        if (Text.empty() || (Role != RoleField && !IsMappingChanged(Role, Text)))
+        std::string Text(GetFieldText(pDb, pVcf, k));
+        if (Role == RoleField ? Text.empty() : !IsMappingChanged(pDb, pVcf, Role, Text))
             continue;
         pVcf->Line = "X-HP100LX-FIELD;NAME=";
         AppendVcfParamValue(&pVcf->Line, GetVcfFieldName(pDb, k));
@@ -258,7 +286,8 @@ static void PutCard(Gdb *pDb, VcfOut *pVcf, int Nbr)
     pVcf->Line = (pVcf->Version == Vcard40 ? "UID;VALUE=text:" : "UID:") + pVcf->UidBase
                  + std::to_string(Nbr);
     PutLine(pVcf);
-    PutName(pDb, pVcf);
+    bool EmptyName;
+    PutName(pDb, pVcf, &EmptyName);
     PutTextProp(pVcf, "ORG", GetRoleText(pDb, pVcf, RoleOrg));
     PutTextProp(pVcf, "TITLE", GetRoleText(pDb, pVcf, RoleTitle));
     PutPhones(pDb, pVcf);
@@ -269,6 +298,8 @@ static void PutCard(Gdb *pDb, VcfOut *pVcf, int Nbr)
     if (NoteFld >= 0)
         PutTextProp(pVcf, "NOTE", GetFieldText(pDb, pVcf, NoteFld));
     PutFieldCopies(pDb, pVcf);
+    if (EmptyName)
+        PutEmptyName(pDb, pVcf);
     pVcf->Line = "END:VCARD";
     PutLine(pVcf);
 }
