@@ -78,3 +78,26 @@ Bytes PhoneBookDb(PhoneBookLanguage Language, const std::vector<PhoneEntry> &Ent
     }
     return BuildGdb(Records);
 }
+
+// Code page 850: 0x81 u umlaut, 0x84 a umlaut, 0xE1 sharp s.
+std::vector<PhoneEntry> SamplePhoneEntries(PhoneBookLanguage Language)
+{
+    bool German = Language == PhoneBookGerman;
+    return {
+        {"Smith, John", "555-1234", "555-9876", "0171 5551234", "555-1235", "Sales Manager",
+         German ? "Gesch\x84" "ft;Privat" : "Business;Personal", "ACME, Inc.; Sales", "1 Main St",
+         "Suite 5", "Z\x81rich", "ZH", "8001", "Call about the order\r\nBring the catalogue; \"soon\""},
+        {"Anna M\x81ller", "", "", "+49 171 5551234", "", "", German ? "Privat" : "Personal", "", "",
+         "", "", "", "", "Gr\x81\xE1" "e\r\n\r\nline three"},
+        {},
+        {"Madonna", "", "555-0000", "", "", "", "", "", "", "c/o Studio 9", "", "", "", ""},
+        {"Jean-Luc Picard", "555\\9", "", "", "", "Captain\x07", "", "Starfleet", "Deck 1\r\nBridge",
+         "", "", "", "", ""},
+    };
+}
+
+Bytes SamplePhoneBook(PhoneBookLanguage Language)
+{
+    return PhoneBookDb(Language, SamplePhoneEntries(Language),
+                       Language == PhoneBookGerman ? "Gesch\x84" "ft;Privat" : "Business;Personal");
+}

@@ -34,4 +34,14 @@ Bytes PhoneBookDb(PhoneBookLanguage Language, const std::vector<PhoneEntry> &Ent
 // numbered NoteNbr.
 Bytes PhoneBookRec(int16_t Nbr, const PhoneEntry &Entry, uint16_t NoteNbr);
 
+// The sample of the vCard tests, their clients' check and the fuzz
+// seeds, in either version's book: every field filled, line breaks in a
+// note and in an address, code page 850 letters, several categories (the
+// German book's own), a card of empty fields, a name of one word, a
+// second address line alone, and texts that no standard property of a
+// vCard carries as they are (a line break in the first address line, a
+// backslash in a number, a control byte).
+std::vector<PhoneEntry> SamplePhoneEntries(PhoneBookLanguage Language);
+Bytes SamplePhoneBook(PhoneBookLanguage Language);
+
 #endif

@@ -282,9 +282,10 @@ static std::string JoinLines(const std::string &a, const std::string &b)
 // The ADR the address fields take: the first of TYPE WORK, where the
 // phone book's address belongs, else the first; the others are left out.
 // Its street's first line is the first address line and the rest the
-// second; an extended address comes before the street, a post office
-// box after it.  A country goes into its own field, or into the region's
-// when that has none.
+// second; the extended address (a suite, a second line, as abook and
+// Outlook write it) and a post office box come after the street.  A
+// country goes into its own field, or into the region's when that has
+// none.
 static void TakeAddress(VcfImport *pImp)
 {
     const VcfProp *pChosen = nullptr;
@@ -301,14 +302,14 @@ static void TakeAddress(VcfImport *pImp)
     size_t Break = Parts[2].find('\n');
     std::string First = Parts[2].substr(0, Break);
     std::string Second = Break == std::string::npos ? std::string() : Parts[2].substr(Break + 1);
-    if (!Parts[1].empty()) {
-        Second = JoinLines(First, Second);
-        First = Parts[1];
+    for (const std::string *pMore : {&Parts[1], &Parts[0]}) {
+        if (pMore->empty())
+            continue;
+        if (First.empty() && Second.empty())
+            First = *pMore;
+        else
+            Second = JoinLines(Second, *pMore);
     }
-    if (!Parts[0].empty() && First.empty() && Second.empty())
-        First = Parts[0];
-    else if (!Parts[0].empty())
-        Second = JoinLines(Second, Parts[0]);
     const std::string *pRegion = &Parts[4];
     if (pImp->Map.FldOfRole[RoleCountry] < 0 && Parts[4].empty())
         pRegion = &Parts[6];

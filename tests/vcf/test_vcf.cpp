@@ -13,35 +13,14 @@
 
 namespace {
 
-// Every field filled, line breaks in a note and in an address, code page
-// 850 letters (0x81 u umlaut, 0xE1 sharp s), several categories, a card
-// of empty fields, a name of one word, a second address line alone, and
-// texts that no standard property carries as they are: a line break in
-// the first address line, a backslash in a number, a control byte.
-std::vector<PhoneEntry> Entries(PhoneBookLanguage Language)
-{
-    bool German = Language == PhoneBookGerman;
-    return {
-        {"Smith, John", "555-1234", "555-9876", "0171 5551234", "555-1235", "Sales Manager",
-         German ? "Gesch\x84" "ft;Privat" : "Business;Personal", "ACME, Inc.; Sales", "1 Main St",
-         "Suite 5", "Z\x81rich", "ZH", "8001", "Call about the order\r\nBring the catalogue; \"soon\""},
-        {"Anna M\x81ller", "", "", "+49 171 5551234", "", "", German ? "Privat" : "Personal", "", "",
-         "", "", "", "", "Gr\x81\xE1" "e\r\n\r\nline three"},
-        {},
-        {"Madonna", "", "555-0000", "", "", "", "", "", "", "c/o Studio 9", "", "", "", ""},
-        {"Jean-Luc Picard", "555\\9", "", "", "", "Captain\x07", "", "Starfleet", "Deck 1\r\nBridge",
-         "", "", "", "", ""},
-    };
-}
-
 Bytes EnglishBook()
 {
-    return PhoneBookDb(PhoneBookEnglish, Entries(PhoneBookEnglish), "Business;Personal");
+    return SamplePhoneBook(PhoneBookEnglish);
 }
 
 Bytes GermanBook()
 {
-    return PhoneBookDb(PhoneBookGerman, Entries(PhoneBookGerman), "Gesch\x84" "ft;Privat");
+    return SamplePhoneBook(PhoneBookGerman);
 }
 
 const std::string English30 =
@@ -436,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, VcfImport, ::testing::Values(
         "\"wei@example.com\"\n"},
     // vCard 4.0 as RFC 6350 writes it: N without FN, TYPE lists between
     // quotes, PREF=1, tel: URIs, two addresses of which the work one
-    // counts, an extended address, folded lines, LF line ends.
+    // counts, an extended address after the street, folded lines, LF line
+    // ends.
     CardsCase{"Rfc6350", "BEGIN:VCARD\nVERSION:4.0\nN:Doe;Jane;Q.;Dr.;PhD\n"
         "TEL;VALUE=uri;TYPE=cell:tel:+45-555-0101\n"
         "TEL;VALUE=uri;TYPE=\"voice,work\";PREF=1:tel:+45-555-0100\n"
@@ -445,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, VcfImport, ::testing::Values(
         "ADR;TYPE=work:;Floor 3;Str\xC3\xB8get 1;K\xC3\xB8\n benhavn;;1100;Danmark\n"
         "KIND:individual\nEND:VCARD\n",
         "\"Doe PhD, Dr. Jane Q.\",\"+45-555-0100\",\"\",\"+45-555-0101\",\"\",\"\",\"\",\"\","
-        "\"Floor 3\",\"Str\xC3\xB8get 1\",\"K\xC3\xB8" "benhavn\",\"Danmark\",\"1100\",\"\"\n",
+        "\"Str\xC3\xB8get 1\",\"Floor 3\",\"K\xC3\xB8" "benhavn\",\"Danmark\",\"1100\",\"\"\n",
         "lxport: in.vcf:1: warning: contact \"Doe PhD, Dr. Jane Q.\": left out: TEL "
         "\"tel:+45-555-0102\", ADR \";;Home St 2;Aarhus;;8000;Danmark\"\n"}),
     [](const ::testing::TestParamInfo<CardsCase> &i) { return std::string(i.param.pName); });
