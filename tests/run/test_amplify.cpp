@@ -38,8 +38,8 @@ protected:
 };
 
 // One data record whose 1 100 note fields all name one note of 60 000
-// bytes: a row of 66 MB.
-TEST_F(Amplified, DatabaseRowOfOneNoteInEveryField)
+// bytes.
+Bytes OneNoteInEveryField()
 {
     std::vector<Bytes> Records;
     for (int i = 0; i < RepeatCnt; i++)
@@ -48,8 +48,14 @@ TEST_F(Amplified, DatabaseRowOfOneNoteInEveryField)
     DataImage Data = NewData(2);
     PutWord(&Data, 0, 0);
     Records.push_back(MakeDataRec(0, Data));
+    return BuildGdb(Records);
+}
+
+// That record as CSV: a row of 66 MB.
+TEST_F(Amplified, DatabaseRowOfOneNoteInEveryField)
+{
     ScratchDir Dir;
-    WriteFile(Dir / "notes.gdb", BuildGdb(Records));
+    WriteFile(Dir / "notes.gdb", OneNoteInEveryField());
     std::string Want;
     for (int i = 0; i < RepeatCnt; i++)
         Want += i == 0 ? "\"Note\"" : ",\"Note\"";
@@ -60,6 +66,29 @@ TEST_F(Amplified, DatabaseRowOfOneNoteInEveryField)
     std::string Out = RunLimited(Dir, {"--csv", "notes.gdb"});
     EXPECT_EQ(Out.size(), Want.size());
     EXPECT_TRUE(Out == Want);
+}
+
+// The same record as vCards: the first note field gives NOTE, each other
+// one an X-HP100LX-FIELD of the whole note, 66 MB in all.
+TEST_F(Amplified, DatabaseRowAsAContactOfOneNoteInEveryField)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "notes.gdb", OneNoteInEveryField());
+    RunExtras Extras;
+    Extras.AddressSpace = Limit;
+    RunResult r = RunProgram({LXPORT_BIN, "--vcf", "notes.gdb"}, Dir.Path, Dir / "out", Extras);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err.rfind("lxport: notes.gdb: warning: fields that no standard property holds", 0),
+              0u);
+    std::string Out = ReadFile(Dir / "out");
+    size_t Copies = 0, Xs = 0;
+    for (size_t At = 0; (At = Out.find("\r\nX-HP100LX-FIELD;NAME=\"Note\":", At)) != std::string::npos;
+         At++)
+        Copies++;
+    for (size_t i = Out.find("\r\nNOTE:"); i < Out.size(); i++)
+        Xs += Out[i] == 'x';
+    EXPECT_EQ(Copies, size_t(RepeatCnt - 1));
+    EXPECT_EQ(Xs, NoteLength * RepeatCnt);
 }
 
 // 1 100 appointments that all name one note of 60 000 bytes.

@@ -592,32 +592,52 @@ TEST_F(VcfLimits, ContactsPastTheEntryLimitAreRefused)
     EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"PHONE.PDB", "in.vcf"}));
 }
 
-// What the command line may not ask of the vCard form.
-TEST(VcfForm, UsageErrors)
+struct UsageCase {
+    const char *pName;
+    std::vector<std::string> Args;
+    const char *pMsg;
+};
+
+void PrintTo(const UsageCase &c, std::ostream *os)
 {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> Cases = {
-        {{"--vcf", "--csv", "db"}, "--vcf and another form (--csv, --xlsx, --ics): choose one"},
-        {{"--ics", "--vcf", "db"}, "--vcf and another form (--csv, --xlsx, --ics): choose one"},
-        {{"--vcf", "-s", "db"}, "--vcf writes or reads the contacts alone: not with -s or -n"},
-        {{"--vcf", "-x", "db", "in", "out"}, "--vcf with three names imports: not with -x"},
-        {{"--vcf", "--encoding=utf-8", "db"}, "--vcf writes and reads UTF-8: --encoding does not apply"},
-        {{"--vcard-version=4.0", "db"}, "--vcard-version is for --vcf"},
-        {{"--vcf", "--vcard-version=4.0", "db", "in", "out"},
-         "--vcard-version is for the export: an import reads vCards of every version"},
-        {{"--vcf", "--vcard-version=2.1", "db"}, "unknown vCard version (3.0 or 4.0): --vcard-version=2.1"},
-        {{"--vcf", "--strict", "db"}, "--strict is for an import: --vcf and three names"},
-        {{"--vcf", "--timezone=UTC", "db", "in", "out"},
-         "--timezone is for a calendar's import: not with --vcf"},
-        {{"--vcf", "--separator=;", "db"}, "--separator is for --csv"},
-    };
-    ScratchDir Dir;
-    for (const auto &c : Cases) {
-        RunResult r = RunLxportProcess(Dir, c.first);
-        EXPECT_EQ(r.Status, 2) << c.second;
-        EXPECT_EQ(r.Out, "");
-        EXPECT_EQ(r.Err, "lxport: " + c.second + "\n" + UnixUsageText);
-    }
+    *os << c.pName;
 }
+
+class VcfUsage : public ::testing::TestWithParam<UsageCase> {};
+
+// What the command line may not ask of the vCard form: the message, the
+// usage and status 2, before any file is opened.
+TEST_P(VcfUsage, IsAUsageError)
+{
+    ScratchDir Dir;
+    RunResult r = RunLxportProcess(Dir, GetParam().Args);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, std::string("lxport: ") + GetParam().pMsg + "\n" + UnixUsageText);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, VcfUsage, ::testing::Values(
+    UsageCase{"WithCsv", {"--vcf", "--csv", "db"},
+              "--vcf and another form (--csv, --xlsx, --ics): choose one"},
+    UsageCase{"WithIcs", {"--ics", "--vcf", "db"},
+              "--vcf and another form (--csv, --xlsx, --ics): choose one"},
+    UsageCase{"WithStructure", {"--vcf", "-s", "db"},
+              "--vcf writes or reads the contacts alone: not with -s or -n"},
+    UsageCase{"ExportAndImport", {"--vcf", "-x", "db", "in", "out"},
+              "--vcf with three names imports: not with -x"},
+    UsageCase{"Encoding", {"--vcf", "--encoding=utf-8", "db"},
+              "--vcf writes and reads UTF-8: --encoding does not apply"},
+    UsageCase{"VersionAlone", {"--vcard-version=4.0", "db"}, "--vcard-version is for --vcf"},
+    UsageCase{"VersionOfAnImport", {"--vcf", "--vcard-version=4.0", "db", "in", "out"},
+              "--vcard-version is for the export: an import reads vCards of every version"},
+    UsageCase{"UnknownVersion", {"--vcf", "--vcard-version=2.1", "db"},
+              "unknown vCard version (3.0 or 4.0): --vcard-version=2.1"},
+    UsageCase{"StrictExport", {"--vcf", "--strict", "db"},
+              "--strict is for an import: --vcf and three names"},
+    UsageCase{"Timezone", {"--vcf", "--timezone=UTC", "db", "in", "out"},
+              "--timezone is for a calendar's import: not with --vcf"},
+    UsageCase{"Separator", {"--vcf", "--separator=;", "db"}, "--separator is for --csv"}),
+    [](const ::testing::TestParamInfo<UsageCase> &i) { return std::string(i.param.pName); });
 
 // Another database maps what its types and names tell (its phone field to
 // TEL, its category and note), names the rest in a warning and carries
