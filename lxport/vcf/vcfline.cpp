@@ -129,38 +129,57 @@ static int ReadHead(VcfInput *pIn, std::string *pHead)
     }
 }
 
+// The length of the run of bytes from the next one on that are no line
+// end and no NUL, within what is read ahead; 0 when the next byte is one
+// of them or none is read ahead.
+static size_t GetPlainRun(VcfInput *pIn)
+{
+    if (PeekByte(pIn) == NoByte)
+        return 0;
+    const char *pStart = pIn->Buf.data() + pIn->Pos, *pEnd = pIn->Buf.data() + pIn->End;
+    const char *p = pStart;
+    while (p < pEnd && *p != '\r' && *p != '\n' && *p != 0)
+        p++;
+    return size_t(p - pStart);
+}
+
 // Reads the value of the content line whose head was read, to the end of
 // the line, unfolded; in quoted-printable a line that ends with '=' goes
 // on the next one as it stands.  With KeepOpt the value goes into
 // *pValue, at most MaxVcfValue bytes of it; else it is passed over.
+// Runs of plain bytes are taken whole.
 static void ReadValue(VcfInput *pIn, bool QpOpt, bool KeepOpt, size_t Line, std::string *pValue)
 {
     pValue->clear();
     bool AfterEquals = false;
     for (;;) {
+        size_t Run = GetPlainRun(pIn);
+        if (Run > 0) {
+            const char *p = pIn->Buf.data() + pIn->Pos;
+            AfterEquals = p[Run - 1] == '=';
+            pIn->Pos += Run;
+            if (!KeepOpt)
+                continue;
+            if (Run > MaxVcfValue - pValue->size())
+                FatalLine(Line, "a value of more than %zu bytes: more than a record of the "
+                                "database can hold",
+                          MaxVcfValue);
+            pValue->append(p, Run);
+            continue;
+        }
         int c = TakeByte(pIn);
         if (c == NoByte)
             return;
-        if (c == '\r' || c == '\n') {
-            TakeLineEnd(pIn, c);
-            if (QpOpt && AfterEquals) {
-                if (KeepOpt)
-                    pValue->pop_back();
-                AfterEquals = false;
-                continue;
-            }
-            if (TakeFold(pIn))
-                continue;
-            return;
-        }
-        AfterEquals = c == '=';
-        if (!KeepOpt)
+        TakeLineEnd(pIn, c);
+        if (QpOpt && AfterEquals) {
+            if (KeepOpt)
+                pValue->pop_back();
+            AfterEquals = false;
             continue;
-        if (pValue->size() >= MaxVcfValue)
-            FatalLine(Line, "a value of more than %zu bytes: more than a record of the database "
-                            "can hold",
-                      MaxVcfValue);
-        pValue->push_back(static_cast<char>(c));
+        }
+        if (TakeFold(pIn))
+            continue;
+        return;
     }
 }
 
@@ -271,12 +290,24 @@ const VcfParam *FindVcfParam(const VcfProp &Prop, const char *pName)
     return nullptr;
 }
 
+// True when Text is Upper, which is in upper case, in any case.
+static bool IsSameUpper(const std::string &Text, const char *pUpper)
+{
+    size_t i = 0;
+    for (; i < Text.size() && pUpper[i]; i++) {
+        char c = Text[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != pUpper[i])
+            return false;
+    }
+    return i == Text.size() && !pUpper[i];
+}
+
 bool HasVcfParamValue(const VcfProp &Prop, const char *pName, const char *pValue)
 {
     for (const VcfParam &Param : Prop.Params)
         if (Param.Name == pName)
             for (const std::string &Value : Param.Values)
-                if (GetUpperAscii(Value) == pValue)
+                if (IsSameUpper(Value, pValue))
                     return true;
     return false;
 }
@@ -351,12 +382,13 @@ static bool IsVcardWord(const std::string &Value)
     return First != std::string::npos && GetUpperAscii(Value.substr(First, Last + 1 - First)) == "VCARD";
 }
 
-static bool IsKeptName(const char *const *ppKept, const std::string &Name)
+// The place of Name in ppKept; -1 when it is not there.
+static int FindKeptName(const char *const *ppKept, const std::string &Name)
 {
     for (const char *const *pp = ppKept; *pp; pp++)
-        if (Name == *pp)
-            return true;
-    return false;
+        if (Name[0] == (*pp)[0] && Name == *pp)
+            return int(pp - ppKept);
+    return -1;
 }
 
 // Reads lines up to a BEGIN:VCARD; false at the end of the input.
@@ -407,7 +439,8 @@ bool ReadVcfCard(VcfInput *pIn, const char *const *ppKept, VcfCard *pCard)
         pProp->Line = Line;
         ParseHead(pIn->Head, Line, pProp);
         bool IsFrame = pProp->Name == "BEGIN" || pProp->Name == "END";
-        pProp->Kept = IsFrame || IsKeptName(ppKept, pProp->Name);
+        pProp->Named = FindKeptName(ppKept, pProp->Name);
+        pProp->Kept = IsFrame || pProp->Named >= 0;
         ReadValue(pIn, HasVcfParamValue(*pProp, "ENCODING", "QUOTED-PRINTABLE"), pProp->Kept, Line,
                   &pProp->Value);
         if (IsFrame && !IsVcardWord(pProp->Value))
@@ -450,12 +483,17 @@ void SplitVcfValue(std::string_view Value, char Sep, std::vector<std::string_vie
 void AppendVcfUnescaped(std::string *pOut, std::string_view Value, int Version, bool HexOpt)
 {
     for (size_t i = 0; i < Value.size(); i++) {
-        char c = Value[i];
-        char Next = i + 1 < Value.size() ? Value[i + 1] : 0;
-        if (c != '\\' || !Next) {
-            *pOut += c;
-            continue;
+        size_t Escape = Value.find('\\', i);
+        if (Escape == std::string_view::npos)
+            Escape = Value.size();
+        pOut->append(Value.data() + i, Escape - i);
+        if (Escape + 1 >= Value.size()) {
+            pOut->append(Value.data() + Escape, Value.size() - Escape);
+            return;
         }
+        i = Escape;
+        char c = Value[i];
+        char Next = Value[i + 1];
         if (Next == '\\' || Next == ';' || Next == ',') {
             *pOut += Next;
             i++;
@@ -512,9 +550,11 @@ bool IsVcfTextChanged(const char *p, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
         uint8_t b = static_cast<uint8_t>(p[i]);
+        if (b >= 0x20 && b != 0x7F)
+            continue;
         if (b == '\r' && i + 1 < n && p[i + 1] == '\n')
             i++;
-        else if ((b < 0x20 && b != '\t') || b == 0x7F)
+        else if (b != '\t')
             return true;
     }
     return false;
@@ -536,22 +576,26 @@ void AppendVcfParamValue(std::string *pOut, const std::string &Utf8)
     *pOut += '"';
 }
 
+// Where the piece of Line from At on ends that holds at most Room
+// octets and no part of a letter that goes on after it.
+static size_t GetPieceEnd(const std::string &Line, size_t At, size_t Room)
+{
+    if (Line.size() - At <= Room)
+        return Line.size();
+    size_t End = At + Room;
+    while (End > At + 1 && (static_cast<uint8_t>(Line[End]) & 0xC0) == 0x80)
+        End--;
+    return End;
+}
+
 void WriteVcfLine(FILE *pOut, const std::string &Line, std::string *pFolded)
 {
     std::string &Folded = *pFolded;
-    Folded.clear();
-    size_t Octets = 0;   // on the folded line being made
-    for (size_t i = 0; i < Line.size();) {
-        size_t CharLen = 1;
-        while (i + CharLen < Line.size() && (static_cast<uint8_t>(Line[i + CharLen]) & 0xC0) == 0x80)
-            CharLen++;
-        if (Octets + CharLen > FoldOctets) {
-            Folded += "\r\n ";
-            Octets = 1;
-        }
-        Folded.append(Line, i, CharLen);
-        Octets += CharLen;
-        i += CharLen;
+    Folded.assign(Line, 0, GetPieceEnd(Line, 0, FoldOctets));
+    for (size_t At = Folded.size(), End; At < Line.size(); At = End) {
+        End = GetPieceEnd(Line, At, FoldOctets - 1);
+        Folded += "\r\n ";
+        Folded.append(Line, At, End - At);
     }
     Folded += "\r\n";
     fwrite(Folded.data(), 1, Folded.size(), pOut);

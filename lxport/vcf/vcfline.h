@@ -42,6 +42,7 @@ struct VcfProp {
     std::string Name;                // in upper case, without its group
     std::vector<VcfParam> Params;
     bool Kept = false;               // its value was read; else passed over
+    int Named = -1;                  // its name's place in the names kept; -1: another
     // A kept value, unfolded and its quoted-printable decoded, in UTF-8
     // where CHARSET named another charset; its escapes still stand.
     std::string Value;

@@ -17,11 +17,17 @@
 #include "vcf/vcfline.h"
 #include "vcf/vcfmap.h"
 
-// The properties whose values the import reads; every other one is
-// passed over as it is read.
+// The properties whose values the import reads, in the order of
+// ReadNames, as VcfProp::Named gives them; every other one is passed over
+// as it is read.
+enum {
+    PropVersion, PropUid, PropFn, PropN, PropTel, PropEmail, PropAdr, PropOrg, PropTitle,
+    PropCategories, PropNote, PropField, ReadNameCnt
+};
 static const char *const ReadNames[] = {"VERSION", "UID", "FN", "N", "TEL", "EMAIL", "ADR",
                                         "ORG", "TITLE", "CATEGORIES", "NOTE", "X-HP100LX-FIELD",
                                         nullptr};
+static_assert(sizeof ReadNames / sizeof ReadNames[0] == ReadNameCnt + 1, "a name for each");
 
 // Properties that say what a vCard is, or how another property is
 // shown, and hold nothing of their own that a record could keep: they
@@ -81,7 +87,7 @@ static bool IsNameIn(const char *const *ppNames, const std::string &Name)
 static void LeaveOut(VcfImport *pImp, const VcfProp &Prop)
 {
     std::string What = Prop.Name;
-    if (Prop.Kept && !Prop.Value.empty() && Prop.Name != "NOTE") {
+    if (Prop.Kept && !Prop.Value.empty() && Prop.Named != PropNote) {
         std::string Value = GetUnescaped(*pImp, Prop.Value);
         if (Value.size() > ShownCnt)
             Value = Value.substr(0, ShownCnt) + "...";
@@ -109,7 +115,7 @@ static bool GetCardVersion(VcfImport *pImp, InputFaults *pFaults)
 {
     pImp->Version = Vcard30;
     for (const VcfProp &Prop : pImp->Card.Props) {
-        if (Prop.Name != "VERSION")
+        if (Prop.Named != PropVersion)
             continue;
         size_t First = Prop.Value.find_first_not_of(" \t"), Last = Prop.Value.find_last_not_of(" \t");
         std::string Value = First == std::string::npos ? "" : Prop.Value.substr(First, Last + 1 - First);
@@ -165,11 +171,11 @@ static void TakeName(VcfImport *pImp)
 {
     const VcfProp *pFn = nullptr, *pN = nullptr;
     for (const VcfProp &Prop : pImp->Card.Props) {
-        if (Prop.Name == "FN" && !pFn)
+        if (Prop.Named == PropFn && !pFn)
             pFn = &Prop;
-        else if (Prop.Name == "FN")
+        else if (Prop.Named == PropFn)
             LeaveOut(pImp, Prop);
-        else if (Prop.Name == "N" && !pN)
+        else if (Prop.Named == PropN && !pN)
             pN = &Prop;
     }
     std::string Name;
@@ -234,7 +240,7 @@ static void TakeTels(VcfImport *pImp, const Gdb *pDb)
 {
     pImp->Tels.clear();
     for (const VcfProp &Prop : pImp->Card.Props)
-        if (Prop.Name == "TEL")
+        if (Prop.Named == PropTel)
             pImp->Tels.push_back({&Prop, GetTelRole(Prop),
                                   HasVcfParamValue(Prop, "TYPE", "PREF")
                                       || FindVcfParam(Prop, "PREF") != nullptr});
@@ -290,11 +296,11 @@ static void TakeAddress(VcfImport *pImp)
 {
     const VcfProp *pChosen = nullptr;
     for (const VcfProp &Prop : pImp->Card.Props)
-        if (Prop.Name == "ADR" && (!pChosen || (HasVcfParamValue(Prop, "TYPE", "WORK")
+        if (Prop.Named == PropAdr && (!pChosen || (HasVcfParamValue(Prop, "TYPE", "WORK")
                                                 && !HasVcfParamValue(*pChosen, "TYPE", "WORK"))))
             pChosen = &Prop;
     for (const VcfProp &Prop : pImp->Card.Props)
-        if (Prop.Name == "ADR" && &Prop != pChosen)
+        if (Prop.Named == PropAdr && &Prop != pChosen)
             LeaveOut(pImp, Prop);
     if (!pChosen)
         return;
@@ -332,7 +338,7 @@ static void TakeCategories(VcfImport *pImp)
     const VcfProp *pFirst = nullptr;
     std::vector<std::string_view> Names;
     for (const VcfProp &Prop : pImp->Card.Props) {
-        if (Prop.Name != "CATEGORIES")
+        if (Prop.Named != PropCategories)
             continue;
         SplitVcfValue(Prop.Value, ',', &Names);
         for (std::string_view Name : Names) {
@@ -380,18 +386,18 @@ static void TakeProps(VcfImport *pImp, const Gdb *pDb)
     TakeAddress(pImp);
     TakeCategories(pImp);
     for (const VcfProp &Prop : pImp->Card.Props) {
-        const std::string &Name = Prop.Name;
-        if (Name == "ORG")
+        if (Prop.Named == PropOrg)
             SetRoleText(pImp, RoleOrg, Prop, JoinTexts(GetParts(*pImp, Prop.Value, 1), ", "));
-        else if (Name == "TITLE")
+        else if (Prop.Named == PropTitle)
             SetRoleText(pImp, RoleTitle, Prop, GetUnescaped(*pImp, Prop.Value));
-        else if (Name == "NOTE")
+        else if (Prop.Named == PropNote)
             SetRoleText(pImp, RoleNote, Prop, GetUnescaped(*pImp, Prop.Value));
-        else if (Name == "EMAIL")
+        else if (Prop.Named == PropEmail)
             TakeEmail(pImp, pDb, Prop);
-        else if (Name == "X-HP100LX-FIELD")
+        else if (Prop.Named == PropField)
             TakeFieldCopy(pImp, pDb, Prop);
-        else if (!Prop.Kept && !IsNameIn(QuietNames, Name) && Name.compare(0, 10, "X-HP100LX-") != 0)
+        else if (!Prop.Kept && !IsNameIn(QuietNames, Prop.Name)
+                 && Prop.Name.compare(0, 10, "X-HP100LX-") != 0)
             LeaveOut(pImp, Prop);
     }
 }
@@ -412,7 +418,6 @@ static void PutStoredText(VcfImport *pImp, const Gdb *pDb, int k, FieldData *pDa
     bool Ok = pImp->TextFrom[size_t(k)] == TextExact
                   ? Cp850FromUtf8(Text, &Stored, &BadOff, &BadChar)
                   : AppendStoredFromUtf8(&Stored, Text.data(), Text.size(), &BadOff, &BadChar);
-    std::string Field = GetVcfFieldName(pDb, k);
     if (!Ok && BadChar == NotUtf8Char) {
         AddInputFault(pFaults, Prop.Line, "contact \"%s\": %s: bytes that are not UTF-8 (0x%02X at "
                                           "byte %zu of the text)",
@@ -434,8 +439,8 @@ static void PutStoredText(VcfImport *pImp, const Gdb *pDb, int k, FieldData *pDa
         MaxLen = MaxSheetNote;
     if (!MaxLen || Stored.size() <= MaxLen)
         return;
-    pImp->LeftOut.push_back("\"" + Field + "\" past its first " + std::to_string(MaxLen)
-                            + " characters");
+    pImp->LeftOut.push_back("\"" + GetVcfFieldName(pDb, k) + "\" past its first "
+                            + std::to_string(MaxLen) + " characters");
     Stored.resize(MaxLen);
     if (!Stored.empty() && Stored.back() == '\r')
         Stored.pop_back();
@@ -487,7 +492,7 @@ static void ReportLeftOut(const VcfImport &Imp, MsgReport *pReport, InputFaults 
 static int GetUidRecord(const VcfImport &Imp)
 {
     for (const VcfProp &Prop : Imp.Card.Props) {
-        if (Prop.Name != "UID")
+        if (Prop.Named != PropUid)
             continue;
         std::string Uid = GetLowerAscii(GetUnescaped(Imp, Prop.Value));
         if (Uid.compare(0, Imp.UidBase.size(), Imp.UidBase) != 0)
