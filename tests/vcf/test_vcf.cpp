@@ -527,14 +527,13 @@ TEST(VcfImport, TooLongATextIsCutOrRefused)
 }
 
 // Inputs far larger than any contact: each is read in the memory of one
-// contact, under a limit of 64 MB of address space.
+// contact, under a limit of 64 MB of address space where a program can
+// run under one (not in the sanitizer build, which still checks the
+// outcome).
 class VcfLimits : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string Why;
-        if (!CanLimitAddressSpace(&Why))
-            GTEST_SKIP() << Why;
         WriteFile(Dir / "PHONE.PDB", EnglishBook());
     }
 
@@ -542,7 +541,9 @@ protected:
     {
         WriteFile(Dir / "in.vcf", Cards);
         RunExtras Extras;
-        Extras.AddressSpace = size_t(64) << 20;
+        std::string Why;
+        if (CanLimitAddressSpace(&Why))
+            Extras.AddressSpace = size_t(64) << 20;
         return RunProgram({LXPORT_BIN, "--vcf", "--replace", "PHONE.PDB", "in.vcf", "NEW.PDB"},
                           Dir.Path, "", Extras);
     }
@@ -666,6 +667,32 @@ TEST(VcfExport, AnyDatabaseMapsByTypeAndName)
     EXPECT_EQ(Import.Status, 0) << Import.Err;
     EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Out,
               RunLxportProcess(Dir, {"--csv", "db.gdb"}).Out);
+}
+
+// Two phone fields of no known kind: each TEL names its field, so that a
+// number comes back into its own field though the one before is empty.
+TEST(VcfExport, NumbersOfOneKindNameTheirFields)
+{
+    std::vector<Bytes> Records = {MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Who"}),
+                                  MakeFieldDef(1, {FtPhone, 2, FlagRelative, 0, "Phone 1"}),
+                                  MakeFieldDef(2, {FtPhone, 4, FlagRelative, 0, "Phone 2"})};
+    DataImage Data = NewData(7);
+    PutText(&Data, 0, "Ann");
+    PutText(&Data, 2, "");
+    PutText(&Data, 4, "555-2");
+    Records.push_back(MakeDataRec(0, Data));
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", BuildGdb(Records));
+    RunResult r = RunLxportProcess(Dir, {"--vcf", "db.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//lxport//HP 100LX database//EN\r\n"
+                     "UID:hp100lx-db.gdb-0\r\nFN:Ann\r\nN:;Ann;;;\r\n"
+                     "TEL;TYPE=VOICE;X-HP100LX-FIELD=\"Phone 2\":555-2\r\nEND:VCARD\r\n");
+    WriteFile(Dir / "db.vcf", r.Out);
+    ASSERT_EQ(RunLxportProcess(Dir, {"--vcf", "--replace", "db.gdb", "db.vcf", "new.gdb"}).Status, 0);
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Out,
+              "\"Who\",\"Phone 1\",\"Phone 2\"\n\"Ann\",\"\",\"555-2\"\n");
 }
 
 TEST(VcfExport, AnAppointmentBookHoldsNoContacts)
