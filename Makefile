@@ -3,6 +3,7 @@ BUILD ?= build
 SANBUILD ?= build-sanitize
 FUZZBUILD ?= build-fuzz
 BEBUILD ?= build-s390x
+PAGEBUILD ?= build-page
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -14,7 +15,7 @@ NOINSTALL ?=
 export NOINSTALL
 
 .PHONY: all configure test test-sanitize fuzz-build fuzz fuzz-seeds test-bigendian install package \
-	demo bench clean
+	demo bench page clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -67,7 +68,7 @@ fuzz: fuzz-build
 
 # Rewrites the committed seed inputs of the fuzz targets.
 fuzz-seeds: fuzz-build
-	@mkdir -p fuzz/seeds/gdb fuzz/seeds/import fuzz/seeds/memosplit
+	@mkdir -p fuzz/seeds/gdb fuzz/seeds/import fuzz/seeds/ics fuzz/seeds/memosplit
 	$(FUZZBUILD)/mkseeds fuzz/seeds
 
 # The programs and the whole suite cross-built for s390x, a big-endian
@@ -80,6 +81,29 @@ test-bigendian:
 	$(call quiet-build,$(BEBUILD),the programs and the tests for s390x)
 	@LXTEST_WRAPPER=$$(command -v qemu-s390x || command -v qemu-s390x-static) \
 		tests/runctest.sh $(BEBUILD) $(JOBS)
+
+# The page: lxport compiled for the browser with Debian's emscripten, in
+# $(PAGEBUILD), into one folder of static files, $(BUILD)/page; and the
+# driver of its tests (playwright-core, pinned in tests/page's lock file)
+# into $(BUILD)/page-driver.  .ci/install-tools page installs what it
+# needs.  Debian's emscripten finds its optimizer's modules only on
+# NODE_PATH; under emcmake, pkg-config would find the host's libraries of
+# the workbook form and the calendar import, which the module cannot link.
+page: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+page:
+	@.ci/install-tools page
+	@mkdir -p $(PAGEBUILD)
+	@emcmake cmake -S . -B $(PAGEBUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DWERROR=$(WERROR) -DLXPORT_XLSX=OFF -DLXPORT_ICAL=OFF \
+		-DLXPORT_PAGE_DIR=$(abspath $(BUILD))/page > $(PAGEBUILD)/configure.log 2>&1 \
+		|| { cat $(PAGEBUILD)/configure.log; exit 1; }
+	@mkdir -p $(BUILD)
+	$(call quiet-build,$(PAGEBUILD),the page,)
+	@mkdir -p $(BUILD)/page-driver
+	@cp tests/page/package.json tests/page/package-lock.json $(BUILD)/page-driver/
+	@cd $(BUILD)/page-driver && npm ci --no-audit --no-fund --loglevel=error >npm.log 2>&1 \
+		|| { cat npm.log; exit 1; }
+	@echo "the page is in $(BUILD)/page: open $(BUILD)/page/index.html"
 
 # The programs into $(DESTDIR)$(PREFIX)/bin (lxport-forms into
 # libexec/lxport), the manual pages into $(DESTDIR)$(PREFIX)/share/man/man1,
@@ -115,4 +139,4 @@ bench: all
 	python3 bench/bench.py $(BUILD) $(RUNS)
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(BEBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(BEBUILD) $(PAGEBUILD)

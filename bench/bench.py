@@ -18,6 +18,15 @@ memory as the kernel counted them.  The table shows medians; a ratio is
 the median of the ratios of each run to the floor measured right after
 it.  Nothing here is a test: no figure makes the command fail.
 
+Each set also has its files with a password (NAME-pw*.gdb): the report,
+the exports and the import are timed on them too, and the table beside
+it shows their wall time and peak memory against the same operation on
+the file without one.
+
+The export with notes (N) and the CSV export (csv-X) also run on the
+same records with their notes stored elsewhere (gdbgen's -after, -first
+and -apart files): N-after, N-first, N-apart and csv-X-after and so on.
+
 The workbook form is timed on its own sets of the small and the largest
 size (wb-small, wb-large), whose longest notes are cut to the 32 767
 characters a workbook cell holds: the export (xlsx-X) and the import with
@@ -32,6 +41,12 @@ import subprocess
 import sys
 
 SIZES = [("small", 54), ("tenth", 544), ("largest", 5440)]
+# The same records with their notes elsewhere: each just after its record,
+# all before the data records, and far from them (after all of them, in
+# reverse order).  gdbgen's own file holds each note just before its
+# record.
+LAYOUTS = ["after", "first", "apart"]
+LAYOUT_TARGET = 1.35
 # The sets the workbook form runs on, and the longest note they hold.
 CELL_SIZES = [("wb-small", 54), ("wb-large", 5440)]
 CELL_CHARS = 32767
@@ -54,8 +69,10 @@ class Op:
     what its floor reads and writes; Fresh, when set, is the folder that
     it fills, emptied before every run."""
 
-    def __init__(self, Label, Argv, Dir, Out, Inputs, Check, Written=lambda: [], Fresh=None):
+    def __init__(self, Label, Argv, Dir, Out, Inputs, Check, Written=lambda: [], Fresh=None,
+                 Env=None):
         self.Label = Label
+        self.Env = Env           # settings of the environment it runs with
         self.Argv = Argv
         self.Dir = Dir
         self.Out = Out
@@ -85,10 +102,12 @@ class Bench:
         self.Dir = os.path.join(Build, "bench")
 
 
-def RunTimed(b, Argv, Dir, OutPath, ErrPath=os.devnull):
-    """Runs Argv in Dir, standard output into OutPath; returns its Cost."""
+def RunTimed(b, Argv, Dir, OutPath, ErrPath=os.devnull, Env=None):
+    """Runs Argv in Dir, standard output into OutPath, with the
+    environment's settings and those of Env; returns its Cost."""
     Done = subprocess.run([b.Benchrun, Dir, OutPath, ErrPath] + Argv,
-                          stdout=subprocess.PIPE, check=True, text=True)
+                          stdout=subprocess.PIPE, check=True, text=True,
+                          env=dict(os.environ, **Env) if Env else None)
     return Cost(Done.stdout)
 
 
@@ -153,6 +172,17 @@ def MakeOps(b, Name, Count):
             return "the new database does not open"
         return CheckSame(Again, GetPath(".csv"))
 
+    # The exports that read the notes, on each other layout: what they
+    # write is what they write from the generator's own file.
+    def MakeLayoutOps(Layout):
+        Db = Name + "-" + Layout + ".gdb"
+        return [
+            MakeLxOp("N-" + Layout, [Db + "/n"], [GetPath("-" + Layout + ".gdb")],
+                     CheckExport("N-" + Layout, "-notes.cdf")),
+            MakeLxOp("csv-X-" + Layout, ["--csv", Db], [GetPath("-" + Layout + ".gdb")],
+                     CheckExport("csv-X-" + Layout, ".csv")),
+        ]
+
     return [
         MakeLxOp("S", [Name + ".gdb/s"], [GetPath(".gdb")], lambda: None),
         MakeLxOp("S-scan", [Name + "-scan.gdb/s"], [GetPath("-scan.gdb")],
@@ -168,10 +198,67 @@ def MakeOps(b, Name, Count):
                                 Name + "-csvnew.gdb"],
                  [GetPath(".gdb"), GetPath(".csv")], CheckCsvImport,
                  lambda: [GetPath("-csvnew.gdb")]),
+    ] + MakePasswordOps(b, Name, CheckExport, GetPath) + [
         Op("memosplit", [b.Memosplit, "../" + Name + "-notes.cdf", Name + ".mdf"], SplitDir,
            GetPath(".memosplit.out"), [GetPath("-notes.cdf")], CheckSplit,
            lambda: sorted(os.path.join(SplitDir, f) for f in os.listdir(SplitDir)), SplitDir),
+    ] + [o for Layout in LAYOUTS for o in MakeLayoutOps(Layout)]
+
+
+# The same operations on the files with a password, each beside the one
+# without: they must give the same bytes.
+PASSWORD_PAIRS = [("S", "pw-S"), ("S-scan", "pw-S-scan"), ("X", "pw-X"), ("N", "pw-N"),
+                  ("import", "pw-import"), ("csv-X", "pw-csv-X")]
+
+
+def MakePasswordOps(b, Name, CheckExport, GetPath):
+    """The reports, exports and import of the -pw files, in the form of
+    the command line their twins without a password run in: the old form
+    with the word in LXPORT_PASSWORD, the Unix form with --password."""
+    Env = {"LXPORT_PASSWORD": "bench"}
+    Word = "--password=bench"
+
+    def MakePwOp(Label, Args, Inputs, Check, Written=lambda: [], OpEnv=None):
+        return Op(Label, [b.Lxport] + Args, b.Dir, GetPath("." + Label + ".out"), Inputs, Check,
+                  Written, Env=OpEnv)
+
+    def CheckImport():
+        Again = GetPath(".pw-again.out")
+        if RunTimed(b, [b.Lxport, Name + "-pwnew.gdb/x"], b.Dir, Again, Env=Env).Status != 0:
+            return "the new database does not open"
+        return CheckSame(Again, GetPath(".cdf"))
+
+    return [
+        MakePwOp("pw-S", [Name + "-pw.gdb/s"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-S", ".S.out"), OpEnv=Env),
+        MakePwOp("pw-S-scan", [Name + "-pw-scan.gdb/s"], [GetPath("-pw-scan.gdb")],
+                 CheckExport("pw-S-scan", ".S.out"), OpEnv=Env),
+        MakePwOp("pw-X", [Name + "-pw.gdb/x"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-X", ".cdf"), OpEnv=Env),
+        MakePwOp("pw-N", [Name + "-pw.gdb/n"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-N", "-notes.cdf"), OpEnv=Env),
+        MakePwOp("pw-import", [Name + "-pw-base.gdb", Name + ".cdf", Name + "-pwnew.gdb"],
+                 [GetPath("-pw-base.gdb"), GetPath(".cdf")], CheckImport,
+                 lambda: [GetPath("-pwnew.gdb")], OpEnv=Env),
+        MakePwOp("pw-csv-X", [Word, "--csv", Name + "-pw.gdb"], [GetPath("-pw.gdb")],
+                 CheckExport("pw-csv-X", ".csv")),
     ]
+
+
+def ShowPassword(Table):
+    """Each operation on the largest file with a password beside the same
+    without one."""
+    Large = SIZES[-1][0]
+    Ops = {o.Label: o for Size, o in Table if Size == Large}
+    print("\nWith a password, on %s, beside the same file without one:" % Large)
+    for Plain, Pw in PASSWORD_PAIRS:
+        p, q = Ops.get(Plain), Ops.get(Pw)
+        if not (p and q):
+            continue
+        Wall = statistics.median(r.Wall for r in q.Runs) / statistics.median(r.Wall for r in p.Runs)
+        Peak = (statistics.median(r.Peak for r in q.Runs)
+                - statistics.median(r.Peak for r in p.Runs))
+        print("  %-10s %5.2fx the wall time of %-7s peak memory %+5d KB" % (Pw, Wall, Plain, Peak))
 
 
 def MakeSheetOps(b, Name):
@@ -220,7 +307,7 @@ def RunOp(b, o):
         EmptyDir(o.Fresh)
     for f in o.Written():
         RemoveFile(f)
-    o.Runs.append(RunTimed(b, o.Argv, o.Dir, o.Out, o.Out + ".err"))
+    o.Runs.append(RunTimed(b, o.Argv, o.Dir, o.Out, o.Out + ".err", o.Env))
     return o.Runs[-1]
 
 
@@ -249,13 +336,13 @@ def GetRatio(o, Floors):
 
 
 def ShowTable(Table):
-    print("%-8s %-10s %8s %8s %8s %8s %8s %8s %9s %6s" % (
+    print("%-8s %-12s %8s %8s %8s %8s %8s %8s %9s %6s" % (
         "size", "operation", "input", "output", "wall ms", "user ms", "sys ms", "peak KB",
         "floor ms", "ratio"))
     for Size, o in Table:
         InBytes = sum(os.path.getsize(f) for f in o.Inputs)
         OutBytes = sum(os.path.getsize(f) for f in GetOutputs(o))
-        print("%-8s %-10s %8s %8s %8.1f %8.1f %8.1f %8d %9.1f %6.2f" % (
+        print("%-8s %-12s %8s %8s %8.1f %8.1f %8.1f %8d %9.1f %6.2f" % (
             Size, o.Label, ShowSize(InBytes), ShowSize(OutBytes),
             statistics.median(r.Wall for r in o.Runs) * 1000,
             statistics.median(r.User for r in o.Runs) * 1000,
@@ -264,7 +351,7 @@ def ShowTable(Table):
             statistics.median(o.Floors) * 1000, GetRatio(o, o.Floors)))
     for Size, o in Table:
         if o.Copies:
-            print("%-8s %-10s floor with cp -r of its %d files: %.1f ms, ratio %.2f" % (
+            print("%-8s %-12s floor with cp -r of its %d files: %.1f ms, ratio %.2f" % (
                 Size, o.Label, len(GetOutputs(o)) - 1, statistics.median(o.Copies) * 1000,
                 GetRatio(o, o.Copies)))
 
@@ -280,9 +367,22 @@ def ShowTargets(Table):
         Ratio = GetRatio(o, o.Floors)
         Growth = (statistics.median(r.Peak for r in o.Runs)
                   - statistics.median(r.Peak for r in Smallest[Label].Runs))
-        print("  %-10s ratio %5.2f %-4s  memory %+6d KB %s" % (
+        print("  %-12s ratio %5.2f %-4s  memory %+6d KB %s" % (
             Label, Ratio, "ok" if Ratio <= RATIO_TARGET else "OVER", Growth,
             "ok" if Growth <= RSS_TARGET_KB else "OVER"))
+
+
+def ShowLayouts(Table):
+    """The export with notes on each layout of the largest file."""
+    Largest = {o.Label: o for Size, o in Table if Size == SIZES[-1][0]}
+    print("\nThe export with notes on the largest file, its notes before, after, first "
+          "and apart: within %.2fx of the floor:" % LAYOUT_TARGET)
+    for Label in ["N"] + ["N-" + Layout for Layout in LAYOUTS]:
+        o = Largest.get(Label)
+        if o:
+            Ratio = GetRatio(o, o.Floors)
+            print("  %-12s ratio %5.2f %s" % (Label, Ratio,
+                                            "ok" if Ratio <= LAYOUT_TARGET else "OVER"))
 
 
 def ShowWorkbook(Table):
@@ -355,6 +455,8 @@ def main():
         RunCnt, os.cpu_count(), os.getloadavg()[0]))
     ShowTable(Table)
     ShowTargets(Table)
+    ShowLayouts(Table)
+    ShowPassword(Table)
     ShowWorkbook(Table)
 
 

@@ -8,8 +8,16 @@
 //                   its note are as long as a record can be (65 535 bytes),
 //                   the others of everyday length
 //   NAME-scan.gdb   the same records without a lookup table
+//   NAME-after.gdb  the same records, each note just after its record
+//   NAME-first.gdb  the same records, all the notes first, then the data
+//                   records (as a file whose notes were edited later holds
+//                   them)
+//   NAME-apart.gdb  the same records, the data records first, then the
+//                   notes in reverse order: each note far from its record
 //   NAME-base.gdb   the same field definitions, categories and notes, but no
 //                   data records: what NAME.cdf is imported into
+//   NAME-pw.gdb, NAME-pw-scan.gdb, NAME-pw-base.gdb
+//                   those three with the password "bench"
 //   NAME.cdf        what "lxport NAME.gdb/x" writes
 //   NAME-notes.cdf  what "lxport NAME.gdb/n" writes, memosplit's input
 // 5 440 records fill the format nearly to its limits: 8 182 of the 8 191
@@ -38,6 +46,10 @@ const uint16_t NoNote = 0xFFFF;
 const int MaximalEvery = 46;
 const size_t MaxRecordSize = 65535;
 const size_t MaxFileSize = size_t(1) << 24;
+// The password of the -pw files, and what they add: the password record
+// and its lookup entry.
+const char BenchPassword[] = "bench";
+const size_t PasswordCost = RecHdrSize + 17 + LookupEntrySize;
 
 const std::vector<Bytes> FieldDefs = {
     MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name"}),
@@ -272,7 +284,7 @@ int main(int argc, char **argv)
     for (const char *pCat : Categories)
         CatList += CatList.empty() ? pCat : std::string(";") + pCat;
     Base.push_back(MakeCategoryRec(CatList));
-    std::vector<Bytes> All = Base;
+    std::vector<Bytes> All = Base, After = Base, Datas, NoteRecs;
     std::string Cdf, Notes;
     uint16_t NoteCnt = 0;
     for (long i = 0; i < Count; i++) {
@@ -282,21 +294,32 @@ int main(int argc, char **argv)
         std::string Line = FormatLine(r);
         Cdf += Line + "\n";
         Notes += "D " + Line + "\n";
-        // A note stands just before the record that it belongs to.
+        // In NAME.gdb a note stands just before the record that it
+        // belongs to.
+        Bytes Data = EncodeRecord(static_cast<int16_t>(i), r);
+        After.push_back(Data);
         if (HasNote) {
             std::string Text = MakeNoteText(Maximal, size_t(Longest));
             Bytes Note = MakeNoteRec(static_cast<int16_t>(NoteCnt++), Text);
-            Base.push_back(Note);
+            NoteRecs.push_back(Note);
             All.push_back(Note);
+            After.push_back(Note);
             Notes += FormatNote(Text);
         }
-        All.push_back(EncodeRecord(static_cast<int16_t>(i), r));
+        All.push_back(Data);
+        Datas.push_back(Data);
     }
+    std::vector<Bytes> Apart = Base;
+    Apart.insert(Apart.end(), Datas.begin(), Datas.end());
+    Apart.insert(Apart.end(), NoteRecs.rbegin(), NoteRecs.rend());
+    Base.insert(Base.end(), NoteRecs.begin(), NoteRecs.end());
+    std::vector<Bytes> First = Base;
+    First.insert(First.end(), Datas.begin(), Datas.end());
     // The header, the records, and the table's own entry that a scan adds.
     size_t EntryCnt = 1 + All.size() + 1;
     size_t FileSize =
         FirstRecAt + CountBytes(All) + RecHdrSize + LookupEntrySize * (EntryCnt - 1) + TfSize;
-    if (EntryCnt > size_t(MaxLookupEntries) || FileSize >= MaxFileSize) {
+    if (EntryCnt + 1 > size_t(MaxLookupEntries) || FileSize + PasswordCost >= MaxFileSize) {
         fprintf(stderr, "gdbgen: %ld records do not fit one database (%zu entries, %zu bytes)\n",
                 Count, EntryCnt, FileSize);
         return 1;
@@ -305,7 +328,13 @@ int main(int argc, char **argv)
     NoLookup.WithLookup = false;
     WriteFile(Name + ".gdb", BuildGdb(All));
     WriteFile(Name + "-scan.gdb", BuildGdb(All, NoLookup));
+    WriteFile(Name + "-after.gdb", BuildGdb(After));
+    WriteFile(Name + "-first.gdb", BuildGdb(First));
+    WriteFile(Name + "-apart.gdb", BuildGdb(Apart));
     WriteFile(Name + "-base.gdb", BuildGdb(Base));
+    WriteFile(Name + "-pw.gdb", ProtectGdb(BuildGdb(All), BenchPassword));
+    WriteFile(Name + "-pw-scan.gdb", ProtectGdb(BuildGdb(All, NoLookup), BenchPassword));
+    WriteFile(Name + "-pw-base.gdb", ProtectGdb(BuildGdb(Base), BenchPassword));
     WriteFile(Name + ".cdf", Cdf);
     WriteFile(Name + "-notes.cdf", Notes);
     printf("%s: %ld data records, %u notes, %zu lookup entries, %zu bytes\n", Name.c_str(),

@@ -16,10 +16,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(QEMU_S390X NAMES qemu-s390x qemu-s390x-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_S390X})
 
-# pkg-config looks only among the target's own libraries.  Debian has no
-# static libxlsxwriter, and its s390x libraries cannot be installed beside
-# the host's when their versions differ (security updates reach amd64
-# only), so this build finds none: it has no workbook form and reads no
-# calendars.
+# pkg-config looks only among the target's own libraries.  Debian's s390x
+# libraries cannot be installed beside the host's when their versions
+# differ (security updates reach amd64 only), so this build finds none: it
+# has no workbook form and reads no calendars.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/s390x-linux-gnu/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 // Ample for an exception, the message and the unwinding; under the size
 // at which malloc maps a block of its own, so that it comes back to the
@@ -34,4 +35,15 @@ void FreeMemoryReserve()
     std::set_new_handler(nullptr);
     free(pReserve);
     pReserve = nullptr;
+}
+
+bool CanHaveMemory(size_t Size)
+{
+    if (Size == 0)
+        return true;
+    void *p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    munmap(p, Size);
+    return true;
 }

@@ -1,6 +1,6 @@
 // fuzz_import.cpp -- fuzz target: the bytes are a comma-delimited file that
 // lxport imports into a copy of a small database with a field of every
-// type, then a spreadsheet CSV file and a workbook that replace its
+// type and into the same with a password, then a spreadsheet CSV file and a workbook that replace its
 // records, then an iCalendar calendar read into a copy of an appointment
 // book, then vCards read into a phone book, in place of its records and
 // merged with them.  Each run must end with status 0 or through Fatal and leave both
@@ -12,6 +12,7 @@
 #include "phonebook.h"
 
 static Bytes Source;
+static Bytes Protected;
 static Bytes Book;
 static Bytes Phone;
 
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     MuteStdout();
     Source = EveryTypeDb();
+    Protected = ProtectGdb(Source, FuzzPassword);
     Book = EveryKindAdb();
     Phone = SamplePhoneBook(PhoneBookEnglish);
     return 0;
@@ -38,6 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
         RequireOnlyFiles({"src.gdb", "in.cdf", "out.gdb"});
         remove("out.gdb");
     }
+    RequireOnlyFiles({"src.gdb", "in.cdf"});
+    // The same lines into the source with a password: a new database
+    // opens again with the word, and only with it.
+    WriteBytes("pw.gdb", Protected.data(), Protected.size());
+    const std::string Word = "--password=" + FuzzPassword;
+    Status = RunMain(RunLxport, "lxport", {Word, "pw.gdb", "in.cdf", "pwout.gdb"});
+    Require(Status == 0 || Status == 1, "lxport ended with another status");
+    RequireUnchanged("pw.gdb", Protected.data(), Protected.size());
+    if (Status == 0) {
+        Require(RunMain(RunLxport, "lxport", {Word, "-sn", "pwout.gdb"}) == 0,
+                "the new database does not open again with the password");
+        Require(RunMain(RunLxport, "lxport", {"-x", "pwout.gdb"}) == 1,
+                "the new database opens without the password");
+        remove("pwout.gdb");
+    }
+    remove("pw.gdb");
     RequireOnlyFiles({"src.gdb", "in.cdf"});
     // The same bytes as spreadsheet CSV, in place of the source's records:
     // a new database must open again, a refusal leave nothing behind.

@@ -12,6 +12,7 @@
 void MuteStdout()
 {
     Require(freopen("/dev/null", "w", stdout) != nullptr, "cannot send stdout to /dev/null");
+    Require(freopen("/dev/null", "r", stdin) != nullptr, "cannot read stdin from /dev/null");
 }
 
 static std::string ScratchDir;
@@ -89,9 +90,8 @@ void RequireOnlyFiles(const std::vector<std::string> &Names)
     Require(Found == Want, "the import left a file it should not have");
 }
 
-// Runs lxport on Args with standard output into a file, and returns what
-// it wrote there; standard output goes back to /dev/null after.
-static std::string RunCaptured(const std::vector<std::string> &Args, int *pStatus)
+// Standard output goes back to /dev/null after.
+std::string RunCaptured(const std::vector<std::string> &Args, int *pStatus)
 {
     fflush(stdout);
     Require(freopen("stdout.txt", "w", stdout) != nullptr, "cannot capture stdout");

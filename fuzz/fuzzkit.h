@@ -15,7 +15,9 @@
 // The programs' run functions: RunLxport from run.h, RunMemosplit from
 // memosplit.h.
 
-// Sends standard output, which the programs write a lot to, to /dev/null.
+// Sends standard output, which the programs write a lot to, to /dev/null,
+// and reads standard input from there: no run asks for a password on the
+// terminal that fuzz/run was started from.
 void MuteStdout();
 
 // The programs read and write their files in the current folder, so each
@@ -30,6 +32,10 @@ void WriteBytes(const std::string &Name, const uint8_t *pData, size_t Size);
 // Runs a program's Main as pName with Args after the name and returns its
 // exit status: 255 when the run ended through Fatal.
 int RunMain(int (*Main)(int, char **), const char *pName, const std::vector<std::string> &Args);
+
+// Runs lxport on Args with standard output into a file of the current
+// folder, and returns what it wrote there.
+std::string RunCaptured(const std::vector<std::string> &Args, int *pStatus);
 
 // A finding: says what went wrong on standard error and aborts, so that
 // libFuzzer keeps the input.

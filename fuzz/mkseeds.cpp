@@ -1,6 +1,6 @@
 // mkseeds.cpp -- writes the fuzz targets' seed inputs into the folders
-// gdb/, import/ (a workbook too, where lxport has the workbook form) and
-// memosplit/ of the folder named:
+// gdb/, import/ (a workbook too, where lxport has the workbook form),
+// ics/ and memosplit/ of the folder named:
 //
 //   mkseeds fuzz/seeds
 #include <cstdio>
@@ -40,6 +40,10 @@ int main(int argc, char **argv)
                        Scan));
     // An appointment book with every kind of item, repeat and text form.
     WriteFile(Dir + "/gdb/everykind.adb", EveryKindAdb());
+    // The same with a password, which the target gives.
+    WriteFile(Dir + "/gdb/everytype-password.gdb", ProtectGdb(EveryTypeDb(), FuzzPassword));
+    WriteFile(Dir + "/gdb/everytype-password-scan.gdb", ProtectGdb(EveryTypeDb(Scan), FuzzPassword));
+    WriteFile(Dir + "/gdb/everykind-password.adb", ProtectGdb(EveryKindAdb(), FuzzPassword));
 
     WriteFile(Dir + "/import/everytype.cdf",
               std::string("\"T\",\"yes\",\"Smith, John\",\"555-1234\",\"12\",\"3.50\","
@@ -116,6 +120,52 @@ int main(int argc, char **argv)
                           "FN:Doe\nTEL;VALUE=uri;TYPE=\"voice,work\";PREF=1:tel:+45-555\n"
                           "ADR;TYPE=work:;Floor 3;Str\xC3\xB8get 1;K\xC3\xB8\n benhavn;;1100;DK\n"
                           "END:VCARD\n"));
+    // The calendars of fuzz_ics: the one above; the book's own forms, its
+    // repeats kept whole, its checked-off occurrences, its deleted ones;
+    // zones of their own and of the system, COUNT rules of each kind,
+    // lines folded, parameters quoted, what libical leaves out.
+    WriteFile(Dir + "/ics/calendar.ics", ReadFile(Dir + "/import/calendar.ics"));
+    WriteFile(Dir + "/ics/book.ics",
+              std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//seed//EN\r\n"
+                          "BEGIN:VEVENT\r\nUID:hp100lx-book.adb-0\r\nDTSTART:19930705T090000\r\n"
+                          "DTEND:19930705T100000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR;"
+                          "WKST=SU;UNTIL=19930831T090000\r\nEXDATE:19930721T090000\r\n"
+                          "SUMMARY:Team\\, weekly\r\nX-HP100LX-EXDATE:19930721=00\r\n"
+                          "X-HP100LX-WEEK-VIEW:TRUE\r\nX-HP100LX-MONTH-VIEW:TRUE\r\n"
+                          "X-HP100LX-LEADTIME:5\r\nEND:VEVENT\r\n"
+                          "BEGIN:VEVENT\r\nUID:hp100lx-book.adb-8\r\nDTSTART:19930705T140000\r\n"
+                          "SUMMARY:Custom\r\nX-HP100LX-REPEAT:32,019105FF0F5D06045D0B1E01"
+                          "5D061000\r\nX-HP100LX-END:13:00\r\nEND:VEVENT\r\n"
+                          "BEGIN:VTODO\r\nUID:spawner\r\nDTSTART;VALUE=DATE:19930705\r\n"
+                          "SUMMARY:Water plants\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=12\r\n"
+                          "X-HP100LX-PRIORITY:2\r\nX-HP100LX-CARRY-FORWARD:TRUE\r\n"
+                          "X-HP100LX-DUE-DAYS:0\r\nEND:VTODO\r\n"
+                          "BEGIN:VTODO\r\nUID:done\r\nDTSTART;VALUE=DATE:19930712\r\n"
+                          "SUMMARY:Water plants\r\nSTATUS:COMPLETED\r\n"
+                          "COMPLETED:19930712T120000Z\r\nRELATED-TO:spawner\r\nEND:VTODO\r\n"
+                          "END:VCALENDAR\r\n"));
+    WriteFile(Dir + "/ics/zones.ics",
+              std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//seed//EN\r\n"
+                          "BEGIN:VTIMEZONE\r\nTZID:Own\r\nBEGIN:STANDARD\r\n"
+                          "DTSTART:16011028T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+                          "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+                          "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\n"
+                          "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=SU;BYMONTHDAY=25,26,27,28,29,30,31\r\n"
+                          "RDATE:19800406T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+                          "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+                          "BEGIN:VEVENT\r\nUID:own\r\nDTSTART;TZID=Own:20240305T090000\r\n"
+                          "DTEND;TZID=\"Europe/Berlin\":20240305T110000\r\nSUMMARY:Zo\r\n ned\r\n"
+                          "RRULE:FREQ=MONTHLY;BYDAY=1MO,-1MO,1FR,-1FR;COUNT=30\r\n"
+                          "EXDATE;TZID=Own:20240329T090000,20240401T090000\r\n"
+                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n"
+                          "TRIGGER;RELATED=START:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+                          "BEGIN:VEVENT\r\nUID:sys\r\nDTSTART;TZID=America/New_York:20240305T090000\r\n"
+                          "SUMMARY:System\r\nRRULE:FREQ=YEARLY;BYMONTH=3,9;BYMONTHDAY=5;COUNT=9\r\n"
+                          "X-LIC-CLASS:x\r\nTRIGGER:-P300S\r\nEND:VEVENT\r\n"
+                          "BEGIN:VEVENT\r\nUID:day\r\nDTSTART;VALUE=DATE:20240305\r\n"
+                          "SUMMARY;LANGUAGE=en:Day\r\nRRULE:FREQ=DAILY;INTERVAL=3;COUNT=100\r\n"
+                          "RDATE:20240310\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+
     WriteFile(Dir + "/memosplit/notes.txt",
               std::string("D \"Smith, John\",\"T\",\"\"\nN first line\nN second line\n"
                           "D \"Jones\",\"F\",\"\"\n"));

@@ -93,8 +93,7 @@ static void ShowUnixUsage(FILE *f)
     fprintf(f, "       lxport --vcf [--replace] [--strict] [--] DATABASE VCARDS OUTPUT\n");
 }
 
-// A wrong command line in the Unix form: what is wrong, the usage and
-// where to read more, on standard error.  Returns the status, 2.
+// FailLxportUsage, as this file calls it.
 static int FailUsage(const char *pWhat, const char *pArg = nullptr)
 {
     if (pArg)
@@ -104,6 +103,11 @@ static int FailUsage(const char *pWhat, const char *pArg = nullptr)
     ShowUnixUsage(stderr);
     fputs("Try 'lxport --help' for more information.\n", stderr);
     return 2;
+}
+
+int FailLxportUsage(const char *pWhat, const char *pArg)
+{
+    return FailUsage(pWhat, pArg);
 }
 
 static void ShowHelp()
@@ -148,6 +152,9 @@ static void ShowHelp()
           "                   or tab of a heading row that holds no comma\n"
           "  --replace        the import's records replace those of DATABASE, whose\n"
           "                   structure and categories the new database keeps\n"
+          "  --password=WORD  the password of DATABASE, which has one (LXPORT_PASSWORD\n"
+          "                   in the environment gives it too; on a terminal lxport\n"
+          "                   asks); a new database keeps the password\n"
           "  -h, --help       show this help and exit\n"
           "  -V, --version    show the version and the licence and exit\n"
           "  --               end of the options: every argument after it is a name\n"
@@ -189,7 +196,8 @@ static void ShowHelp()
 // What an option of the Unix form stands for.
 enum LxportOptId {
     OptStructure, OptExport, OptNotes, OptCsv, OptXlsx, OptIcs, OptVcf, OptVcardVersion,
-    OptStrict, OptTimezone, OptEncoding, OptSeparator, OptReplace, OptHelp, OptVersion
+    OptStrict, OptTimezone, OptEncoding, OptSeparator, OptReplace, OptHelp, OptVersion,
+    OptPassword
 };
 
 // The Unix form's options, as the help lists them; a letter stands only
@@ -208,6 +216,7 @@ static const ProgOpt LxportOptTable[] = {
     {"encoding", 0, true, OptEncoding},
     {"separator", 0, true, OptSeparator},
     {"replace", 0, false, OptReplace},
+    {"password", 0, true, OptPassword},
     {"help", 'h', false, OptHelp},
     {"version", 'V', false, OptVersion},
 };
@@ -301,6 +310,11 @@ static int TakeOption(const ProgOpt &Opt, const char *pArg, const char *pValue,
             return FailUsage("a separator is one character, not a double quote or a line end "
                              "(tab: --separator=tab)", pArg);
         break;
+    case OptPassword:
+        if (!*pValue)
+            return FailUsage("a password is not empty", pArg);
+        pOpts->pPassword = pValue;
+        break;
     case OptHelp:
         ShowHelp();
         return 0;
@@ -309,6 +323,21 @@ static int TakeOption(const ProgOpt &Opt, const char *pArg, const char *pValue,
         return 0;
     }
     return -1;
+}
+
+// The unknown long option pArg as a message shows it: whole, but for the
+// value of a name that is none of the table's, such as a mistyped
+// --password, whose value may be the word.
+static std::string GetShownOption(const char *pArg)
+{
+    const char *pIs = strchr(pArg, '=');
+    if (!pIs)
+        return pArg;
+    std::string Name(pArg + 2, size_t(pIs - pArg - 2));
+    for (const ProgOpt &Opt : LxportOptTable)
+        if (Opt.pName && Name == Opt.pName)
+            return pArg;
+    return std::string(pArg, size_t(pIs - pArg)) + "=...";
 }
 
 // Takes the long option pArg into *pOpts; returns as TakeOption does.
@@ -322,7 +351,7 @@ static int TakeLongOption(const char *pArg, LxportOpts *pOpts)
     // encoding that lxport does not know.
     if (strncmp(pArg, "--encoding", 10) == 0)
         return FailEncoding(pArg);
-    return FailUsage("unknown option", pArg);
+    return FailUsage("unknown option", GetShownOption(pArg).c_str());
 }
 
 // Takes the letters of pArg, "-" and one or more, into *pOpts; returns as

@@ -35,6 +35,8 @@ struct LxportOpts {
     bool StrictOpt = false;    // a calendar's or vCards' import: what the new file cannot hold refuses it
     const char *pZone = nullptr;       // a calendar's import: the wall clock; null: the host's
     int VcardVersion = 0;      // --vcard-version=: 30 for 3.0, 40 for 4.0; 0: not given (3.0)
+    const char *pPassword = nullptr;   // --password=: the database's word; null: none
+    const char *pEnvPassword = nullptr;  // LXPORT_PASSWORD as the run found it; null: none
     const char *pDbName = nullptr;
     const char *pInName = nullptr;     // the import's comma-delimited input
     const char *pOutName = nullptr;    // the import's new database
@@ -61,5 +63,10 @@ int CheckUnixCommandLine(LxportOpts *pOpts);
 
 // The Unix form's options, *pCnt of them: those its help lists.
 const ProgOpt *GetLxportOptions(size_t *pCnt);
+
+// A wrong command line in the Unix form: what is wrong ("what: name"
+// with pArg), the usage and where to read more, on standard error.
+// Returns the status, 2.
+int FailLxportUsage(const char *pWhat, const char *pArg = nullptr);
 
 #endif

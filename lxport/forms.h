@@ -1,5 +1,5 @@
 // forms.h -- the forms whose libraries not every lxport links: the
-// workbook both ways (libxlsxwriter, minizip, expat) and a calendar read
+// workbook both ways (minizip with zlib, expat) and a calendar read
 // into a book (libical).  Two files give these functions, and the build
 // links one: formslib.cpp calls the xlsx and ics layers (lxport-forms,
 // the tests, the fuzz targets); formshandover.cpp hands such a command

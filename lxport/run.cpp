@@ -2,6 +2,7 @@
 // report of a fatal error in the form the command line has.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,6 +21,7 @@
 #include "gdb/gdb.h"
 #include "ics/ics.h"
 #include "import/import.h"
+#include "password.h"
 #include "run.h"
 #include "vcf/vcf.h"
 
@@ -195,12 +197,17 @@ static void ImportRecords(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts
 
 // The steps of a run in their order.  The database and the streams are
 // closed on every way out, also when Fatal unwinds through here.
-static void RunSteps(const LxportOpts &Opts, MsgReport *pReport)
+// Returns -1, or the status of a wrong command line that only the
+// database shows.
+static int RunSteps(const LxportOpts &Opts, MsgReport *pReport)
 {
     std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(Opts.pDbName), CloseGdb);
+    int Status = UnlockDatabase(pDb.get(), Opts, pReport);
+    if (Status >= 0)
+        return Status;
     if (Opts.UnixOpt && IsAppointmentBook(pDb.get())) {
         RunBookSteps(Opts, pDb.get(), pReport);
-        return;
+        return -1;
     }
     if (Opts.Form == FormIcs)
         Fatal("not an appointment book: --ics reads only .ADB files (file type '2')");
@@ -230,6 +237,7 @@ static void RunSteps(const LxportOpts &Opts, MsgReport *pReport)
         ExportRecords(pDb.get(), Opts, pReport);
     if (Opts.ImportOpt)
         ImportRecords(pDb.get(), InCDF.get(), &New, Opts, pReport);
+    return -1;
 }
 
 // What the command line tells the report of a message: its form and
@@ -267,7 +275,7 @@ static int RunCommandLine(int argc, char **argv, LxportOpts *pOpts)
         if (Status < 0 && pOpts->UnixOpt)
             Status = CheckUnixCommandLine(pOpts);
         if (Status < 0)
-            RunSteps(*pOpts, &Report);
+            Status = RunSteps(*pOpts, &Report);
         CheckStdout();
         return Status < 0 ? 0 : Status;
     } catch (const FatalExit &Exit) {
@@ -283,6 +291,7 @@ int RunLxport(int argc, char **argv)
 {
     LxportOpts Opts;
     Opts.UnixOpt = IsLxportUnixForm(argc, argv);
+    Opts.pEnvPassword = getenv("LXPORT_PASSWORD");
     if (!HoldMemoryReserve()) {
         ReportOutOfMemory(Opts);
         return Opts.UnixOpt ? 1 : 255;

@@ -3,6 +3,8 @@
 
 const std::string ImportIntoLines = "\"\"\n\"Work;New\"\n";
 
+const std::string FuzzPassword = "Fuzz17";
+
 Bytes EveryTypeDb(const GdbOptions &Opts)
 {
     // Fixed area: 0 bytebool, 1 wordbool, 3 to 11 the slots of string,

@@ -16,4 +16,10 @@ Bytes EveryTypeDb(const GdbOptions &Opts = GdbOptions());
 // column a text of two categories.
 extern const std::string ImportIntoLines;
 
+// The password of the protected seeds, which the targets give with
+// --password: EveryTypeDb and EveryKindAdb protected with it
+// (ProtectGdb) are seeds of the database target and the sources of the
+// import target's protected runs.
+extern const std::string FuzzPassword;
+
 #endif

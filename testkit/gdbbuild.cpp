@@ -91,6 +91,84 @@ Bytes MakeDataRec(int16_t Number, const DataImage &Data, uint8_t Status)
     return MakeRecord(11, Number, Data.Fixed, Status);
 }
 
+// The documented key stream, from its formula as the notes on the scheme
+// give it (each record's payload on its own):
+//   plain[j] = e[j] ^ K[j mod 17] ^ A[j mod 127] ^ X[j],
+//   X[j] the XOR of B[(j - 127n) mod 17] for every n >= 1 with j - 127n >= 0,
+//   K[i] = c[i] ^ i ^ A[i], c the password record's payload.
+static const uint8_t ScrambleA[127] = {
+    0xE8, 0xA3, 0xFE, 0x1B, 0x02, 0xCE, 0x40, 0x35, 0xA4, 0x7B, 0xF2, 0xA1, 0x70, 0xD5, 0x40, 0x65,
+    0x09, 0x42, 0x23, 0xFF, 0xAA, 0xED, 0xF0, 0x2A, 0xA2, 0xA9, 0x38, 0xD7, 0xE5, 0x95, 0xEA, 0x8C,
+    0x46, 0xDD, 0x90, 0x94, 0x5E, 0x6B, 0x5D, 0xA4, 0x7B, 0x8C, 0xEA, 0x24, 0xA1, 0x7C, 0xAF, 0x30,
+    0x62, 0x2A, 0xA5, 0x8E, 0xAD, 0x67, 0xDE, 0x3F, 0xB3, 0xE3, 0x53, 0xDE, 0x19, 0x42, 0xF8, 0x40,
+    0x96, 0xE8, 0x15, 0x75, 0x43, 0x08, 0x2F, 0xE9, 0xB1, 0x4F, 0x1D, 0xD5, 0xA9, 0x16, 0x2C, 0xFB,
+    0x9F, 0x0F, 0xB2, 0xCC, 0xE4, 0x27, 0xBC, 0x1B, 0x49, 0xA6, 0x90, 0x79, 0x03, 0x9A, 0xA6, 0x1A,
+    0x70, 0x89, 0x9D, 0x35, 0x81, 0xAD, 0x80, 0xB0, 0x79, 0x45, 0x21, 0x5F, 0x94, 0x1C, 0xD1, 0x3F,
+    0xDF, 0xA8, 0xA3, 0x40, 0x31, 0x34, 0x66, 0x84, 0x85, 0x28, 0xF1, 0x8D, 0x82, 0x04, 0xA4,
+};
+static const uint8_t ScrambleB[17] = {
+    0x09, 0x0B, 0x09, 0x0F, 0x09, 0x0B, 0x09, 0x77, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08,
+    0x78,
+};
+static const uint8_t ScrambleP[17] = {
+    0xE1, 0xA8, 0xF4, 0x17, 0x0B, 0xE7, 0x09, 0x75, 0xD2, 0x6B, 0x9F, 0x84, 0x2D, 0x9A, 0x3F, 0x05,
+    0x71,
+};
+
+Bytes MakePasswordRec(const std::string &Word)
+{
+    if (Word.size() > 17)
+        throw std::invalid_argument("a password has at most 17 characters");
+    Bytes Body(17);
+    for (size_t i = 0; i < 17; i++)
+        Body[i] = static_cast<uint8_t>(ScrambleP[i] ^ (i < Word.size() ? uint8_t(Word[i]) : 0));
+    return MakeRecord(1, 0, Body);
+}
+
+Bytes ScrambleRec(const Bytes &Rec, const Bytes &PwRec)
+{
+    uint8_t K[17];
+    for (size_t i = 0; i < 17; i++)
+        K[i] = static_cast<uint8_t>(PwRec.at(6 + i) ^ i ^ ScrambleA[i]);
+    // The sum that X[j] is, for j - 127 >= 0, is B[(j - 127) mod 17]
+    // and the sum that X[j - 127] is.
+    Bytes Out = Rec;
+    size_t Cnt = Out.size() > 6 ? Out.size() - 6 : 0;
+    Bytes X(Cnt, 0);
+    for (size_t j = 127; j < Cnt; j++)
+        X[j] = static_cast<uint8_t>(X[j - 127] ^ ScrambleB[(j - 127) % 17]);
+    for (size_t j = 0; j < Cnt; j++)
+        Out[6 + j] = static_cast<uint8_t>(Out[6 + j] ^ K[j % 17] ^ ScrambleA[j % 127] ^ X[j]);
+    return Out;
+}
+
+std::vector<Bytes> ProtectRecords(const std::vector<Bytes> &Records, const std::string &Word)
+{
+    Bytes PwRec = MakePasswordRec(Word);
+    std::vector<Bytes> Out = {PwRec};
+    for (const Bytes &Rec : Records)
+        Out.push_back(Rec.at(0) >= 2 && Rec.at(0) != 31 ? ScrambleRec(Rec, PwRec) : Rec);
+    return Out;
+}
+
+Bytes ProtectGdb(const Bytes &File, const std::string &Word)
+{
+    size_t End = LookupSeekOf(File) ? LookupSeekOf(File) : File.size();
+    std::vector<Bytes> Records;
+    for (size_t At = FirstRecAt; At + RecHdrSize <= End;) {
+        size_t Length = Get16(&File.at(At + RecLengthOff));
+        if (Length < RecHdrSize || Length > End - At)
+            throw std::invalid_argument("ProtectGdb: not a file BuildGdb wrote");
+        Records.emplace_back(File.begin() + long(At), File.begin() + long(At + Length));
+        At += Length;
+    }
+    GdbOptions Opts;
+    Opts.WithLookup = LookupSeekOf(File) != 0;
+    Opts.FileType = File.at(HdrAt + HdrFileTypeOff);
+    Opts.ViewptHash = Get16(&File.at(HdrAt + HdrViewptHashOff));
+    return BuildGdb(ProtectRecords(Records, Word), Opts);
+}
+
 namespace {
 struct Placed {
     uint8_t Type;

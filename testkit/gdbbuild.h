@@ -44,6 +44,17 @@ void PutDate(DataImage *pData, size_t Off, uint8_t Year, uint8_t Month, uint8_t 
 void PutText(DataImage *pData, size_t SlotOff, const std::string &Text);
 Bytes MakeDataRec(int16_t Number, const DataImage &Data, uint8_t Status = 2);
 
+// A database with a password, scrambled by the documented key stream,
+// built from its formula (not from lxport's code).  The password record
+// of Word, at most 17 characters:
+Bytes MakePasswordRec(const std::string &Word);
+// Rec with its payload scrambled, or unscrambled, the XOR being its own
+// inverse, with the key of the password record PwRec.
+Bytes ScrambleRec(const Bytes &Rec, const Bytes &PwRec);
+// The password record of Word, then Records, each of type 2 and above
+// (but a lookup table) scrambled: what BuildGdb makes a protected file of.
+std::vector<Bytes> ProtectRecords(const std::vector<Bytes> &Records, const std::string &Word);
+
 struct GdbOptions {
     bool WithLookup = true;  // lookup table and type-first table at the end
     int NumRecords = -1;     // header's NumRecords; -1: the lookup entries
@@ -55,6 +66,10 @@ struct GdbOptions {
 // out as the palmtop does (no entry for itself, Tf[31] one past the last
 // entry, Status 0).
 Bytes BuildGdb(const std::vector<Bytes> &Records, const GdbOptions &Opts = GdbOptions());
+
+// The file that BuildGdb wrote, File, built again with the password
+// Word: the password record first, then its records, scrambled.
+Bytes ProtectGdb(const Bytes &File, const std::string &Word);
 
 // Where things lie in a database file, read from its bytes, for tests
 // that rewrite them.

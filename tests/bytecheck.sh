@@ -6,8 +6,9 @@
 #   tests/bytecheck.sh OLD-BUILD NEW-BUILD [REALDATA-DIR]
 #
 # Not part of the suite: a maintainer's check that a change which should
-# change nothing changed nothing.  Workbooks are compared by their parts
-# but docProps/core.xml, which holds the second they were made.
+# change nothing changed nothing.  Workbooks are compared by what
+# openpyxl reads of them: every cell's value, type, format and weight,
+# the frozen pane and the validations.
 set -u
 old=$(cd "$1" && pwd) new=$(cd "$2" && pwd) real=${3:-$(dirname "$0")/../../shared/realdata}
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,11 +25,14 @@ outcome() {
     cat "$dir/status" "$dir/err"
     if head -c 2 "$dir/out" | grep -q PK; then
         python3 - "$dir/out" <<'PY'
-import sys, zipfile
-z = zipfile.ZipFile(sys.argv[1])
-for n in sorted(z.namelist()):
-    if n != 'docProps/core.xml':
-        sys.stdout.buffer.write(n.encode() + b'\n' + z.read(n))
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print(ws.title, ws.freeze_panes)
+    for row in ws.iter_rows():
+        print([(c.value, c.data_type, c.number_format, c.font.b) for c in row])
+    for dv in ws.data_validations.dataValidation:
+        print(dv.type, dv.formula1, sorted(str(r) for r in dv.sqref.ranges))
 PY
     else
         cat "$dir/out"

@@ -88,6 +88,9 @@ RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Di
         if (!Dir.empty() && chdir(Dir.c_str()) != 0)
             _exit(126);
         SetChildLimits(Extras);
+        unsetenv("LXPORT_PASSWORD");
+        for (const std::string &Setting : Extras.Env)
+            putenv(const_cast<char *>(Setting.c_str()));
         if (Extras.User >= 0
             && (setgroups(0, nullptr) != 0 || setgid(gid_t(Extras.User)) != 0
                 || setuid(uid_t(Extras.User)) != 0))

@@ -32,6 +32,9 @@ struct RunExtras {
     bool IgnoreFileSizeSignal = true;    // SIGXFSZ ignored: a write fails
     long User = -1;                // the user and group id to run as (root may); -1: ours
     std::string InPath;            // standard input; empty: /dev/null
+    // NAME=VALUE settings the child's environment gets; LXPORT_PASSWORD
+    // it has only from here, never from the test's own environment.
+    std::vector<std::string> Env;
     std::function<void(int Pid)> During;
 };
 RunResult RunProgram(const std::vector<std::string> &Args, const std::string &Dir,

@@ -303,12 +303,14 @@ void WarnUndatedExcepts(const AdbItem &Item, const MsgReport *pReport)
              GetKindName(Item.Kind), int(Item.RecNbr), Place);
 }
 
-// An info structure of another type or cut short says nothing.
+// An info structure of another type or cut short says nothing.  It is
+// read aside: the items read before and after it stay in the gate.
 AdbSettings ReadAdbSettings(Gdb *pDb)
 {
     AdbSettings Book;
     std::vector<uint8_t> Rec;
-    if (TypeEntryCnt(pDb, AdbInfoRec) == 0 || !GetRecord(pDb, &Rec, AdbInfoRec, 0, FetchAnyType)
+    if (TypeEntryCnt(pDb, AdbInfoRec) == 0
+        || !GetRecord(pDb, &Rec, AdbInfoRec, 0, FetchAnyType | FetchAside)
         || Rec[RecTypeOff] != AdbInfoRec)
         return Book;
     const uint8_t *p = Rec.data() + RecHdrSize;

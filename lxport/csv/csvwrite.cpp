@@ -22,9 +22,8 @@ static void HandOver(CsvWriter *pCsv)
 }
 
 // Makes the buffer, at the first value, with the encoding's codes, or
-// grows it to hold Cnt more bytes: past its first size only while a row
-// holds long stretches of quotes and line breaks, which are written
-// without a hand-over between them.
+// grows it to hold Cnt more bytes: past its first size by a few bytes at
+// most, for the end of a value or a row that comes just past a piece.
 [[gnu::noinline]] static void GrowBuf(CsvWriter *pCsv, size_t Cnt)
 {
     if (pCsv->Buf.empty())
@@ -49,45 +48,27 @@ static inline void ReserveBytes(CsvWriter *pCsv, size_t Cnt)
                unsigned(BadChar), Where.c_str(), GetEncodingName(pCsv->Form.Encoding));
 }
 
-// Marks the bytes of p that may end a run of bytes copied as they are: a
-// double quote and the bytes below 0x0E, CR and LF among them, and with
-// HighStops 0x80 and above, which a signed test takes as below 0x0E.
-template <bool HighStops> static Marks16 MarkStops(const char *p, Bytes16 *pBytes)
+// Marks the sixteen bytes v where they may end a run of bytes copied as
+// they are: a double quote and the bytes below 0x0E, CR and LF among
+// them, and with HighStops 0x80 and above, which a signed test takes as
+// below 0x0E.
+template <bool HighStops> static Marks16 MarkStops(Bytes16 v)
 {
-    Bytes16 v;
-    memcpy(&v, p, sizeof v);
-    *pBytes = v;
     Marks16 Below = HighStops ? (Marks16)v < 0x0E : (Marks16)(v < 0x0E);
     return Below | (Marks16)(v == '"');
 }
 
 // Copies the bytes of [p, pEnd) to *ppTo as long as no sixteen of them
-// hold a mark, and returns where it stopped: sixty-four, then sixteen, at
-// a time.  What is left is fewer than sixteen bytes or starts with sixteen
-// that hold a mark.
+// hold a mark, and returns where it stopped.  What is left is fewer than
+// sixteen bytes or starts with sixteen that hold a mark.
 template <bool HighStops>
 static const char *CopyUnmarked(const char *p, const char *pEnd, char **ppTo)
 {
     char *pTo = *ppTo;
-    // Four values of their own, not an array, which the compiler would
-    // keep in memory.
-    for (Bytes16 a, b, c, d; pEnd - p >= 64; p += 64, pTo += 64) {
-        Marks16 Marks = MarkStops<HighStops>(p, &a) | MarkStops<HighStops>(p + 16, &b) |
-                        MarkStops<HighStops>(p + 32, &c) | MarkStops<HighStops>(p + 48, &d);
-        if (IsAnyMarked(Marks))
-            break;
-        memcpy(pTo, &a, 16);
-        memcpy(pTo + 16, &b, 16);
-        memcpy(pTo + 32, &c, 16);
-        memcpy(pTo + 48, &d, 16);
-    }
-    for (Bytes16 v; pEnd - p >= 16; p += 16, pTo += 16) {
-        if (IsAnyMarked(MarkStops<HighStops>(p, &v)))
-            break;
-        memcpy(pTo, &v, 16);
-    }
-    *ppTo = pTo;
-    return p;
+    size_t Len = GetUnmarkedRun(p, size_t(pEnd - p), MarkStops<HighStops>,
+                                [pTo](size_t Off, Bytes16 v) { memcpy(pTo + Off, &v, 16); });
+    *ppTo = pTo + Len;
+    return p + Len;
 }
 
 // Writes the bytes of [p, pEnd) one by one, a high byte with HighStops in
@@ -143,10 +124,10 @@ static const char *WriteRun(CsvWriter *pCsv, const char *p, const char *pEnd)
 }
 
 // The value goes out a piece at a time: the bytes up to the next double
-// quote or line break, PieceSize at most, then that byte.  After a piece
-// that wrote something the row is handed over once it is past its
-// hand-over size, so that the buffer stays near that size however long
-// the value is.
+// quote or line break, PieceSize at most, then that byte.  Before each
+// piece the row is handed over once it is past its hand-over size, so
+// that the buffer stays at its first size however long the value is and
+// however many quotes and line breaks it holds.
 void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n)
 {
     const char *pEnd = p + n;
@@ -155,13 +136,12 @@ void WriteCsvCell(CsvWriter *pCsv, const char *p, size_t n)
         pCsv->Buf[pCsv->BufCnt++] = pCsv->Form.Sep;
     pCsv->Buf[pCsv->BufCnt++] = '"';
     for (;;) {
+        if (pCsv->BufCnt >= HandOverSize)
+            HandOver(pCsv);
         const char *pPieceEnd = p + std::min(static_cast<size_t>(pEnd - p), PieceSize);
         // The piece, then a doubled quote, or the closing one.
         ReserveBytes(pCsv, MaxGrowth * static_cast<size_t>(pPieceEnd - p) + 2);
-        const char *pAt = WriteRun(pCsv, p, pPieceEnd);
-        if (pAt > p && pCsv->BufCnt >= HandOverSize)
-            HandOver(pCsv);
-        p = pAt;
+        p = WriteRun(pCsv, p, pPieceEnd);
         if (p == pEnd)
             break;
         if (p == pPieceEnd)

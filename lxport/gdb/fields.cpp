@@ -68,6 +68,26 @@ static std::vector<uint8_t> GetFieldDefSlot(const std::vector<uint8_t> &Rec)
     return Slot;
 }
 
+// A definition unscrambled from a database with a password is taken for
+// one only when it reads as one: a type below 32 (a book's definitions
+// hold types past the 17 known) and a name of characters from the blank
+// up, ended by its zero within the record or filling its 20 bytes.
+// Wrong constants, or another scheme, would give random bytes, which
+// hardly ever read so.
+static void CheckUnscrambledDef(const std::vector<uint8_t> &Rec)
+{
+    bool Valid = Rec[FldTypeOff] < 32;
+    size_t End = std::min(Rec.size(), FieldDefSize);
+    size_t i = FldNameOff;
+    for (; Valid && i < End && Rec[i] != 0; i++)
+        Valid = Rec[i] >= 0x20;
+    if (Valid && (i < End || i - FldNameOff == FldNameSize))
+        return;
+    Fatal("field definition %d does not unscramble into one: the file is damaged, or protected by "
+          "a scheme that lxport does not know",
+          GetLeShort(Rec.data() + RecNumberOff));
+}
+
 static bool IsLiveEntry(const LookupEntry &Entry)
 {
     return Entry.Size != 0 && !(Entry.Flags & LuStatusOne);
@@ -96,7 +116,10 @@ void GetFields(Gdb *pDb, bool FixedTextOpt)
     for (size_t i = 0; i < Numbers.size(); i++) {
         GetRecord(pDb, &Rec, FieldDefRec, Numbers[i]);
         FieldDef *pFld = &pDb->Fld[i];
-        *pFld = DecodeFieldDef(GetFieldDefSlot(Rec).data());
+        std::vector<uint8_t> Slot = GetFieldDefSlot(Rec);
+        if (pDb->Key.On)
+            CheckUnscrambledDef(Rec);
+        *pFld = DecodeFieldDef(Slot.data());
         LookupEntry Own = GetLookupEntry(pDb, TypeEntryIndex(pDb, FieldDefRec, pFld->Number));
         if (pFld->Status == 1 || (Own.Flags & LuStatusOne))
             continue;

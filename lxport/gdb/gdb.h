@@ -32,6 +32,18 @@ struct GateBlock {
 // note before it, each up to 64 KB, lie within three.
 constexpr size_t GateBlockCnt = 3;
 
+// A database with a password holds a password record (type 1) of
+// PasswordSize bytes after its header, and the payload of every record
+// of type 2 and above but the lookup table scrambled with a key stream
+// made from that record (scramble.cpp), which repeats every
+// KeyStreamSize bytes.
+constexpr size_t PasswordSize = 17;
+constexpr size_t KeyStreamSize = PasswordSize * 127;
+struct ScrambleKey {
+    bool On = false;                    // payloads are scrambled with Stream
+    uint8_t Stream[KeyStreamSize] = {};
+};
+
 // The open database.
 struct Gdb {
     FILE *f = nullptr;                  // read only through the gate
@@ -39,7 +51,12 @@ struct Gdb {
     size_t NewBlock = 0;
     long Pos = 0;                       // of the next byte ReadRec takes
     bool Ended = false;                 // a read came short at the end
+    long StreamAt = 0;                  // where the stream stands; -1: not known
+    long RecordsEnd = -1;               // the lookup table's offset; -1: none
     int SeekErr = 0;                    // why the file cannot seek: a pipe
+    GateBlock Side;                     // notes read beside the blocks
+    size_t SideRun = 0;                 // bytes of notes the side block's run served
+    uint64_t ReadCnt = 0;               // bytes the gate has read from the file
     uint8_t Hdr[DbHeaderSize] = {};
     std::vector<uint8_t> LuTab;         // lookup table record: header, entries
     int16_t Tf[TfCnt] = {};             // index of each type's first entry
@@ -48,6 +65,15 @@ struct Gdb {
     int16_t FldCnt = 0;
     int16_t DataFldCnt = 0;
     int16_t FixedSize = 0;              // where a data record's texts begin
+    // A database with a password opens locked: the number of its live
+    // password record, how many live ones the table names, and, once
+    // UnlockGdb took the word, the key the gate unscrambles with and the
+    // word, for the check of a new file that keeps the password.
+    bool Locked = false;
+    int16_t PasswordNbr = -1;
+    int PasswordCnt = 0;
+    ScrambleKey Key;
+    std::string Word;
 };
 
 // The entries gathered for one record type while a table is built.
@@ -57,11 +83,32 @@ struct TypeIndex {
     std::vector<uint8_t> Lookup;        // MaxRecs entries of 8 bytes
 };
 
-// Opens Name, checks its signature and header and gets its lookup table;
-// a database with a password is refused.  The field definitions are not
-// loaded yet: that is GetFields.
+// Opens Name, checks its signature and header and gets its lookup table.
+// A database with a password opens Locked: until UnlockGdb has its word,
+// reading a record of type 2 or above ends the run with "database is
+// password protected".  The field definitions are not loaded yet: that
+// is GetFields.
 Gdb *OpenGdb(const char *Name);
 void CloseGdb(Gdb *pDb);
+
+// Checks Word, in code page 850, against the password record of the
+// locked database and unlocks it: from then on the gate unscrambles
+// every record it reads.  A wrong word ends the run ("wrong password"),
+// and so does a password record that is not one.  ASCII letters match
+// in either case.  The password is never shown: the word is the user's.
+void UnlockGdb(Gdb *pDb, const std::string &Word);
+// Unlocks the new file pNew, which was written with the password of
+// pSource, with the word pSource was unlocked with; nothing when pNew is
+// not locked.
+void UnlockGdbLike(Gdb *pNew, const Gdb *pSource);
+// Scrambles, or unscrambles, the Cnt payload bytes at p of one record
+// with Key: the stream starts again at each record's first payload byte.
+void ScramblePayload(const ScrambleKey &Key, uint8_t *p, size_t Cnt);
+// True for the record types whose payload a password scrambles.
+inline bool IsScrambledType(uint8_t Type)
+{
+    return Type >= 2 && Type != LookupRec;
+}
 
 // True when St describes the open database's file, under whatever name
 // or link.
@@ -111,7 +158,12 @@ bool ReadNextRecord(Gdb *pDb, RecordWalk *pWalk, std::vector<uint8_t> *pRec, lon
 // How GetRecord takes a record.
 enum {
     FetchAnyType = 1,    // no check of the record's type: the caller looks
-    FetchOwnLength = 2   // as long as its own Length says, not its entry
+    FetchOwnLength = 2,  // as long as its own Length says, not its entry
+    // A record that may lie anywhere, away from those read in sequence (a
+    // note, a book's settings): unless the gate's run holds it or stands
+    // where it starts, it is taken from a block that holds it or read into
+    // a side block, and the run stays with the records read in sequence.
+    FetchAside = 4
 };
 
 // Reads record Nbr of RecType whole, as long as its lookup entry says,
@@ -121,9 +173,10 @@ enum {
 bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nbr,
                unsigned How = 0);
 
-// Reads note NoteNum whole, as long as its own Length says.  Returns false
-// when no note has that number or its header lies past the end of the
-// file; a record of another type in its place is fatal.
+// Reads note NoteNum whole, as long as its own Length says, as a record
+// FetchAside.  Returns false when no note has that number or its header
+// lies past the end of the file; a record of another type in its place
+// is fatal.
 bool GetNote(Gdb *pDb, int NoteNum, std::vector<uint8_t> *pNote);
 
 // Entry Index of the lookup table; an index past its end reads as an

@@ -32,10 +32,15 @@ struct GdbOut {
     // Per data record number: the last one written breaks the export's
     // rule of one note, as the source's data fields read it.
     std::vector<bool> NoteRuleBroken;
+    // The new file keeps its source's password: with Key on, every record
+    // of a scrambled type is written scrambled, through Scrambled.
+    ScrambleKey Key;
+    std::vector<uint8_t> Scrambled;
 };
 
-// Appends Length bytes of pRec, a whole record, unless the new file's
-// lookup table could not describe it; pFailMsg reports a short write.
+// Appends Length bytes of pRec, a whole record in clear, unless the new
+// file's lookup table could not describe it; pFailMsg reports a short
+// write.  It is scrambled as pOut's Key says.
 void WriteNewRecord(GdbOut *pOut, const uint8_t *pRec, size_t Length, const char *pFailMsg);
 // Writes a record of HdrCnt + BodyCnt bytes, the first HdrCnt at pHdr
 // (its header, which says what it is), the others at pBody.
@@ -62,10 +67,6 @@ struct NewDbFile {
 // or that this user may not write, is refused, and so are a dangling link
 // and a link that the kernel would not follow for this user.
 void CreateNewDb(NewDbFile *pNew, const char *OutName);
-// Creates a temporary file in the folder pFolder for a program that
-// writes a file by its name (TempPath), such as the workbook library; it
-// is removed again when a signal ends the run, and by DiscardNewDb.
-void CreateTempFile(NewDbFile *pNew, const char *pFolder);
 // Flushes the file, closes it and renames it to the output.
 void CommitNewDb(NewDbFile *pNew);
 // Closes the file and removes it unless it was committed; the signals

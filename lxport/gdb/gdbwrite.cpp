@@ -1,6 +1,6 @@
 // gdbwrite.cpp -- the new database file's records: each counted into the
 // lookup table that a scan of the file will build, and refused when that
-// table could not describe it.
+// table could not describe it, and scrambled when the file has a password.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +37,32 @@ static void CountNewRecord(GdbOut *pOut, const uint8_t *pHdr)
     }
 }
 
+// The record of HdrCnt bytes at *ppHdr and BodyCnt at *ppBody scrambled
+// in pOut's buffer, which the two then name, when the new file has a
+// password and the record's type is scrambled.
+static void ScrambleParts(GdbOut *pOut, const uint8_t **ppHdr, size_t *pHdrCnt,
+                          const uint8_t **ppBody, size_t *pBodyCnt)
+{
+    const uint8_t *pHdr = *ppHdr;
+    if (!pOut->Key.On || !IsScrambledType(pHdr[RecTypeOff]))
+        return;
+    std::vector<uint8_t> &Buf = pOut->Scrambled;
+    AllocOrFatal("Out of memory", [&] {
+        Buf.assign(pHdr, pHdr + *pHdrCnt);
+        if (*pBodyCnt)
+            Buf.insert(Buf.end(), *ppBody, *ppBody + *pBodyCnt);
+    });
+    if (Buf.size() > RecHdrSize)
+        ScramblePayload(pOut->Key, Buf.data() + RecHdrSize, Buf.size() - RecHdrSize);
+    *ppHdr = Buf.data();
+    *pHdrCnt = Buf.size();
+    *pBodyCnt = 0;
+}
+
 void WriteRecordParts(GdbOut *pOut, const uint8_t *pHdr, size_t HdrCnt,
                              const uint8_t *pBody, size_t BodyCnt, const char *pFailMsg)
 {
+    ScrambleParts(pOut, &pHdr, &HdrCnt, &pBody, &BodyCnt);
     CountNewRecord(pOut, pHdr);
     CountWrittenRecord(&pOut->Table, pHdr, HdrCnt + BodyCnt, pOut->Offset);
     if (fwrite(pHdr, HdrCnt, 1, pOut->f) != 1

@@ -62,17 +62,6 @@ void CreateNewDb(NewDbFile *pNew, const char *OutName)
     setvbuf(pNew->f, pNew->Buf.data(), _IOFBF, pNew->Buf.size());
 }
 
-void CreateTempFile(NewDbFile *pNew, const char *pFolder)
-{
-    pNew->pOutName = pFolder;
-    int Fd = MakeTempFile(pNew, std::string(pFolder) + "/", pFolder);
-    if ((pNew->f = fdopen(Fd, "wb")) == nullptr) {
-        int Err = errno;
-        close(Fd);
-        FatalSys(AboutOutput, Err, "Open file failed for %s", pFolder);
-    }
-}
-
 // The file is complete, flushed and closed before it takes its name, so
 // that no run, however it ends, leaves a part of it under that name.  It
 // is not forced to the disk first (as cp and sed do not): against a crash

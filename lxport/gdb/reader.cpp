@@ -1,6 +1,8 @@
 // reader.cpp -- opening a database, and reading its records by type and
 // number through the lookup table, or in file order for the import's
-// copy.  Every byte comes through PassBytes.
+// copy.  Every byte comes through the read gate's two reads, FillGate
+// and ReadAsideBytes; a record of a database with a password is
+// unscrambled as it comes (scramble.cpp).
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,16 +13,21 @@
 #include "gdb/fatal.h"
 #include "gdb/gdb.h"
 #include "gdb/index.h"
+#include "gdb/scramble.h"
 #include "common/progkit.h"
 
 const uint8_t FileId[4] = {'h', 'c', 'D', 0};
 
 // The read gate holds the last blocks it read, each GateSize bytes or
-// fewer at the end of the file, one after the other, and the stream stands
-// where the newest one ends.  A wanted position in them costs no seek, nor
-// one up to a block after them: the gate reads on to it, so that a note
-// that lies before its record is in hand too.  Memory stays at
-// GateBlockCnt blocks whatever the file's size.
+// fewer at the end of the file, and reads the next where the newest one
+// ends.  A wanted position in the newest run of them, one after the
+// other, costs no seek, nor one up to a block after them: the gate reads
+// on to it, so that a note that lies before its record is in hand too.
+// Elsewhere the gate starts a new run in the oldest block, and the others
+// keep their bytes until their turn comes.  A note that no block holds is
+// read beside them, into a side block of its own (ReadAside), so that the
+// run stays with the records read in sequence.  Memory stays at
+// GateBlockCnt blocks and the side block whatever the file's size.
 static const size_t GateSize = size_t(1) << 16;
 
 static long GetGateEnd(const Gdb *pDb)
@@ -29,19 +36,48 @@ static long GetGateEnd(const Gdb *pDb)
     return New.Start + static_cast<long>(New.Cnt);
 }
 
-// Reads the block that follows the newest one into the oldest one's
-// place.  Returns false when the file has no more bytes.
+// Where the newest run of blocks begins: the bytes from there to the
+// gate's end are in hand.
+static long GetGateStart(const Gdb *pDb)
+{
+    size_t i = pDb->NewBlock;
+    long Low = pDb->Blocks[i].Start;
+    for (size_t k = 1; k < GateBlockCnt; k++) {
+        i = (i + GateBlockCnt - 1) % GateBlockCnt;
+        const GateBlock &Before = pDb->Blocks[i];
+        if (Before.Cnt == 0 || Before.Start + static_cast<long>(Before.Cnt) != Low)
+            break;
+        Low = Before.Start;
+    }
+    return Low;
+}
+
+// Reads the block that follows the newest one, into the newest one's
+// place while it is empty (a new run), else into the oldest one's; first
+// it moves the stream back there if a read aside or a look at the file's
+// length left it elsewhere.  A block that would run on past the records
+// into the lookup table, which is read on its own, stops where the table
+// begins.  Returns false when the file has no more bytes.
 static bool FillGate(Gdb *pDb)
 {
-    size_t Oldest = (pDb->NewBlock + 1) % GateBlockCnt;
-    GateBlock *pOld = &pDb->Blocks[Oldest];
+    size_t Slot = pDb->NewBlock;
+    if (pDb->Blocks[Slot].Cnt)
+        Slot = (Slot + 1) % GateBlockCnt;
+    GateBlock *pOld = &pDb->Blocks[Slot];
     long End = GetGateEnd(pDb);
-    size_t Got = fread(pOld->Bytes.data(), 1, GateSize, pDb->f);
+    if (pDb->StreamAt != End && fseek(pDb->f, End, SEEK_SET) != 0)
+        FatalSys(AboutDb, errno, "Seek failed");
+    size_t Cnt = GateSize;
+    if (End < pDb->RecordsEnd)
+        Cnt = std::min(Cnt, static_cast<size_t>(pDb->RecordsEnd - End));
+    size_t Got = fread(pOld->Bytes.data(), 1, Cnt, pDb->f);
+    pDb->ReadCnt += Got;
+    pDb->StreamAt = End + static_cast<long>(Got);
     if (Got == 0)
         return false;
     pOld->Start = End;
     pOld->Cnt = Got;
-    pDb->NewBlock = Oldest;
+    pDb->NewBlock = Slot;
     return true;
 }
 
@@ -54,14 +90,15 @@ static const GateBlock *FindGateBlock(const Gdb *pDb, long Pos)
     return nullptr;
 }
 
-// Empties the gate; the stream stands at Pos.
+// Starts a new run at Pos, where the stream stands, in the oldest block.
 static void ResetGate(Gdb *pDb, long Pos)
 {
-    for (GateBlock &Block : pDb->Blocks) {
-        Block.Start = Pos;
-        Block.Cnt = 0;
-    }
+    size_t Oldest = (pDb->NewBlock + 1) % GateBlockCnt;
+    pDb->Blocks[Oldest].Start = Pos;
+    pDb->Blocks[Oldest].Cnt = 0;
+    pDb->NewBlock = Oldest;
     pDb->Pos = Pos;
+    pDb->StreamAt = Pos;
 }
 
 // The position of the next byte the gate takes.
@@ -70,20 +107,22 @@ static long TellGdb(const Gdb *pDb)
     return pDb->Pos;
 }
 
+// False, with errno saying why, when the file cannot seek.
+static bool CanSeek(const Gdb *pDb)
+{
+    if (pDb->SeekErr)
+        errno = pDb->SeekErr;
+    return pDb->SeekErr == 0;
+}
+
 // Moves the gate to Offset; false when the file cannot be positioned
 // there, with errno saying why.
 static bool SeekGdb(Gdb *pDb, long Offset)
 {
-    if (pDb->SeekErr) {
-        errno = pDb->SeekErr;
+    if (!CanSeek(pDb))
         return false;
-    }
     pDb->Ended = false;
-    long Low = pDb->Blocks[pDb->NewBlock].Start;
-    for (const GateBlock &Block : pDb->Blocks)
-        if (Block.Cnt)
-            Low = std::min(Low, Block.Start);
-    if (Offset >= Low && Offset - GetGateEnd(pDb) <= long(GateSize)) {
+    if (Offset >= GetGateStart(pDb) && Offset - GetGateEnd(pDb) <= long(GateSize)) {
         pDb->Pos = Offset;
         return true;
     }
@@ -93,12 +132,12 @@ static bool SeekGdb(Gdb *pDb, long Offset)
     return true;
 }
 
-// Moves the gate to the end of the file and returns its length, or -1.
-static long SeekGdbEnd(Gdb *pDb)
+// The file's length, or -1; the gate keeps its blocks and position.
+static long GetGdbLength(Gdb *pDb)
 {
     pDb->Ended = false;
-    ResetGate(pDb, fseek(pDb->f, 0, SEEK_END) == 0 ? ftell(pDb->f) : -1);
-    return pDb->Pos;
+    pDb->StreamAt = -1;
+    return fseek(pDb->f, 0, SEEK_END) == 0 ? ftell(pDb->f) : -1;
 }
 
 // Hands the Cnt bytes from the current position to Take(p, n), a piece
@@ -139,6 +178,149 @@ static bool ReadBytes(Gdb *pDb, uint8_t *p, size_t Cnt, const char *pFailMsg, bo
 static bool ReadRecHdr(Gdb *pDb, uint8_t *pHdr)
 {
     return ReadBytes(pDb, pHdr, RecHdrSize, "Read record header failed.", true);
+}
+
+// Takes up to Cnt bytes at Offset into p, beside the gate, and returns
+// how many came.  A stream that stands there already is not moved.
+static size_t ReadAsideBytes(Gdb *pDb, long Offset, uint8_t *p, size_t Cnt)
+{
+    if (!CanSeek(pDb) || (pDb->StreamAt != Offset && fseek(pDb->f, Offset, SEEK_SET) != 0))
+        FatalSys(AboutDb, errno, "Seek failed");
+    size_t Got = fread(p, 1, Cnt, pDb->f);
+    pDb->ReadCnt += Got;
+    // Short, the stream has met the end of the file (or a fault): the next
+    // read seeks, which clears that.
+    pDb->StreamAt = Got == Cnt ? Offset + static_cast<long>(Got) : -1;
+    return Got;
+}
+
+// The bytes of Block from Offset on, at *pp; 0 when it does not hold
+// Offset.
+static size_t GetBlockBytes(const GateBlock &Block, long Offset, const uint8_t **pp)
+{
+    if (Offset < Block.Start || size_t(Offset - Block.Start) >= Block.Cnt)
+        return 0;
+    *pp = Block.Bytes.data() + (Offset - Block.Start);
+    return Block.Cnt - size_t(Offset - Block.Start);
+}
+
+// The most bytes from Offset on that one block of the gate or the side
+// block holds, at *pp.
+static size_t FindHeldBytes(const Gdb *pDb, long Offset, const uint8_t **pp)
+{
+    size_t Most = GetBlockBytes(pDb->Side, Offset, pp);
+    for (const GateBlock &Block : pDb->Blocks) {
+        const uint8_t *p;
+        size_t Cnt = GetBlockBytes(Block, Offset, &p);
+        if (Cnt > Most) {
+            Most = Cnt;
+            *pp = p;
+        }
+    }
+    return Most;
+}
+
+// Reads into the side block the Want bytes at Offset, which no block
+// holds.  A note that continues the side block's bytes, after or before
+// them, is read with those that lie on in the same direction, as many as
+// twice the notes its run has served so far, up to a block: notes stored
+// one after the other cost a read per block, and a run that ends wastes
+// no more than it used.  Going backwards, the part of the note that the
+// side block holds is kept at its new end.  A note elsewhere is read
+// alone, as long as it is.
+static void FillSide(Gdb *pDb, long Offset, size_t Want)
+{
+    GateBlock &Side = pDb->Side;
+    long SideEnd = Side.Start + static_cast<long>(Side.Cnt);
+    long WantEnd = Offset + static_cast<long>(Want);
+    bool Ahead = Side.Cnt && Offset == SideEnd;
+    bool Behind = Side.Cnt && Offset < Side.Start && WantEnd >= Side.Start;
+    if (!Ahead && !Behind)
+        pDb->SideRun = 0;
+    long Cnt = static_cast<long>(std::min(GateSize, std::max(Want, 2 * pDb->SideRun)));
+    pDb->SideRun += Want;
+    if (Side.Bytes.empty())
+        AllocOrFatal("Out of memory", [&] { Side.Bytes.resize(GateSize); });
+    uint8_t *p = Side.Bytes.data();
+    if (Behind) {
+        long From = std::max(0L, WantEnd - Cnt);
+        size_t Keep = static_cast<size_t>(std::min(WantEnd, SideEnd) - Side.Start);
+        size_t Front = static_cast<size_t>(Side.Start - From);
+        memmove(p + Front, p, Keep);
+        Side.Cnt = 0;
+        size_t Got = ReadAsideBytes(pDb, From, p, Front);
+        Side.Cnt = Got == Front ? Front + Keep : Got;
+        Side.Start = From;
+    } else {
+        Side.Cnt = 0;
+        Side.Cnt = ReadAsideBytes(pDb, Offset, p, Ahead ? size_t(Cnt) : Want);
+        Side.Start = Offset;
+    }
+}
+
+// Appends the Cnt bytes at Offset to *pRec: from the blocks that hold
+// them, the rest read into the side block; fewer at the end of the file.
+static void TakeAside(Gdb *pDb, long Offset, size_t Cnt, std::vector<uint8_t> *pRec)
+{
+    while (Cnt > 0) {
+        const uint8_t *p = nullptr;
+        size_t Held = FindHeldBytes(pDb, Offset, &p);
+        if (Held == 0) {
+            FillSide(pDb, Offset, Cnt);
+            Held = GetBlockBytes(pDb->Side, Offset, &p);
+            if (Held == 0)
+                return;
+        }
+        size_t Piece = std::min(Held, Cnt);
+        pRec->insert(pRec->end(), p, p + Piece);
+        Offset += static_cast<long>(Piece);
+        Cnt -= Piece;
+    }
+}
+
+// Reads the record at Offset into *pRec, as ReadRec does, but beside the
+// gate's run: Size bytes (its header at least), and with OwnLength (Size
+// then its entry's) as many as its own Length says.  Returns false only
+// with OwnLength, when its header lies past the end of the file.
+static bool ReadAside(Gdb *pDb, long Offset, uint16_t Size, bool OwnLength,
+                      std::vector<uint8_t> *pRec)
+{
+    size_t Want = std::max<size_t>(Size, RecHdrSize);
+    // Reserved, not resized: the bytes are appended, not written over zeros.
+    pRec->clear();
+    AllocOrFatal("Out of memory", [&] { pRec->reserve(Want); });
+    TakeAside(pDb, Offset, Want, pRec);
+    size_t Length = Size;
+    if (OwnLength) {
+        if (pRec->size() < RecHdrSize && !ferror(pDb->f))
+            return false;
+        if (pRec->size() < RecHdrSize)
+            FatalSys(AboutDb, errno, "Read record header failed.");
+        Length = GetLeWord(pRec->data() + RecLengthOff);
+        if (Length < RecHdrSize)
+            Fatal("Bad record length %u", unsigned(Length));
+    }
+    if (pRec->size() > Length) {
+        pRec->resize(Length);
+    } else if (pRec->size() < Length) {
+        AllocOrFatal("Out of memory", [&] { pRec->reserve(Length); });
+        TakeAside(pDb, Offset + static_cast<long>(pRec->size()), Length - pRec->size(), pRec);
+    }
+    if (pRec->size() < Length)
+        FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "Read record failed");
+    if (pDb->Locked || pDb->Key.On)
+        UnscrambleRecord(pDb, pRec);
+    return true;
+}
+
+// True when the gate holds the Cnt bytes at Offset, or its reading stands
+// at Offset: a note stored just after the record read last is read on
+// with the records that follow it.
+static bool IsInGate(const Gdb *pDb, long Offset, size_t Cnt)
+{
+    return Offset == pDb->Pos
+           || (Offset >= GetGateStart(pDb)
+               && Offset + static_cast<long>(Cnt) <= GetGateEnd(pDb));
 }
 
 static void Expect(const uint8_t *pRec, int16_t Type)
@@ -196,6 +378,7 @@ void CloseGdb(Gdb *pDb)
 {
     if (pDb->f)
         fclose(pDb->f);
+    ForgetWord(pDb);
     delete pDb;
 }
 
@@ -241,8 +424,9 @@ static void CheckNamedRecord(Gdb *pDb, uint16_t Index, int16_t RecType, int16_t 
 }
 
 // A database with a password has its records of type 2 and above
-// scrambled; exporting or copying them would pass on garbage as data.
-// An entry that names no password record tells of a damaged table.
+// scrambled: it stays locked, so that nothing passes them on as data,
+// until UnlockGdb has the word.  An entry that names no password record
+// tells of a damaged table.
 static void CheckPassword(Gdb *pDb)
 {
     for (int i = pDb->Tf[PasswordRec]; i < pDb->Tf[PasswordRec + 1]; i++) {
@@ -250,8 +434,12 @@ static void CheckPassword(Gdb *pDb)
         LookupEntry Entry = GetLookupEntry(pDb, Index);
         if (Entry.Size == 0 || (Entry.Flags & LuStatusOne))
             continue;
-        CheckNamedRecord(pDb, Index, PasswordRec, static_cast<int16_t>(i - pDb->Tf[PasswordRec]));
-        Fatal("database is password protected");
+        int16_t Nbr = static_cast<int16_t>(i - pDb->Tf[PasswordRec]);
+        CheckNamedRecord(pDb, Index, PasswordRec, Nbr);
+        if (!pDb->Locked)
+            pDb->PasswordNbr = Nbr;
+        pDb->Locked = true;
+        pDb->PasswordCnt++;
     }
 }
 
@@ -276,6 +464,28 @@ static void CheckLookupLength(Gdb *pDb, long LookupSeek, long FileEnd)
               unsigned(pDb->LuTab.size()));
 }
 
+// Reads the lookup table at LookupSeek and the type-first table after it
+// into pTf: through the gate when it holds them, else beside it, so that
+// its blocks keep the file's first bytes for the records read next.
+static void ReadLookup(Gdb *pDb, long LookupSeek, uint8_t *pTf)
+{
+    if (IsInGate(pDb, LookupSeek, RecHdrSize)) {
+        if (!SeekGdb(pDb, LookupSeek))
+            Fatal("Seek to lookup failed");
+        if (!ReadRec(pDb, &pDb->LuTab, 0))
+            Fatal("Read record failed");
+        Expect(pDb->LuTab.data(), LookupRec);
+        ReadBytes(pDb, pTf, TfSize, "Read typefirst failed");
+        return;
+    }
+    if (!ReadAside(pDb, LookupSeek, 0, true, &pDb->LuTab))
+        Fatal("Read record failed");
+    Expect(pDb->LuTab.data(), LookupRec);
+    long TfAt = LookupSeek + static_cast<long>(pDb->LuTab.size());
+    if (ReadAsideBytes(pDb, TfAt, pTf, TfSize) < TfSize)
+        FatalSys(AboutDb, ferror(pDb->f) ? errno : 0, "Read typefirst failed");
+}
+
 static void GetIndex(Gdb *pDb, WrittenTable *pTable)
 {
     int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
@@ -285,14 +495,12 @@ static void GetIndex(Gdb *pDb, WrittenTable *pTable)
         GenIndex(pDb);
     } else {
         long FileEnd = -1;
-        if (LookupSeek < 0 || (FileEnd = SeekGdbEnd(pDb)) < 0 || LookupSeek >= FileEnd
-            || !SeekGdb(pDb, LookupSeek))
+        if (LookupSeek < 0 || (FileEnd = GetGdbLength(pDb)) < 0 || LookupSeek >= FileEnd
+            || !CanSeek(pDb))
             Fatal("Seek to lookup failed");
-        if (!ReadRec(pDb, &pDb->LuTab, 0))
-            Fatal("Read record failed");
-        Expect(pDb->LuTab.data(), LookupRec);
+        pDb->RecordsEnd = LookupSeek;
         uint8_t Tf[TfSize];
-        ReadBytes(pDb, Tf, TfSize, "Read typefirst failed");
+        ReadLookup(pDb, LookupSeek, Tf);
         for (size_t i = 0; i < TfCnt; i++)
             pDb->Tf[i] = GetLeShort(Tf + 2 * i);
         CheckLookupLength(pDb, LookupSeek, FileEnd);
@@ -354,6 +562,8 @@ static bool ReadRec(Gdb *pDb, std::vector<uint8_t> *pRec, uint16_t Size, uint32_
     PassBytes(pDb, Size - InHand, "Read record failed", false, [&](const uint8_t *p, size_t n) {
         pRec->insert(pRec->end(), p, p + n);
     });
+    if (pDb->Locked || pDb->Key.On)
+        UnscrambleRecord(pDb, pRec);
     return true;
 }
 
@@ -361,7 +571,7 @@ void StartRecordWalk(Gdb *pDb, RecordWalk *pWalk)
 {
     long HdrLength = std::max<long>(GetLeWord(pDb->Hdr + RecLengthOff), DbHeaderSize);
     int32_t LookupSeek = GetLeLong(pDb->Hdr + HdrLookupSeekOff);
-    long FileEnd = SeekGdbEnd(pDb);
+    long FileEnd = GetGdbLength(pDb);
     if (FileEnd < 0)
         Fatal("Seek failed");
     long RecordsEnd = LookupSeek > 0 ? long(LookupSeek) : FileEnd;
@@ -407,7 +617,8 @@ LookupEntry GetLookupEntry(const Gdb *pDb, uint16_t Index)
 bool GetNote(Gdb *pDb, int NoteNum, std::vector<uint8_t> *pNote)
 {
     return NoteNum >= 0 && NoteNum < TypeEntryCnt(pDb, NoteRec)
-           && GetRecord(pDb, pNote, NoteRec, static_cast<int16_t>(NoteNum), FetchOwnLength);
+           && GetRecord(pDb, pNote, NoteRec, static_cast<int16_t>(NoteNum),
+                        FetchOwnLength | FetchAside);
 }
 
 int TypeEntryCnt(const Gdb *pDb, int RecType)
@@ -423,10 +634,16 @@ bool GetRecord(Gdb *pDb, std::vector<uint8_t> *pRec, int16_t RecType, int16_t Nb
     bool OwnLength = (How & FetchOwnLength) != 0;
     if (!OwnLength && Entry.Size < RecHdrSize)
         Fatal("Bad record length %u", unsigned(Entry.Size));
-    if (!SeekGdb(pDb, static_cast<long>(Entry.Offset)))
-        FatalSys(AboutDb, errno, "Seek failed");
-    if (!ReadRec(pDb, pRec, OwnLength ? 0 : Entry.Size))
-        return false;
+    long Offset = static_cast<long>(Entry.Offset);
+    if ((How & FetchAside) && !IsInGate(pDb, Offset, std::max<size_t>(Entry.Size, RecHdrSize))) {
+        if (!ReadAside(pDb, Offset, Entry.Size, OwnLength, pRec))
+            return false;
+    } else {
+        if (!SeekGdb(pDb, Offset))
+            FatalSys(AboutDb, errno, "Seek failed");
+        if (!ReadRec(pDb, pRec, OwnLength ? 0 : Entry.Size))
+            return false;
+    }
     if (!(How & FetchAnyType))
         Expect(pRec->data(), RecType);
     return true;

@@ -10,13 +10,17 @@
 
 #include "book/book.h"
 #include "ics/bookitem.h"
+#include "values/cells.h"
 #include "gdb/fatal.h"
 #include "import/import.h"
+#include "values/sheetvalue.h"
 
 static const uint8_t NewRecStatus = 2;
 static const uint8_t GarbageStatus = 1;    // a record the engine left behind
 static const size_t MaxItemSize = 0xFFFF - RecHdrSize;
 static const AdbDate TableEnd = {1990, 1, 1};
+// The largest calendar read: far more than a book's 8191 items take.
+static const size_t MaxCalendarSize = size_t(64) << 20;
 
 // Bytes of a to-do the calendar does not carry, for one with none from
 // the book: no check-off date, then a zero.
@@ -178,7 +182,7 @@ static std::vector<uint8_t> EncodeItem(const BookItem &Book, int16_t Number, uin
     size_t ItemSize = Rec.size() - RecHdrSize;
     if (ItemSize > MaxItemSize)
         FatalAbout(AboutInput, "item %s: %zu bytes, too long for an appointment record",
-                   Book.Uid.c_str(), ItemSize);
+                   GetShownText(Book.Uid).c_str(), ItemSize);
     Rec[RecTypeOff] = DataRec;
     Rec[RecStatusOff] = NewRecStatus;
     PutLeWord(Rec.data() + RecLengthOff, static_cast<uint16_t>(Rec.size()));
@@ -334,25 +338,38 @@ static BookDefaults GetBookDefaults(const std::vector<uint8_t> &InfoRec)
     return Defaults;
 }
 
+// The book's own records by their number, null where none is.
+static std::vector<const BookRec *> IndexOwnRecords(const std::vector<BookRec> &Own)
+{
+    std::vector<const BookRec *> ByNbr;
+    for (const BookRec &Rec : Own) {
+        size_t Nbr = static_cast<size_t>(Rec.Item.Number);
+        if (Nbr >= ByNbr.size())
+            AllocOrFatal("Out of memory", [&] { ByNbr.resize(Nbr + 1); });
+        ByNbr[Nbr] = &Rec;
+    }
+    return ByNbr;
+}
+
 // The record of the book that the item's UID names, when lxport wrote
 // the item from this book and the record is of the same kind: its fixed
-// part, or null.
-static const uint8_t *FindBaseRecord(const std::vector<BookRec> &Own, const std::string &UidBase,
-                                     const BookItem &Book)
+// part, or null.  OwnByNbr is IndexOwnRecords's.
+static const uint8_t *FindBaseRecord(const std::vector<const BookRec *> &OwnByNbr,
+                                     const std::string &UidBase, const BookItem &Book)
 {
     if (Book.Uid.compare(0, UidBase.size(), UidBase) != 0 || Book.Uid.size() == UidBase.size()
         || Book.Uid.size() - UidBase.size() > 5)
         return nullptr;
-    long Nbr = 0;
+    size_t Nbr = 0;
     for (size_t i = UidBase.size(); i < Book.Uid.size(); i++) {
         if (Book.Uid[i] < '0' || Book.Uid[i] > '9')
             return nullptr;
-        Nbr = Nbr * 10 + (Book.Uid[i] - '0');
+        Nbr = Nbr * 10 + static_cast<size_t>(Book.Uid[i] - '0');
     }
-    for (const BookRec &Rec : Own)
-        if (Rec.Item.Number == Nbr && Rec.Item.Kind == Book.Item.Kind)
-            return Rec.Rec.data() + RecHdrSize;
-    return nullptr;
+    const BookRec *pRec = Nbr < OwnByNbr.size() ? OwnByNbr[Nbr] : nullptr;
+    if (!pRec || pRec->Item.Kind != Book.Item.Kind)
+        return nullptr;
+    return pRec->Rec.data() + RecHdrSize;
 }
 
 // The book's own items, every one decoded; with ReplaceOpt they are read
@@ -382,26 +399,43 @@ static void WriteRec(GdbOut *pOut, const std::vector<uint8_t> &Rec)
     WriteNewRecord(pOut, Rec.data(), Rec.size(), "Write of new database record failed");
 }
 
-// The new file is opened as any book is, every item decoded, before it
-// takes the output's name.
-static void CheckNewBookOpens(const NewDbFile *pNew, MsgReport *pReport)
+// What the structure report (-s) reads of a book: its field
+// definitions and its category list, which end the run where damaged.
+static void CheckBookStructure(Gdb *pDb)
+{
+    GetFields(pDb, true);
+    std::vector<std::string> Names;
+    GetCategoryNames(pDb, &Names);
+}
+
+// The new file is opened as any book is, its structure read as -s reads
+// it and every item decoded, before it takes the output's name.  A book
+// with a password opens with the word the source book took.
+static void CheckNewBookOpens(const Gdb *pSource, const NewDbFile *pNew, MsgReport *pReport)
 {
     pReport->pCheckMsg = "new appointment book would not open: ";
     {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(OpenGdb(pNew->TempPath.c_str()), CloseGdb);
+        UnlockGdbLike(pDb.get(), pSource);
+        CheckBookStructure(pDb.get());
         CheckAdbItems(pDb.get());
     }
     pReport->pCheckMsg = nullptr;
 }
 
-// Reads the whole calendar; standard input is read as any file.
+// Reads the whole calendar, at most MaxCalendarSize bytes; standard
+// input is read as any file.
 static std::string ReadCalendar(FILE *pIn)
 {
     std::string Text;
     char Buf[65536];
     size_t Got;
-    while ((Got = fread(Buf, 1, sizeof Buf, pIn)) > 0)
+    while ((Got = fread(Buf, 1, sizeof Buf, pIn)) > 0) {
+        if (Got > MaxCalendarSize - Text.size())
+            FatalAbout(AboutInput, "the calendar is larger than %zu MB, more than lxport reads",
+                       MaxCalendarSize >> 20);
         AllocOrFatal("Out of memory reading the calendar", [&] { Text.append(Buf, Got); });
+    }
     if (ferror(pIn))
         FatalSys(AboutInput, errno, "Error reading import file");
     return Text;
@@ -417,7 +451,7 @@ static void CountItemEntries(int32_t *pEntries, const BookItem &Book, int32_t Da
         FatalAbout(AboutInput,
                    "item %s: the appointment book has no room for more items "
                    "(%d lookup entries at most)",
-                   Book.Uid.c_str(), MaxLookupEntries);
+                   GetShownText(Book.Uid).c_str(), MaxLookupEntries);
 }
 
 // The header's count of lookup entries: the book's, less those of the
@@ -454,6 +488,7 @@ static void MakeItemRecords(Gdb *pDb, const char *pDbName, const std::vector<Boo
     pBook->DataNbr = ReplaceOpt ? 0 : TypeEntryCnt(pDb, DataRec);
     pBook->NoteNbr = ReplaceOpt ? 0 : TypeEntryCnt(pDb, NoteRec);
     std::string UidBase = MakeUidBase(pDbName);
+    std::vector<const BookRec *> OwnByNbr = IndexOwnRecords(Own);
     LinkStubs(pItems, pBook->DataNbr);
     for (BookItem &Item : *pItems) {
         CountItemEntries(&Entries, Item, pBook->DataNbr);
@@ -465,7 +500,7 @@ static void MakeItemRecords(Gdb *pDb, const char *pDbName, const std::vector<Boo
         }
         BookRec Rec;
         Rec.Rec = EncodeItem(Item, static_cast<int16_t>(pBook->DataNbr), NoteWord,
-                             FindBaseRecord(Own, UidBase, Item));
+                             FindBaseRecord(OwnByNbr, UidBase, Item));
         Rec.Item = Item.Item;
         Rec.Item.Number = static_cast<int16_t>(pBook->DataNbr++);
         pBook->Recs.push_back(std::move(Rec));
@@ -492,6 +527,7 @@ static void WriteNewHeader(Gdb *pDb, bool ReplaceOpt, const NewBook &Book, FILE 
 void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
                const IcsImportOpts &Opts)
 {
+    CheckBookStructure(pDb);
     std::vector<uint8_t> InfoRec = GetInfoRec(pDb);
     std::vector<BookRec> Own = ReadOwnRecords(pDb);
     std::vector<BookItem> Items;
@@ -532,6 +568,6 @@ void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
     if (!CatRec.empty())
         WriteNewRecord(&Out, CatRec.data(), CatRec.size(), "Write of new category record failed");
     WriteNewHeader(pDb, Opts.ReplaceOpt, Book, Out.f);
-    CheckNewBookOpens(&New, Opts.pReport);
+    CheckNewBookOpens(pDb, &New, Opts.pReport);
     CommitNewDb(&New);
 }

@@ -14,6 +14,7 @@
 #include "ics/icsrule.h"
 #include "gdb/fatal.h"
 #include "text/cp850.h"
+#include "text/shown.h"
 
 // What the application's card buffers hold, taken to include the NUL;
 // a note holds what a note record of the database format holds.
@@ -22,6 +23,7 @@ static const size_t MaxLocation = 19;
 static const size_t MaxNote = 32767;
 static const int MaxLeadTime = 1439;
 static const int FirstYear = 1900, LastYear = 2154;
+static const AdbDate LastBookDay = {LastYear, 12, 31};
 
 // libical gives null for a text it does not have.
 static const char *NonNull(const char *pText)
@@ -37,17 +39,15 @@ static const char *GetComponentName(icalcomponent *pComp)
     return pName ? pName : "component of another name";
 }
 
-bool IsKnownIcsZone(const char *pZone)
-{
-    return !pZone || icaltimezone_get_builtin_timezone(pZone) != nullptr;
-}
-
+// The calendar's texts in a message go to a terminal: their control
+// bytes are shown escaped.
 void ReportDropped(const IcsImportOpts &Opts, const std::string &Uid, const std::string &What)
 {
+    std::string ShownUid = GetShownText(Uid), ShownWhat = GetShownText(What);
     if (Opts.StrictOpt)
         FatalAbout(AboutInput, "item %s: %s cannot be kept in an appointment book (--strict)",
-                   Uid.c_str(), What.c_str());
-    Warn(Opts.pReport, AboutInput, "item %s: %s left out", Uid.c_str(), What.c_str());
+                   ShownUid.c_str(), ShownWhat.c_str());
+    Warn(Opts.pReport, AboutInput, "item %s: %s left out", ShownUid.c_str(), ShownWhat.c_str());
 }
 
 // The text of a property of the item as code page 850.
@@ -59,14 +59,36 @@ static std::string GetCp850(const IcsItemCtx &Ctx, const char *pProp, const char
     uint32_t BadChar;
     if (Cp850FromUtf8(Utf8, &Text, &BadOff, &BadChar))
         return Text;
+    std::string Uid = GetShownText(Ctx.Uid);
     if (BadChar == NotUtf8Char)
         FatalAbout(AboutInput,
                    "item %s: %s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
-                   Ctx.Uid.c_str(), pProp, unsigned(uint8_t(Utf8[BadOff])), BadOff + 1);
+                   Uid.c_str(), pProp, unsigned(uint8_t(Utf8[BadOff])), BadOff + 1);
     uint8_t Lead = static_cast<uint8_t>(Utf8[BadOff]);
     size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
     FatalAbout(AboutInput, "item %s: %s: character U+%04X (\"%s\") has no code in code page 850",
-               Ctx.Uid.c_str(), pProp, unsigned(BadChar), Utf8.substr(BadOff, CharLen).c_str());
+               Uid.c_str(), pProp, unsigned(BadChar),
+               GetShownText(Utf8.substr(BadOff, CharLen)).c_str());
+}
+
+// A book's texts hold no control characters, which an export would send
+// to a terminal as they are; a note keeps its tabs and line breaks, any
+// other text its tabs.  Those of pProp's value are left out, and named.
+static void DropControls(const IcsItemCtx &Ctx, const char *pProp, bool IsNote,
+                         std::string *pText)
+{
+    size_t Kept = 0;
+    for (char c : *pText) {
+        uint8_t b = static_cast<uint8_t>(c);
+        bool Control = (b < 0x20 && c != '\t' && !(IsNote && (c == '\r' || c == '\n')))
+                       || b == 0x7F;
+        if (!Control)
+            (*pText)[Kept++] = c;
+    }
+    if (Kept == pText->size())
+        return;
+    pText->resize(Kept);
+    ReportDropped(*Ctx.pOpts, Ctx.Uid, std::string("the control characters of ") + pProp);
 }
 
 // Cuts Text to Max characters, naming what goes.
@@ -134,10 +156,11 @@ static long GetXNumber(const IcsItemCtx &Ctx, const char *pName, long Max)
 
 // The wall-clock date and time of t: a floating time or a date as it is,
 // a zoned or UTC time in the zone the import is asked for, else the
-// host's.  Seconds are dropped.
+// host's; one outside the years that zones are followed through as it
+// is too.  Seconds are dropped.
 WallTime GetWallTime(const IcsItemCtx &Ctx, icaltimetype t)
 {
-    if (!t.is_date && t.zone) {
+    if (!t.is_date && t.zone && t.year >= FirstZonedYear && t.year <= LastZonedYear) {
         icaltimezone *pFrom = const_cast<icaltimezone *>(t.zone);
         if (Ctx.pZone) {
             t = icaltime_convert_to_zone(t, Ctx.pZone);
@@ -165,16 +188,21 @@ static bool IsBookYear(const AdbDate &Date)
 }
 
 // A time given with a TZID that names no zone the calendar or the system
-// knows is read as a wall-clock time, and said so.
+// knows is read as a wall-clock time, and said so.  The TZID was taken
+// from the property when it named no zone libical could read safely.
 static void CheckZone(const IcsItemCtx &Ctx, icalproperty *pProp, icaltimetype t)
 {
     if (!pProp || t.zone || t.is_date)
         return;
     icalparameter *pTzid = icalproperty_get_first_parameter(pProp, ICAL_TZID_PARAMETER);
-    if (pTzid)
-        ReportDropped(*Ctx.pOpts, Ctx.Uid,
-                      std::string("time zone \"") + NonNull(icalparameter_get_tzid(pTzid))
-                          + "\", which names no known zone,");
+    if (!pTzid)
+        return;
+    auto Unknown = Ctx.pShared->UnknownZones.find(pProp);
+    std::string Name = Unknown != Ctx.pShared->UnknownZones.end()
+                           ? Unknown->second
+                           : NonNull(icalparameter_get_tzid(pTzid));
+    ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                  "time zone \"" + Name + "\", which names no known zone,");
 }
 
 // The first VALARM's trigger as a lead time before the start; the others
@@ -206,7 +234,7 @@ static void ReadAlarm(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
             // An alarm at a time of its own (in UTC) says a lead time only
             // for a start that is not floating.
             time_t At = icaltime_as_timet_with_zone(Trigger.time, icaltimezone_get_utc_timezone());
-            if (Start.zone) {
+            if (Start.zone && Start.year >= FirstZonedYear && Start.year <= LastZonedYear) {
                 time_t From =
                     icaltime_as_timet_with_zone(Start, const_cast<icaltimezone *>(Start.zone));
                 if (From >= At && (From - At) % 60 == 0)
@@ -227,7 +255,7 @@ static void ReadAlarm(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
     pItem->LeadTime = static_cast<uint16_t>(Lead);
 }
 
-// Stored with CR LF line ends: LF and CR LF both become CR LF.
+// Stored with CR LF line ends: LF, CR LF and a CR alone become CR LF.
 static std::string StoreLineBreaks(const std::string &Text)
 {
     std::string Out;
@@ -235,6 +263,8 @@ static std::string StoreLineBreaks(const std::string &Text)
         if (Text[i] == '\n' && (i == 0 || Text[i - 1] != '\r'))
             Out += '\r';
         Out += Text[i];
+        if (Text[i] == '\r' && (i + 1 == Text.size() || Text[i + 1] != '\n'))
+            Out += '\n';
     }
     return Out;
 }
@@ -243,9 +273,11 @@ static void ReadTexts(const IcsItemCtx &Ctx, AdbItem *pItem)
 {
     icalcomponent *pComp = Ctx.pComp;
     pItem->Description = GetCp850(Ctx, "SUMMARY", icalcomponent_get_summary(pComp));
+    DropControls(Ctx, "SUMMARY", false, &pItem->Description);
     LimitText(Ctx, "SUMMARY", MaxDescription, &pItem->Description);
     if (pItem->Kind != KindToDo) {
         pItem->Location = GetCp850(Ctx, "LOCATION", icalcomponent_get_location(pComp));
+        DropControls(Ctx, "LOCATION", false, &pItem->Location);
         LimitText(Ctx, "LOCATION", MaxLocation, &pItem->Location);
     } else if (icalcomponent_get_first_property(pComp, ICAL_LOCATION_PROPERTY)) {
         ReportDropped(*Ctx.pOpts, Ctx.Uid, "LOCATION (a to-do has none)");
@@ -254,6 +286,7 @@ static void ReadTexts(const IcsItemCtx &Ctx, AdbItem *pItem)
         pItem->HasNote = true;
         pItem->Note =
             StoreLineBreaks(GetCp850(Ctx, "DESCRIPTION", icalcomponent_get_description(pComp)));
+        DropControls(Ctx, "DESCRIPTION", true, &pItem->Note);
         LimitText(Ctx, "DESCRIPTION", MaxNote, &pItem->Note);
     }
     // The book keeps categories as one text, its names parted by ';'.
@@ -261,6 +294,7 @@ static void ReadTexts(const IcsItemCtx &Ctx, AdbItem *pItem)
     for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_CATEGORIES_PROPERTY); p;
          p = icalcomponent_get_next_property(pComp, ICAL_CATEGORIES_PROPERTY)) {
         std::string Names = GetCp850(Ctx, "CATEGORIES", icalproperty_get_categories(p));
+        DropControls(Ctx, "CATEGORIES", false, &Names);
         for (char &c : Names)
             if (c == ',')
                 c = ';';
@@ -316,7 +350,7 @@ static bool ReadAppointment(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *
                 ReportDropped(*Ctx.pOpts, Ctx.Uid,
                               std::string("X-HP100LX-END value \"") + pEnd + "\"");
         }
-        long Lead = GetXNumber(Ctx, "X-HP100LX-LEADTIME", 0xFFFF);
+        long Lead = GetXNumber(Ctx, "X-HP100LX-LEADTIME", MaxLeadTime);
         pItem->LeadTime = static_cast<uint16_t>(Lead >= 0 ? Lead : Defaults.LeadTime);
     }
     if (DayCnt < 0 || DayCnt > 0xFFFF) {
@@ -338,6 +372,7 @@ static void ReadPriority(const IcsItemCtx &Ctx, AdbItem *pItem)
         GetXProp(Ctx.pComp, "X-HP100LX-PRIORITY", &RawText) ? RawText.c_str() : nullptr;
     if (pRaw) {
         pItem->Priority = GetCp850(Ctx, "X-HP100LX-PRIORITY", pRaw);
+        DropControls(Ctx, "X-HP100LX-PRIORITY", false, &pItem->Priority);
         LimitText(Ctx, "X-HP100LX-PRIORITY", 2, &pItem->Priority);
         return;
     }
@@ -361,15 +396,25 @@ static bool ReadToDo(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
         pItem->Start = GetWallTime(Ctx, Due).Date;
     else
         pItem->Start = Ctx.pDefaults->Today;
+    // The due day of X-HP100LX-DUE-DAYS must be one a book's dates hold.
     long DueDays = GetXNumber(Ctx, "X-HP100LX-DUE-DAYS", 0xFFFF);
+    if (DueDays > 0 && IsBookYear(pItem->Start)
+        && DaysBetween(LastBookDay, pItem->Start) < DueDays - 1) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                      "X-HP100LX-DUE-DAYS value \"" + std::to_string(DueDays)
+                          + "\" (a due day past " + std::to_string(LastYear) + ")");
+        DueDays = -1;
+    }
     if (DueDays >= 0) {
         pItem->DueN = static_cast<uint16_t>(DueDays);
     } else if (HasDue) {
-        int32_t N = DaysBetween(GetWallTime(Ctx, Due).Date, pItem->Start) + 1;
-        if (N >= 1 && N <= 0xFFFF)
+        AdbDate DueDay = GetWallTime(Ctx, Due).Date;
+        int32_t N = DaysBetween(DueDay, pItem->Start) + 1;
+        if (N >= 1 && N <= 0xFFFF && DueDay.Year <= LastYear)
             pItem->DueN = static_cast<uint16_t>(N);
         else
-            ReportDropped(*Ctx.pOpts, Ctx.Uid, "DUE (before DTSTART)");
+            ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                          N < 1 ? "DUE (before DTSTART)" : "DUE (a due day a book cannot hold)");
     }
     if (pItem->DueN != 0)
         pItem->Due = AddDays(pItem->Start, pItem->DueN - 1);
@@ -410,23 +455,24 @@ static bool AreBookDates(const AdbItem &Item)
 
 // What libical could not read it leaves out, marked by X-LIC-ERROR: of an
 // item, it is named as left out; of the calendar itself or of another
-// component, such as a time zone, it ends the run.
+// component, such as a time zone, it ends the run.  The items under
+// pComp are passed over without pCtx, which names the item pComp is.
 static void ReportParseErrors(icalcomponent *pComp, const IcsItemCtx *pCtx)
 {
-    for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(pComp, ICAL_XLICERROR_PROPERTY)) {
-        const char *pText = icalproperty_get_xlicerror(p);
-        std::string Text = pText ? pText : "";
-        if (!pCtx)
-            FatalAbout(AboutInput, "damaged calendar: %s", Text.c_str());
-        ReportDropped(*pCtx->pOpts, pCtx->Uid, "what libical cannot read (" + Text + ")");
-    }
-    for (icalcomponent *pSub = icalcomponent_get_first_component(pComp, ICAL_ANY_COMPONENT); pSub;
-         pSub = icalcomponent_get_next_component(pComp, ICAL_ANY_COMPONENT)) {
+    VisitComponents(pComp, [&](icalcomponent *pSub) {
         icalcomponent_kind Kind = icalcomponent_isa(pSub);
-        if (pCtx || (Kind != ICAL_VEVENT_COMPONENT && Kind != ICAL_VTODO_COMPONENT))
-            ReportParseErrors(pSub, pCtx);
-    }
+        if (!pCtx && pSub != pComp && (Kind == ICAL_VEVENT_COMPONENT || Kind == ICAL_VTODO_COMPONENT))
+            return false;
+        for (icalproperty *p = icalcomponent_get_first_property(pSub, ICAL_XLICERROR_PROPERTY); p;
+             p = icalcomponent_get_next_property(pSub, ICAL_XLICERROR_PROPERTY)) {
+            const char *pText = icalproperty_get_xlicerror(p);
+            std::string Text = pText ? pText : "";
+            if (!pCtx)
+                FatalAbout(AboutInput, "damaged calendar: %s", GetShownText(Text).c_str());
+            ReportDropped(*pCtx->pOpts, pCtx->Uid, "what libical cannot read (" + Text + ")");
+        }
+        return true;
+    });
 }
 
 // One VEVENT or VTODO; false when the item is left out whole.
@@ -442,7 +488,7 @@ static bool ReadItem(const IcsItemCtx &Ctx, BookItem *pBook)
     icaltimetype Start = icalcomponent_get_dtstart(pComp);
     CheckZone(Ctx, icalcomponent_get_first_property(pComp, ICAL_DTSTART_PROPERTY), Start);
     if (!IsToDo && icaltime_is_null_time(Start))
-        FatalAbout(AboutInput, "item %s: a VEVENT without DTSTART", Ctx.Uid.c_str());
+        FatalAbout(AboutInput, "item %s: a VEVENT without DTSTART", GetShownText(Ctx.Uid).c_str());
     AdbItem *pItem = &pBook->Item;
     if (IsToDo)
         ReadToDo(Ctx, Start, pItem);
@@ -481,11 +527,10 @@ static void FindSpawners(std::vector<BookItem> *pItems, const IcsImportOpts &Opt
     }
 }
 
-using IcalHandle = std::unique_ptr<icalcomponent, void (*)(icalcomponent *)>;
-
-// *pPlace counts the components read, for those without a UID.
+// *pPlace counts the components read, for those without a UID.  libical
+// is given the room it may take for each item before it reads it.
 static void ReadCalendarItems(icalcomponent *pCal, const BookDefaults &Defaults,
-                              const IcsImportOpts &Opts, icaltimezone *pZone,
+                              const IcsImportOpts &Opts, icaltimezone *pZone, IcsShared *pShared,
                               std::vector<BookItem> *pItems, size_t *pPlace)
 {
     for (icalcomponent *pComp = icalcomponent_get_first_component(pCal, ICAL_ANY_COMPONENT); pComp;
@@ -496,6 +541,7 @@ static void ReadCalendarItems(icalcomponent *pCal, const BookDefaults &Defaults,
         Ctx.pDefaults = &Defaults;
         Ctx.pOpts = &Opts;
         Ctx.pZone = pZone;
+        Ctx.pShared = pShared;
         if (Kind == ICAL_VTIMEZONE_COMPONENT)
             continue;
         const char *pUid = icalcomponent_get_uid(pComp);
@@ -508,6 +554,7 @@ static void ReadCalendarItems(icalcomponent *pCal, const BookDefaults &Defaults,
         }
         BookItem Book;
         Book.Uid = Ctx.Uid;
+        RequireIcalRoom(pShared->ItemRoom);
         if (ReadItem(Ctx, &Book))
             AllocOrFatal("Out of memory", [&] { pItems->push_back(std::move(Book)); });
     }
@@ -527,45 +574,28 @@ static bool EndsCalendar(const std::string &Text)
            && (From == 0 || Text[From - 1] == '\n');
 }
 
-// How deep components may nest: a calendar holds a zone's rules or an
-// item's alarms at the third level.  libical parses and frees a nesting
-// by recursion, so a deeper one is refused before it is parsed.
-static const int MaxNesting = 16;
-
-static void CheckNesting(const std::string &Text)
+// Reads each VCALENDAR of Root, once its zones are checked.
+static void ReadCalendars(icalcomponent *pRoot, const BookDefaults &Defaults,
+                          const IcsImportOpts &Opts, std::vector<BookItem> *pItems)
 {
-    int Depth = 0;
-    size_t At = 0;
-    while (At < Text.size()) {
-        const char *pLine = Text.c_str() + At;
-        if (strncasecmp(pLine, "BEGIN:", 6) == 0) {
-            if (++Depth > MaxNesting)
-                FatalAbout(AboutInput, "not an iCalendar calendar a book can take: "
-                                       "components nested more than %d deep", MaxNesting);
-        } else if (strncasecmp(pLine, "END:", 4) == 0 && Depth > 0) {
-            Depth--;
+    IcsShared Shared;
+    RequireIcalRoom(size_t(32) << 20);
+    icaltimezone *pZone = Opts.pZone ? icaltimezone_get_builtin_timezone(Opts.pZone) : nullptr;
+    size_t Place = 0;
+    icalcomponent_kind Kind = icalcomponent_isa(pRoot);
+    if (Kind == ICAL_VCALENDAR_COMPONENT) {
+        CheckZones(pRoot, &Shared);
+        ReadCalendarItems(pRoot, Defaults, Opts, pZone, &Shared, pItems, &Place);
+    } else if (Kind == ICAL_XROOT_COMPONENT) {
+        for (icalcomponent *pCal = icalcomponent_get_first_component(pRoot, ICAL_VCALENDAR_COMPONENT);
+             pCal; pCal = icalcomponent_get_next_component(pRoot, ICAL_VCALENDAR_COMPONENT)) {
+            CheckZones(pCal, &Shared);
+            ReadCalendarItems(pCal, Defaults, Opts, pZone, &Shared, pItems, &Place);
         }
-        size_t Next = Text.find('\n', At);
-        if (Next == std::string::npos)
-            break;
-        At = Next + 1;
+    } else {
+        FatalAbout(AboutInput, "not an iCalendar calendar: it begins with %s, not VCALENDAR",
+                   GetComponentName(pRoot));
     }
-}
-
-// A zone's rules repeat once a year; libical expands a zone's rule from
-// its start whenever a time is turned into that zone, so a rule of
-// another frequency (every second since 1900) would never end.
-static void CheckZoneRules(icalcomponent *pCal)
-{
-    for (icalcomponent *pZone = icalcomponent_get_first_component(pCal, ICAL_VTIMEZONE_COMPONENT);
-         pZone; pZone = icalcomponent_get_next_component(pCal, ICAL_VTIMEZONE_COMPONENT))
-        for (icalcomponent *pPart = icalcomponent_get_first_component(pZone, ICAL_ANY_COMPONENT);
-             pPart; pPart = icalcomponent_get_next_component(pZone, ICAL_ANY_COMPONENT))
-            for (icalproperty *pRule = icalcomponent_get_first_property(pPart, ICAL_RRULE_PROPERTY);
-                 pRule; pRule = icalcomponent_get_next_property(pPart, ICAL_RRULE_PROPERTY))
-                if (icalproperty_get_rrule(pRule).freq != ICAL_YEARLY_RECURRENCE)
-                    FatalAbout(AboutInput, "damaged calendar: a time zone repeats a rule "
-                                           "other than yearly");
 }
 
 std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &Defaults,
@@ -575,31 +605,12 @@ std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &
         FatalAbout(AboutInput, "not an iCalendar calendar: it holds a NUL byte");
     if (!EndsCalendar(Text))
         FatalAbout(AboutInput, "not an iCalendar calendar, or one cut short: no whole VCALENDAR");
-    CheckNesting(Text);
-    icalerror_set_errors_are_fatal(0);
-    IcalHandle Root(icalparser_parse_string(Text.c_str()), icalcomponent_free);
-    icalerror_clear_errno();
+    IcalHandle Root = ParseCalendar(Text);
     if (!Root)
         FatalAbout(AboutInput, "not an iCalendar calendar, or one cut short: no whole VCALENDAR");
     ReportParseErrors(Root.get(), nullptr);
-    icaltimezone *pZone = Opts.pZone ? icaltimezone_get_builtin_timezone(Opts.pZone) : nullptr;
     std::vector<BookItem> Items;
-    size_t Place = 0;
-    icalcomponent_kind Kind = icalcomponent_isa(Root.get());
-    if (Kind == ICAL_VCALENDAR_COMPONENT) {
-        CheckZoneRules(Root.get());
-        ReadCalendarItems(Root.get(), Defaults, Opts, pZone, &Items, &Place);
-    } else if (Kind == ICAL_XROOT_COMPONENT) {
-        for (icalcomponent *pCal = icalcomponent_get_first_component(Root.get(),
-                                                                     ICAL_VCALENDAR_COMPONENT);
-             pCal; pCal = icalcomponent_get_next_component(Root.get(), ICAL_VCALENDAR_COMPONENT)) {
-            CheckZoneRules(pCal);
-            ReadCalendarItems(pCal, Defaults, Opts, pZone, &Items, &Place);
-        }
-    } else {
-        FatalAbout(AboutInput, "not an iCalendar calendar: it begins with %s, not VCALENDAR",
-                   GetComponentName(Root.get()));
-    }
+    ReadCalendars(Root.get(), Defaults, Opts, &Items);
     FindSpawners(&Items, Opts);
     return Items;
 }

@@ -10,6 +10,8 @@
 static const AdbDate EndOfTime = {2099, 12, 31};
 // The application keeps at most this many deleted occurrences.
 static const size_t MaxExceptions = 100;
+// A repeat is every 1 to 99 days, weeks, months or years.
+static const int MaxFreq = 99;
 static const int WeekNumbers[5] = {1, 2, 3, 4, -1};   // bits 0x01 to 0x10 of the weeks byte
 
 static bool IsEmptyList(const short *pList)
@@ -43,13 +45,48 @@ static int HexDigit(char c)
     return -1;
 }
 
+// A date of a repeat block: one of the calendar, or with Unset FF FF FF.
+static bool IsBlockDate(const uint8_t *p, bool Unset)
+{
+    if (Unset && p[0] == NoDateByte && p[1] == NoDateByte && p[2] == NoDateByte)
+        return true;
+    return IsDate(DecodeAdbDate(p));
+}
+
+// A block the application could have written for a repeat of Type: a
+// frequency of 1 to 99 (any for a custom repeat, whose meaning is not
+// known), a day of the month (1 to 31, or 0 where none is used) or a
+// weekday mask, week and month masks of the bits they have, a range of
+// dates, deleted occurrences of dates.
+static bool IsAppBlock(uint8_t Type, const std::vector<uint8_t> &Block)
+{
+    uint8_t Days = Block[RptDaysOff];
+    if (Type != RptCustom && (Block[RptFreqOff] < 1 || Block[RptFreqOff] > MaxFreq))
+        return false;
+    if ((Days > 31 && !(Days & RptByWeekday)) || (Block[RptWeeksOff] & ~RptAllWeeks)
+        || (GetLeWord(Block.data() + RptMonthsOff) & ~RptAllMonths))
+        return false;
+    if (!IsBlockDate(Block.data() + RptStartOff, false)
+        || !IsBlockDate(Block.data() + RptEndOff, true))
+        return false;
+    for (size_t At = RptHeadSize; At < Block.size(); At += RptExceptSize)
+        if (!IsBlockDate(Block.data() + At, true))
+            return false;
+    return true;
+}
+
 // "<type>,<hex>": the repeat type and the block from its first byte to
-// its last deleted-occurrence entry.
-static bool ReadRawRepeat(const char *pValue, BookItem *pBook)
+// its last deleted-occurrence entry, within the application's limits; of
+// more deleted occurrences than it keeps, the first are kept, and the
+// others named.
+static bool ReadRawRepeat(const IcsItemCtx &Ctx, const char *pValue, BookItem *pBook)
 {
     char *pEnd;
     long Type = strtol(pValue, &pEnd, 10);
-    if (*pValue < '0' || *pValue > '9' || *pEnd != ',' || Type > 0xFF)
+    if (*pValue < '0' || *pValue > '9' || *pEnd != ',')
+        return false;
+    if (Type != RptDaily && Type != RptWeekly && Type != RptMonthly && Type != RptYearly
+        && Type != RptCustom)
         return false;
     std::vector<uint8_t> Block;
     for (const char *p = pEnd + 1; *p; p += 2) {
@@ -60,12 +97,20 @@ static bool ReadRawRepeat(const char *pValue, BookItem *pBook)
         Block.push_back(static_cast<uint8_t>(Hi << 4 | Lo));
     }
     if (Block.size() < RptHeadSize
-        || Block.size() != RptHeadSize + RptExceptSize * Block[RptExceptCntOff])
+        || Block.size() != RptHeadSize + RptExceptSize * Block[RptExceptCntOff]
+        || !IsAppBlock(static_cast<uint8_t>(Type), Block))
         return false;
+    if (Block[RptExceptCntOff] > MaxExceptions) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                      std::to_string(Block[RptExceptCntOff] - MaxExceptions)
+                          + " deleted occurrences of X-HP100LX-REPEAT after the first 100");
+        Block.resize(RptHeadSize + RptExceptSize * MaxExceptions);
+        Block[RptExceptCntOff] = MaxExceptions;
+    }
     pBook->HasRawRepeat = true;
     pBook->RawRepeat = Block;
     pBook->Item.RepeatType = static_cast<uint8_t>(Type);
-    pBook->Item.Repeats = Type != RptNone;
+    pBook->Item.Repeats = true;
     return true;
 }
 
@@ -175,7 +220,7 @@ static bool EncodeRule(const icalrecurrencetype &Rule, const AdbDate &Start, uin
     if (!IsEmptyList(Rule.by_second) || !IsEmptyList(Rule.by_minute)
         || !IsEmptyList(Rule.by_hour) || !IsEmptyList(Rule.by_year_day)
         || !IsEmptyList(Rule.by_week_no) || !IsEmptyList(Rule.by_set_pos) || Rule.rscale
-        || Rule.interval < 1 || Rule.interval > 0xFF)
+        || Rule.interval < 1 || Rule.interval > MaxFreq)
         return false;
     pRpt->Freq = static_cast<uint8_t>(Rule.interval);
     bool ByMonth = !IsEmptyList(Rule.by_month);
@@ -221,6 +266,83 @@ static bool EncodeRule(const icalrecurrencetype &Rule, const AdbDate &Start, uin
     }
 }
 
+// The days from Start to the COUNTth occurrence of a weekly rule of
+// weekdays alone, found without stepping through the others: a week
+// starts on its WKST, and the rule takes every INTERVALth week from the
+// one of DTSTART, in it the listed weekdays from DTSTART on (DTSTART's
+// own weekday when none is listed).  False where libical's expansion
+// counts otherwise, which is kept: for a rule of another form, for a
+// start in a zone (libical moves an occurrence in a gap of its clock),
+// and for every second week or more whose week starts on another day
+// than Sunday (libical takes the first of those weeks otherwise where it
+// holds a Sunday).
+static bool GetWeeklyDays(const icalrecurrencetype &Rule, icaltimetype Start, long long *pDays)
+{
+    int Cnt = CountList(Rule.by_day, ICAL_BY_DAY_SIZE);
+    if (Rule.freq != ICAL_WEEKLY_RECURRENCE || !IsEmptyList(Rule.by_month_day)
+        || !IsEmptyList(Rule.by_month) || Rule.interval < 1 || Rule.week_start < 1
+        || Rule.week_start > 7 || (Start.zone && !icaltime_is_utc(Start))
+        || (Rule.interval > 1 && Rule.week_start != ICAL_SUNDAY_WEEKDAY))
+        return false;
+    // Each listed weekday's place in the week, from 0 on WKST.
+    int WeekStart = Rule.week_start;
+    auto Place = [&](int Weekday) { return (Weekday - WeekStart + 7) % 7; };
+    bool Listed[7] = {};
+    for (int i = 0; i < Cnt; i++) {
+        int Weekday = icalrecurrencetype_day_day_of_week(Rule.by_day[i]);
+        if (Weekday < 1 || Weekday > 7 || icalrecurrencetype_day_position(Rule.by_day[i]) != 0)
+            return false;
+        Listed[Place(Weekday)] = true;
+    }
+    int From = Place(icaltime_day_of_week(Start));
+    if (Cnt == 0)
+        Listed[From] = true;
+    int Places[7], PlaceCnt = 0, FirstWeekCnt = 0;
+    for (int d = 0; d < 7; d++)
+        if (Listed[d]) {
+            Places[PlaceCnt++] = d;
+            FirstWeekCnt += d >= From;
+        }
+    long long n = Rule.count;
+    if (n <= FirstWeekCnt) {
+        *pDays = Places[PlaceCnt - FirstWeekCnt + n - 1] - From;
+        return true;
+    }
+    n -= FirstWeekCnt + 1;
+    long long Week = (n / PlaceCnt + 1) * Rule.interval;
+    *pDays = Week * 7 + Places[n % PlaceCnt] - From;
+    return true;
+}
+
+// The date of the COUNTth occurrence, stepping through libical's
+// expansion of the rule, each step taken from the calendar's; the end of
+// time when it ends past that.
+static AdbDate GetLastByStepping(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule,
+                                 icaltimetype Start)
+{
+    AdbDate End = EndOfTime;
+    icalrecur_iterator *pIter = icalrecur_iterator_new(Rule, Start);
+    if (!pIter)
+        return End;
+    icaltimetype Last = icaltime_null_time();
+    long Steps = 0;
+    for (icaltimetype t = icalrecur_iterator_next(pIter); !icaltime_is_null_time(t);
+         t = icalrecur_iterator_next(pIter)) {
+        if (++Steps > Ctx.pShared->StepsLeft) {
+            icalrecur_iterator_free(pIter);
+            SpendSteps(Ctx.pShared, Steps, &Ctx.Uid);
+        }
+        Last = t;
+        if (t.year > EndOfTime.Year)
+            break;
+    }
+    icalrecur_iterator_free(pIter);
+    SpendSteps(Ctx.pShared, Steps, &Ctx.Uid);
+    if (!icaltime_is_null_time(Last))
+        End = GetWallTime(Ctx, Last).Date;
+    return End;
+}
+
 // The last day of the range: UNTIL, or the date of the COUNTth
 // occurrence, or the end of time; a day past the end of time is that end.
 static AdbDate GetRangeEnd(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule,
@@ -230,34 +352,22 @@ static AdbDate GetRangeEnd(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule
     // No rule a book holds repeats within a day, so a range runs at most
     // this many occurrences before the end of time.
     const long long DaysLeft = (long long)(EndOfTime.Year + 1 - Start.year) * 366;
+    long long Days = -1;   // from Start to the last occurrence, where arithmetic finds it
     if (!icaltime_is_null_time(Rule.until)) {
         End = GetWallTime(Ctx, Rule.until).Date;
-    } else if (Rule.count > DaysLeft) {
+    } else if (Rule.count > DaysLeft || Rule.count <= 0) {
         // More occurrences than days are left: the range runs to the end.
-    } else if (Rule.count > 0 && Rule.freq == ICAL_DAILY_RECURRENCE && IsEmptyList(Rule.by_day)
+    } else if (Rule.freq == ICAL_DAILY_RECURRENCE && IsEmptyList(Rule.by_day)
                && IsEmptyList(Rule.by_month_day) && IsEmptyList(Rule.by_month)) {
-        // Every INTERVALth day: the last is found without stepping
-        // through the others.
-        long long Days = (long long)(Rule.count - 1) * (Rule.interval > 0 ? Rule.interval : 1);
-        if (Days <= DaysLeft) {
-            icaltimetype Last = Start;
-            icaltime_adjust(&Last, int(Days), 0, 0, 0);
-            End = GetWallTime(Ctx, Last).Date;
-        }
-    } else if (Rule.count > 0) {
-        icalrecur_iterator *pIter = icalrecur_iterator_new(Rule, Start);
-        if (pIter) {
-            icaltimetype Last = icaltime_null_time();
-            for (icaltimetype t = icalrecur_iterator_next(pIter); !icaltime_is_null_time(t);
-                 t = icalrecur_iterator_next(pIter)) {
-                Last = t;
-                if (t.year > EndOfTime.Year)
-                    break;
-            }
-            icalrecur_iterator_free(pIter);
-            if (!icaltime_is_null_time(Last))
-                End = GetWallTime(Ctx, Last).Date;
-        }
+        // Every INTERVALth day.
+        Days = (long long)(Rule.count - 1) * (Rule.interval > 0 ? Rule.interval : 1);
+    } else if (!GetWeeklyDays(Rule, Start, &Days)) {
+        End = GetLastByStepping(Ctx, Rule, Start);
+    }
+    if (Days >= 0 && Days <= DaysLeft) {
+        icaltimetype Last = Start;
+        icaltime_adjust(&Last, int(Days), 0, 0, 0);
+        End = GetWallTime(Ctx, Last).Date;
     }
     if (End.Year > EndOfTime.Year)
         End = EndOfTime;
@@ -290,7 +400,7 @@ void ReadRepeat(const IcsItemCtx &Ctx, icaltimetype Start, BookItem *pBook)
     const char *pRaw =
         GetXProp(Ctx.pComp, "X-HP100LX-REPEAT", &RawText) ? RawText.c_str() : nullptr;
     if (pRaw) {
-        if (ReadRawRepeat(pRaw, pBook))
+        if (ReadRawRepeat(Ctx, pRaw, pBook))
             return;
         ReportDropped(*Ctx.pOpts, Ctx.Uid, std::string("X-HP100LX-REPEAT value \"") + pRaw + "\"");
     }

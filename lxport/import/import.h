@@ -77,6 +77,8 @@ struct InputPlace {
 // Writes the signature, a provisional header and every source record up
 // to the lookup table, but those of the types whose bit (1 << type) is
 // set in LeaveOutTypes; the category record is held back in *pCatRec.
+// A source with a password gives its password record to the new file,
+// whose records *pOut then scrambles as the source's are.
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes);
 
 // An import while it runs: the new file, the counts of what it holds and
@@ -84,6 +86,7 @@ void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t Lea
 // discards it on every way out.
 struct ImportRun {
     NewDbFile *pNew = nullptr;
+    const Gdb *pSource = nullptr;    // the database copied, whose password the new file keeps
     MsgReport *pReport = nullptr;    // the run's, which the import gives its context
     GdbOut Out;
     std::vector<uint8_t> CatRec;     // the category record, merged at the end

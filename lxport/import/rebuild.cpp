@@ -62,6 +62,9 @@ static void CopySourceRecord(const Gdb *pDb, GdbOut *pOut, const std::vector<uin
 void CopyGDB(Gdb *pDb, GdbOut *pOut, std::vector<uint8_t> *pCatRec, uint32_t LeaveOutTypes)
 {
     pCatRec->clear();
+    // The password record is copied as it stands, so every record after
+    // it is scrambled with the source's key.
+    pOut->Key = pDb->Key;
     if (fwrite(FileId, FileIdSize, 1, pOut->f) != 1)
         FatalSys(AboutOutput, errno, "Write of new database signature failed");
     pOut->Offset = FileIdSize;
@@ -258,6 +261,7 @@ static void CheckNewDbOpens(ImportRun *pRun)
     {
         std::unique_ptr<Gdb, void (*)(Gdb *)> pDb(
             OpenWrittenGdb(pRun->pNew->TempPath.c_str(), &pRun->Out.Table), CloseGdb);
+        UnlockGdbLike(pDb.get(), pRun->pSource);
         GetFields(pDb.get());
         CheckDataRecords(pDb.get(), *pRun);
     }
@@ -271,6 +275,7 @@ static void BeginImport(Gdb *pDb, NewDbFile *pNew, uint32_t LeaveOutTypes, MsgRe
 {
     pRun->pNew = pNew;
     pRun->pReport = pReport;
+    pRun->pSource = pDb;
     pRun->Out.f = pNew->f;
     CopyGDB(pDb, &pRun->Out, &pRun->CatRec, LeaveOutTypes);
     AllocOrFatal("Out of memory for field data array",

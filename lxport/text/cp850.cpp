@@ -36,22 +36,8 @@ static size_t GetRunFrom(const char *p, size_t n, uint8_t Least)
 {
     Marks16 Floor;
     memset(&Floor, Least, sizeof Floor);
-    size_t Len = 0;
-    // Four values of their own, not an array, which the compiler would
-    // keep in memory.
-    for (Marks16 a, b, c, d; n - Len >= 4 * sizeof a; Len += 4 * sizeof a) {
-        memcpy(&a, p + Len, sizeof a);
-        memcpy(&b, p + Len + 16, sizeof b);
-        memcpy(&c, p + Len + 32, sizeof c);
-        memcpy(&d, p + Len + 48, sizeof d);
-        if (IsAnyMarked((a < Floor) | (b < Floor) | (c < Floor) | (d < Floor)))
-            break;
-    }
-    for (Marks16 a; n - Len >= sizeof a; Len += sizeof a) {
-        memcpy(&a, p + Len, sizeof a);
-        if (IsAnyMarked(a < Floor))
-            break;
-    }
+    size_t Len = GetUnmarkedRun(p, n, [Floor](Bytes16 v) { return (Marks16)v < Floor; },
+                                [](size_t, Bytes16) {});
     for (uint8_t b; Len < n && (b = static_cast<uint8_t>(p[Len])) >= Least && b < 0x80;)
         Len++;
     return Len;

@@ -1,59 +1,128 @@
 // xlsxwrite.cpp -- a database or an appointment book as a workbook of one
-// sheet, written by libxlsxwriter in its constant-memory mode: each row
-// goes to the library's temporary file as soon as it is made.
+// sheet.  Its parts are written here as XML and packed with minizip.  The
+// sheet's rows are deflated as they are made (pack.h) into an unnamed
+// temporary file, since its column widths, which come before the rows,
+// are known only after the last one; the workbook is then put together
+// in a second unnamed file and copied to standard output once it is
+// whole.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include <xlsxwriter.h>
+#include <zip.h>
 
 #include "book/book.h"
 #include "book/adbitem.h"
 #include "values/cells.h"
 #include "gdb/fatal.h"
-#include "gdb/gdbout.h"
+#include "text/bytes16.h"
 #include "text/cp850.h"
 #include "values/sheetvalue.h"
 #include "values/values.h"
 #include "xlsx/xlsx.h"
+#include "xlsx/pack.h"
 #include "xlsx/xlsxdate.h"
+#include "xlsx/zipstream.h"
 
 // A sheet name holds at most 31 characters, none of these.
 static const size_t MaxSheetName = 31;
 static const char SheetNameBad[] = "[]:*?/\\";
 // A cell holds at most this many characters.
 static const size_t MaxCellChars = 32767;
+// A sheet has columns A to XFD and rows 1 to 1048576 (a database has at
+// most 32 768 records).
+static const size_t MaxColumns = 16384;
+static const unsigned MaxRows = 1048576;
 // Column widths, in characters: what the widest value needs, within these.
 static const size_t MinWidth = 6;
 static const size_t MaxWidth = 60;
 // A drop-down list's values, with the commas between them, fit in this.
 static const size_t MaxListChars = 255;
+// The workbook is copied in pieces of this size.
+static const size_t CopySize = size_t(1) << 16;
 
-// The workbook while it is written.
+static const char XmlDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+static const char MainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+static const char RelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+static const char PkgNs[] = "http://schemas.openxmlformats.org/package/2006/";
+static const char DocNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/";
+
+// The cell styles of styles.xml, by their number.
+static const char StyleHead[] = " s=\"1\"";
+static const char StyleTime[] = " s=\"2\"";
+static const char StyleDate[] = " s=\"3\"";
+static const char StyleWrap[] = " s=\"4\"";
+
+typedef std::unique_ptr<FILE, int (*)(FILE *)> FilePtr;
+
+// The sheet while it is written.
 struct SheetOut {
-    lxw_workbook *pBook = nullptr;
-    lxw_worksheet *pSheet = nullptr;
-    lxw_format *pHeadFmt = nullptr;
-    lxw_format *pDateFmt = nullptr;
-    lxw_format *pTimeFmt = nullptr;
-    lxw_format *pWrapFmt = nullptr;
+    FilePtr Rows{nullptr, fclose};     // the rows deflated so far
+    PackStream Packer;                 // into Rows
+    std::string Xml;                   // rows not yet deflated
+    std::string Value;                 // the value being written, in UTF-8
+    std::string Cell;                  // a text cell's text, its line breaks LF
     std::vector<std::string> Heading;  // each column's name, for messages
-    std::vector<int> Kinds;          // of each column
-    std::vector<size_t> Widths;      // the widest value of each column so far
-    lxw_row_t RowCnt = 0;            // rows written, the heading included
+    std::vector<std::string> ColNames; // each column's letters
+    std::vector<int> Kinds;            // of each column
+    std::vector<size_t> Widths;        // the widest value of each column so far
+    std::string RowName;               // the number of the row being written
+    size_t RowCellCnt = 0;             // the cells it has so far
+    std::string Lists;                 // the drop-down lists, as XML
+    size_t ListCnt = 0;
+    unsigned RowCnt = 0;               // rows written, the heading included
 };
 
-static void CheckWrite(lxw_error Err)
+// An unnamed file in $TMPDIR, or /tmp, open to write and read back.  It
+// has no name from the start, or where the file system cannot make such
+// a file, loses the name ".lxport-" it was made with at once, so that no
+// way a run ends leaves it behind.
+static FilePtr OpenScratchFile()
 {
-    if (Err != LXW_NO_ERROR)
-        FatalAbout(AboutNone, "writing the workbook: %s", lxw_strerror(Err));
+    const char *pDir = getenv("TMPDIR");
+    std::string Dir = pDir && *pDir ? pDir : "/tmp";
+    int Fd = -1;
+#ifdef O_TMPFILE
+    Fd = open(Dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (Fd < 0 && errno != EISDIR && errno != EOPNOTSUPP)
+        FatalSys(AboutNone, errno, "Open file failed for %s", Dir.c_str());
+#endif
+    if (Fd < 0) {
+        std::string Path = Dir + "/.lxport-XXXXXX";
+        Fd = mkstemp(&Path[0]);
+        if (Fd < 0)
+            FatalSys(AboutNone, errno, "Open file failed for %s", Dir.c_str());
+        unlink(Path.c_str());
+    }
+    FilePtr f(fdopen(Fd, "w+b"), fclose);
+    if (!f) {
+        int Err = errno;
+        close(Fd);
+        FatalSys(AboutNone, Err, "Open file failed for %s", Dir.c_str());
+    }
+    return f;
 }
+
+[[noreturn]] static void FailScratchWrite()
+{
+    FatalSys(AboutNone, errno, "writing the workbook");
+}
+
+// What a cell's text takes: its characters in all, those of its widest
+// line, and whether it has more than one line.
+struct TextShape {
+    size_t CharCnt = 0;
+    size_t Widest = 0;
+    bool Wraps = false;
+};
 
 // The number of UTF-8 characters in [p, p + n).
 static size_t CountChars(const char *p, size_t n)
@@ -64,18 +133,139 @@ static size_t CountChars(const char *p, size_t n)
     return Cnt;
 }
 
-// The widest line of Text, in characters.
-static size_t GetTextWidth(const std::string &Text)
+static TextShape GetTextShape(const std::string &Text)
 {
-    size_t Widest = 0;
+    TextShape Shape;
     for (size_t Start = 0; Start <= Text.size();) {
         size_t End = Text.find('\n', Start);
         if (End == std::string::npos)
             End = Text.size();
-        Widest = std::max(Widest, CountChars(Text.data() + Start, End - Start));
+        else
+            Shape.Wraps = true;
+        size_t LineChars = CountChars(Text.data() + Start, End - Start);
+        Shape.Widest = std::max(Shape.Widest, LineChars);
+        Shape.CharCnt += LineChars + (End < Text.size());
         Start = End + 1;
     }
-    return Widest;
+    return Shape;
+}
+
+// True when the n bytes at p start with a text that reads as the
+// workbook's escape _xHHHH_ of a character.
+static bool IsEscapeAt(const char *p, size_t n)
+{
+    if (n < 7 || p[0] != '_' || p[1] != 'x' || p[6] != '_')
+        return false;
+    for (size_t i = 2; i < 6; i++)
+        if (!isxdigit(static_cast<uint8_t>(p[i])))
+            return false;
+    return true;
+}
+
+static void AppendEscape(std::string *pXml, uint32_t c)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    char Text[] = "_x0000_";
+    for (int k = 0; k < 4; k++)
+        Text[5 - k] = Hex[(c >> (4 * k)) & 0xF];
+    pXml->append(Text, 7);
+}
+
+// A byte that AppendXmlText copies as it is, whatever comes next.
+static bool IsPlainByte(uint8_t b)
+{
+    return b >= 0x20 && b < 0x80 && b != '&' && b != '<' && b != '>' && b != '"' && b != '_';
+}
+
+// Skips the bytes of [p + i, p + n) that IsPlainByte takes, sixteen at a
+// time, and returns where it stopped: fewer than sixteen bytes before the
+// end, or sixteen that hold another byte.  A signed test takes the bytes
+// from 0x80 as below 0x20.
+static size_t SkipPlainBytes(const char *p, size_t i, size_t n)
+{
+    for (Bytes16 v; n - i >= 16; i += 16) {
+        memcpy(&v, p + i, sizeof v);
+        Marks16 Marks = ((Marks16)v < 0x20) | (Marks16)(v == '&') | (Marks16)(v == '<')
+                        | (Marks16)(v == '>') | (Marks16)(v == '"') | (Marks16)(v == '_');
+        if (IsAnyMarked(Marks))
+            break;
+    }
+    return i;
+}
+
+// Appends the n bytes of UTF-8 text at p to *pXml as XML character data,
+// or with InAttr as an attribute value between double quotes, so that a
+// reader of the workbook gets the same text back and no text can make
+// the XML ill-formed:
+//  - & < > and in an attribute " as entities; a CR, which XML reads as LF,
+//    as &#13;, and in an attribute tab and LF too, which it reads as spaces;
+//  - a control code XML cannot hold, and U+FFFE and U+FFFF, as the
+//    workbook's escape _xHHHH_ of the character, and the "_" that starts a
+//    text that reads as such an escape as _x005F_, so it is read as it is;
+//  - a byte that is no part of a UTF-8 character as U+FFFD.
+static void AppendXmlText(std::string *pXml, const char *p, size_t n, bool InAttr)
+{
+    const uint32_t NoEscape = 0xFFFFFFFFu;
+    size_t Plain = 0;  // [Plain, i) goes as it is
+    for (size_t i = 0; i < n;) {
+        i = SkipPlainBytes(p, i, n);
+        for (size_t End = std::min(n, i + 16); i < End;) {
+            uint8_t b = static_cast<uint8_t>(p[i]);
+            if (IsPlainByte(b)) {
+                i++;
+                continue;
+            }
+            const char *pEntity = nullptr;
+            uint32_t Escape = NoEscape;
+            size_t Len = 1;
+            if (b >= 0x80) {
+                uint32_t c;
+                Len = DecodeUtf8Char(reinterpret_cast<const uint8_t *>(p + i), n - i, &c);
+                if (Len == 0)
+                    pEntity = "\xEF\xBF\xBD";
+                else if (c == 0xFFFE || c == 0xFFFF)
+                    Escape = c;
+                Len = std::max<size_t>(Len, 1);
+            } else if (b == '&') {
+                pEntity = "&amp;";
+            } else if (b == '<') {
+                pEntity = "&lt;";
+            } else if (b == '>') {
+                pEntity = "&gt;";
+            } else if (b == '"') {
+                pEntity = InAttr ? "&quot;" : nullptr;
+            } else if (b == '\r') {
+                pEntity = "&#13;";
+            } else if (b == '\t' || b == '\n') {
+                pEntity = !InAttr ? nullptr : b == '\t' ? "&#9;" : "&#10;";
+            } else if (b < 0x20 || IsEscapeAt(p + i, n - i)) {
+                Escape = b;
+            }
+            if (pEntity || Escape != NoEscape) {
+                pXml->append(p + Plain, i - Plain);
+                if (pEntity)
+                    pXml->append(pEntity);
+                else
+                    AppendEscape(pXml, Escape);
+                Plain = i + Len;
+            }
+            i += Len;
+        }
+    }
+    pXml->append(p + Plain, n - Plain);
+}
+
+static void AppendXmlText(std::string *pXml, const std::string &Text)
+{
+    AppendXmlText(pXml, Text.data(), Text.size(), false);
+}
+
+// Appends Name="Value" with a space before it.
+static void AppendXmlAttr(std::string *pXml, const char *pName, const std::string &Value)
+{
+    pXml->append(" ").append(pName).append("=\"");
+    AppendXmlText(pXml, Value.data(), Value.size(), true);
+    pXml->append("\"");
 }
 
 // The sheet's name: the file's name without its folder and extension,
@@ -93,15 +283,13 @@ static std::string GetSheetName(const char *pDbName)
     std::string Name;
     size_t CharCnt = 0;
     for (size_t i = 0; i < Base.size() && CharCnt < MaxSheetName; CharCnt++) {
-        uint8_t Lead = static_cast<uint8_t>(Base[i]);
-        size_t Len = Lead < 0x80 ? 1 : Lead >= 0xC2 && Lead < 0xE0 ? 2 : Lead >= 0xE0 && Lead < 0xF0 ? 3
-                   : Lead >= 0xF0 && Lead < 0xF5 ? 4 : 0;
-        bool Valid = Len > 0 && i + Len <= Base.size();
-        for (size_t k = 1; Valid && k < Len; k++)
-            Valid = (static_cast<uint8_t>(Base[i + k]) & 0xC0) == 0x80;
-        if (!Valid || Lead < 0x20 || Lead == 0x7F || strchr(SheetNameBad, Base[i])) {
+        uint32_t c;
+        size_t Len = DecodeUtf8Char(reinterpret_cast<const uint8_t *>(Base.data() + i),
+                                    Base.size() - i, &c);
+        if (Len == 0 || c < 0x20 || c == 0x7F || c == 0xFFFE || c == 0xFFFF
+            || strchr(SheetNameBad, Base[i])) {
             Name.push_back('_');
-            i += Valid ? Len : 1;
+            i += Len ? Len : 1;
         } else {
             Name.append(Base, i, Len);
             i += Len;
@@ -115,34 +303,45 @@ static std::string GetSheetName(const char *pDbName)
     return Name.empty() ? "Sheet1" : Name;
 }
 
-static bool IsHexDigits(const std::string &Text, size_t Off, size_t Cnt)
+// The sheet's name as a formula names it: quoted, a quote in it doubled.
+static std::string GetSheetRef(const std::string &Name)
 {
-    for (size_t i = Off; i < Off + Cnt; i++)
-        if (!isxdigit(static_cast<uint8_t>(Text[i])))
-            return false;
-    return true;
+    std::string Ref = "'";
+    for (char c : Name) {
+        Ref.push_back(c);
+        if (c == '\'')
+            Ref.push_back(c);
+    }
+    return Ref + "'";
 }
 
-// A text as a string cell holds it: each line break (CR LF, or a CR or LF
-// alone) one LF, and "_x" where the workbook's escape _xHHHH_ would read
-// a character in its place escaped itself, as "_x005F_x".
-static std::string GetCellText(const std::string &Text)
+// The letters of column Col, counted from 0: A to Z, AA to ZZ, AAA...
+static std::string GetColumnLetters(size_t Col)
 {
-    std::string Cell;
-    for (size_t i = 0; i < Text.size(); i++) {
-        char c = Text[i];
-        if (c == '\r') {
-            Cell.push_back('\n');
-            if (i + 1 < Text.size() && Text[i + 1] == '\n')
-                i++;
-        } else if (c == '_' && i + 6 < Text.size() && Text[i + 1] == 'x' && Text[i + 6] == '_'
-                   && IsHexDigits(Text, i + 2, 4)) {
-            Cell.append("_x005F_");
-        } else {
-            Cell.push_back(c);
+    std::string Letters;
+    for (size_t n = Col + 1; n > 0; n = (n - 1) / 26)
+        Letters.insert(Letters.begin(), char('A' + (n - 1) % 26));
+    return Letters;
+}
+
+// Text as a string cell holds it: each line break (CR LF, or a CR or LF
+// alone) one LF.  Returns Text itself when it has no CR, else *pCell.
+static const std::string &GetStringCellText(const std::string &Text, std::string *pCell)
+{
+    size_t Cr = Text.find('\r');
+    if (Cr == std::string::npos)
+        return Text;
+    pCell->assign(Text, 0, Cr);
+    for (size_t i = Cr; i < Text.size(); i++) {
+        if (Text[i] != '\r') {
+            pCell->push_back(Text[i]);
+            continue;
         }
+        pCell->push_back('\n');
+        if (i + 1 < Text.size() && Text[i + 1] == '\n')
+            i++;
     }
-    return Cell;
+    return *pCell;
 }
 
 static bool IsDigits(const std::string &Text, size_t Off, size_t Cnt)
@@ -169,166 +368,426 @@ static long GetTextSerial(const std::string &Text)
     return GetDateSerial(Year, Month, Day);
 }
 
-// Writes a string cell; a text with a line break wraps.
-static void WriteTextCell(SheetOut *pOut, lxw_col_t Col, const std::string &Text)
+// Appends the start tag of cell Col of the row being written, with its
+// style and type attributes ("" for none).
+static void StartCell(SheetOut *pOut, size_t Col, const char *pStyle, const char *pType)
 {
-    std::string Cell = GetCellText(Text);
-    size_t CharCnt = CountChars(Cell.data(), Cell.size());
-    if (CharCnt > MaxCellChars)
+    pOut->Xml.append("<c r=\"").append(pOut->ColNames[Col]).append(pOut->RowName).append("\"");
+    pOut->Xml.append(pStyle).append(pType).append(">");
+}
+
+// Writes a number cell in Style ("" for none).
+static void WriteNumberCell(SheetOut *pOut, size_t Col, const char *pStyle, double Value)
+{
+    char Text[32];
+    snprintf(Text, sizeof Text, "%.16g", Value);
+    StartCell(pOut, Col, pStyle, "");
+    pOut->Xml.append("<v>").append(Text).append("</v></c>");
+}
+
+static bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Writes a string cell: a heading's bold, else one with a line break
+// wrapping.
+static void WriteTextCell(SheetOut *pOut, size_t Col, const std::string &Text, bool IsHeading)
+{
+    const std::string &Cell = GetStringCellText(Text, &pOut->Cell);
+    TextShape Shape = GetTextShape(Cell);
+    if (Shape.CharCnt > MaxCellChars)
         Fatal("row %u, column %s: a text of %zu characters, more than a workbook cell holds "
-              "(%zu)", unsigned(pOut->RowCnt + 1), pOut->Heading[Col].c_str(), CharCnt,
-              MaxCellChars);
-    bool Wraps = Cell.find('\n') != std::string::npos;
-    CheckWrite(worksheet_write_string(pOut->pSheet, pOut->RowCnt, Col, Cell.c_str(),
-                                      Wraps ? pOut->pWrapFmt : nullptr));
-    pOut->Widths[Col] = std::max(pOut->Widths[Col], GetTextWidth(Cell));
+              "(%zu)", pOut->RowCnt + 1, pOut->Heading[Col].c_str(), Shape.CharCnt, MaxCellChars);
+    StartCell(pOut, Col, IsHeading ? StyleHead : Shape.Wraps ? StyleWrap : "", " t=\"inlineStr\"");
+    // Spaces at either end are kept only where the text says so.
+    bool Spaced = !Cell.empty() && (IsXmlSpace(Cell.front()) || IsXmlSpace(Cell.back()));
+    pOut->Xml.append(Spaced ? "<is><t xml:space=\"preserve\">" : "<is><t>");
+    AppendXmlText(&pOut->Xml, Cell);
+    pOut->Xml.append("</t></is></c>");
+    // The heading's filter button takes the room of two characters.
+    pOut->Widths[Col] = std::max(pOut->Widths[Col], Shape.Widest + (IsHeading ? 2 : 0));
 }
 
 // Writes the value Text, in the CSV form, as a cell of its column's kind.
 // A text that is no value of that kind (a stored date the calendar does
 // not have) is written as a string cell, as it stands.
-static void WriteCell(SheetOut *pOut, lxw_col_t Col, const std::string &Text)
+static void WriteCell(SheetOut *pOut, size_t Col, const std::string &Text)
 {
-    if (Text.empty())
-        return;
     int Kind = pOut->Kinds[Col];
-    lxw_worksheet *pSheet = pOut->pSheet;
-    lxw_row_t Row = pOut->RowCnt;
     size_t Width = Text.size();
     if (Kind == KindDate && GetTextSerial(Text) > 0) {
-        CheckWrite(worksheet_write_number(pSheet, Row, Col, double(GetTextSerial(Text)),
-                                          pOut->pDateFmt));
+        WriteNumberCell(pOut, Col, StyleDate, double(GetTextSerial(Text)));
     } else if (Kind == KindTime && Text.size() == 5 && IsDigits(Text, 0, 2) && Text[2] == ':'
                && IsDigits(Text, 3, 2)) {
         int Minutes = atoi(Text.c_str()) * 60 + atoi(Text.c_str() + 3);
-        CheckWrite(worksheet_write_number(pSheet, Row, Col, Minutes / double(MinutesPerDay),
-                                          pOut->pTimeFmt));
+        WriteNumberCell(pOut, Col, StyleTime, Minutes / double(MinutesPerDay));
     } else if (Kind == KindBool && (Text == "T" || Text == "F")) {
-        CheckWrite(worksheet_write_boolean(pSheet, Row, Col, Text == "T", nullptr));
+        StartCell(pOut, Col, "", " t=\"b\"");
+        pOut->Xml.append(Text == "T" ? "<v>1</v></c>" : "<v>0</v></c>");
         Width = 5;
     } else if (Kind == KindNumber && Text != "-"
                && IsDigits(Text, Text[0] == '-', Text.size() - (Text[0] == '-'))) {
-        CheckWrite(worksheet_write_number(pSheet, Row, Col, atof(Text.c_str()), nullptr));
+        WriteNumberCell(pOut, Col, "", atof(Text.c_str()));
     } else {
-        WriteTextCell(pOut, Col, Text);
+        WriteTextCell(pOut, Col, Text, false);
         return;
     }
     pOut->Widths[Col] = std::max(pOut->Widths[Col], Width);
 }
 
-static void WriteRow(SheetOut *pOut, const std::vector<std::string> &Values)
+// Starts the next row; its values follow, then EndRow.
+static void StartRow(SheetOut *pOut)
 {
-    for (size_t c = 0; c < Values.size(); c++)
-        WriteCell(pOut, lxw_col_t(c), Values[c]);
+    pOut->RowName = std::to_string(pOut->RowCnt + 1);
+    pOut->RowCellCnt = 0;
+}
+
+// Writes the value of column Col, the n code page 850 bytes at p in the
+// CSV form, as its cell; an empty value is no cell, and a row of none no
+// row.  The rows are handed to the packers a piece at a time, whatever
+// the length of a row.
+static void WriteRowValue(SheetOut *pOut, size_t Col, const char *p, size_t n)
+{
+    if (n == 0)
+        return;
+    if (pOut->RowCellCnt++ == 0)
+        pOut->Xml.append("<row r=\"").append(pOut->RowName).append("\">");
+    pOut->Value.clear();
+    AppendUtf8FromCp850(&pOut->Value, p, n);
+    WriteCell(pOut, Col, pOut->Value);
+    if (pOut->Xml.size() >= PackPieceSize)
+        PackText(&pOut->Packer, &pOut->Xml, false);
+}
+
+static void EndRow(SheetOut *pOut)
+{
+    if (pOut->RowCellCnt > 0)
+        pOut->Xml.append("</row>");
     pOut->RowCnt++;
 }
 
-// Starts the workbook at Path with its sheet and the bold heading row.
-static void StartSheet(const char *Path, const char *pDbName, const std::vector<std::string> &Heading,
-                       const std::vector<int> &Kinds, SheetOut *pOut)
+// Starts the sheet with the bold heading row.
+static void StartSheet(const std::vector<std::string> &Heading, const std::vector<int> &Kinds,
+                       SheetOut *pOut)
 {
-    lxw_workbook_options Opts = {};
-    Opts.constant_memory = LXW_TRUE;
-    Opts.tmpdir = getenv("TMPDIR");
-    pOut->pBook = workbook_new_opt(Path, &Opts);
-    if (!pOut->pBook)
-        FatalAbout(AboutNone, "Out of memory for the workbook");
-    pOut->pSheet = workbook_add_worksheet(pOut->pBook, GetSheetName(pDbName).c_str());
-    if (!pOut->pSheet)
-        FatalAbout(AboutNone, "writing the workbook: no sheet for %s", pDbName);
-    pOut->pHeadFmt = workbook_add_format(pOut->pBook);
-    format_set_bold(pOut->pHeadFmt);
-    pOut->pDateFmt = workbook_add_format(pOut->pBook);
-    format_set_num_format(pOut->pDateFmt, "yyyy-mm-dd");
-    pOut->pTimeFmt = workbook_add_format(pOut->pBook);
-    format_set_num_format(pOut->pTimeFmt, "hh:mm");
-    pOut->pWrapFmt = workbook_add_format(pOut->pBook);
-    format_set_text_wrap(pOut->pWrapFmt);
+    if (Heading.size() > MaxColumns)
+        Fatal("%zu columns: more than a workbook sheet holds (%zu)", Heading.size(), MaxColumns);
+    pOut->Rows = OpenScratchFile();
+    StartPackStream(&pOut->Packer, pOut->Rows.get());
     pOut->Heading = Heading;
     pOut->Kinds = Kinds;
     pOut->Widths.assign(Heading.size(), MinWidth);
-    for (size_t c = 0; c < Heading.size(); c++) {
-        std::string Cell = GetCellText(Heading[c]);
-        CheckWrite(worksheet_write_string(pOut->pSheet, 0, lxw_col_t(c), Cell.c_str(),
-                                          pOut->pHeadFmt));
-        // The filter's button takes the room of two characters.
-        pOut->Widths[c] = std::max(pOut->Widths[c], GetTextWidth(Cell) + 2);
-    }
+    for (size_t c = 0; c < Heading.size(); c++)
+        pOut->ColNames.push_back(GetColumnLetters(c));
+    pOut->RowName = "1";
+    pOut->Xml.append("<row r=\"1\">");
+    for (size_t c = 0; c < Heading.size(); c++)
+        WriteTextCell(pOut, c, Heading[c], true);
+    pOut->Xml.append("</row>");
     pOut->RowCnt = 1;
-    worksheet_freeze_panes(pOut->pSheet, 1, 0);
+}
+
+// The cells the sheet's filter covers, or "" for a sheet of no columns:
+// the heading and every row, with Abs as a formula names them absolutely.
+static std::string GetFilterRange(const SheetOut *pOut, bool Abs)
+{
+    if (pOut->ColNames.empty())
+        return std::string();
+    const char *pDollar = Abs ? "$" : "";
+    return std::string(pDollar) + "A" + pDollar + "1:" + pDollar + pOut->ColNames.back() + pDollar
+           + std::to_string(pOut->RowCnt);
 }
 
 // A drop-down list of Values for every cell of column Col below the
 // heading.  With Strict only those values are taken; otherwise the list
 // is an offer, and other texts are taken too.  A list a workbook cannot
-// hold (a value with a comma, or longer than 255 characters in all) is
-// left out.
-static void AddValueList(SheetOut *pOut, lxw_col_t Col, const std::vector<std::string> &Values,
+// hold (a value with a comma, or longer than 255 characters in all, a
+// double quote counting twice) is left out.
+static void AddValueList(SheetOut *pOut, size_t Col, const std::vector<std::string> &Values,
                          bool Strict)
 {
+    std::string List = "\"";
     size_t Chars = 0;
     for (const std::string &Value : Values) {
         if (Value.empty() || Value.find(',') != std::string::npos)
             return;
-        Chars += CountChars(Value.data(), Value.size()) + 1;
+        if (List.size() > 1)
+            List.push_back(',');
+        for (char c : Value) {
+            List.push_back(c);
+            if (c == '"')
+                List.push_back(c);
+        }
+        Chars += GetTextShape(Value).CharCnt + 1
+                 + size_t(std::count(Value.begin(), Value.end(), '"'));
     }
     if (Values.empty() || Chars - 1 > MaxListChars)
         return;
-    std::vector<const char *> List;
-    for (const std::string &Value : Values)
-        List.push_back(Value.c_str());
-    List.push_back(nullptr);
-    lxw_data_validation Valid = {};
-    Valid.validate = LXW_VALIDATION_TYPE_LIST;
-    Valid.value_list = const_cast<char **>(List.data());
-    Valid.ignore_blank = LXW_VALIDATION_ON;
-    Valid.show_error = Strict ? LXW_VALIDATION_ON : LXW_VALIDATION_OFF;
-    CheckWrite(worksheet_data_validation_range(pOut->pSheet, 1, Col, LXW_ROW_MAX - 1, Col, &Valid));
+    List.push_back('"');
+    std::string Cells = pOut->ColNames[Col] + "2:" + pOut->ColNames[Col] + std::to_string(MaxRows);
+    pOut->Lists.append("<dataValidation type=\"list\" allowBlank=\"1\" showInputMessage=\"1\"");
+    pOut->Lists.append(Strict ? " showErrorMessage=\"1\"" : "");
+    pOut->Lists.append(" sqref=\"").append(Cells).append("\"><formula1>");
+    AppendXmlText(&pOut->Lists, List);
+    pOut->Lists.append("</formula1></dataValidation>");
+    pOut->ListCnt++;
 }
 
-// Sets the widths and the filter, and writes the workbook's file.
-static void FinishSheet(SheetOut *pOut)
+// The sheet's XML before its rows: the cells it holds, the frozen heading
+// and the column widths.
+static std::string GetSheetHead(const SheetOut *pOut)
 {
-    for (size_t c = 0; c < pOut->Widths.size(); c++)
-        CheckWrite(worksheet_set_column(pOut->pSheet, lxw_col_t(c), lxw_col_t(c),
-                                        double(std::min(pOut->Widths[c] + 1, MaxWidth)), nullptr));
+    std::string Used = pOut->ColNames.empty() ? "A1" : GetFilterRange(pOut, false);
+    std::string Xml = std::string(XmlDecl) + "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\""
+                      + RelNs + "\"><dimension ref=\"" + Used + "\"/>"
+                      "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+                      "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+                      "state=\"frozen\"/><selection pane=\"bottomLeft\"/></sheetView></sheetViews>"
+                      "<sheetFormatPr defaultRowHeight=\"15\"/>";
+    // A width counts characters of the widest digit, 7 pixels, and a
+    // cell's 5 pixels of margin on top; spreadsheets keep it in 256ths.
     if (!pOut->Widths.empty())
-        CheckWrite(worksheet_autofilter(pOut->pSheet, 0, 0, pOut->RowCnt - 1,
-                                        lxw_col_t(pOut->Widths.size() - 1)));
-    lxw_workbook *pBook = pOut->pBook;
-    pOut->pBook = nullptr;
-    CheckWrite(workbook_close(pBook));
+        Xml += "<cols>";
+    for (size_t c = 0; c < pOut->Widths.size(); c++) {
+        std::string Col = std::to_string(c + 1);
+        Xml += "<col min=\"" + Col + "\" max=\"" + Col + "\" width=\""
+               + std::to_string(std::min(pOut->Widths[c] + 1, MaxWidth))
+               + ".7109375\" customWidth=\"1\"/>";
+    }
+    if (!pOut->Widths.empty())
+        Xml += "</cols>";
+    return Xml + "<sheetData>";
 }
 
-// A workbook left unfinished by a fault is freed without being written.
-static void DropSheet(SheetOut *pOut)
+// Ends the rows with the filter and the drop-down lists, and deflates what
+// is left.
+static void EndSheetRows(SheetOut *pOut)
 {
-    if (pOut->pBook)
-        lxw_workbook_free(pOut->pBook);
-    pOut->pBook = nullptr;
+    pOut->Xml.append("</sheetData>");
+    if (!pOut->ColNames.empty())
+        pOut->Xml.append("<autoFilter ref=\"").append(GetFilterRange(pOut, false)).append("\"/>");
+    if (pOut->ListCnt)
+        pOut->Xml.append("<dataValidations count=\"" + std::to_string(pOut->ListCnt) + "\">")
+            .append(pOut->Lists).append("</dataValidations>");
+    pOut->Xml.append("<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                     "header=\"0.3\" footer=\"0.3\"/></worksheet>");
+    PackText(&pOut->Packer, &pOut->Xml, true);
+    if (fflush(pOut->Rows.get()) != 0)
+        FailScratchWrite();
 }
 
-// Copies the finished workbook at Path to standard output.
-static void CopyToStdout(const char *Path)
+static void CheckZip(int Err)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> In(fopen(Path, "rb"), fclose);
-    if (!In)
-        FatalSys(AboutNone, errno, "reading the workbook back from %s", Path);
-    std::vector<char> Buf(1 << 16);
+    if (Err == ZIP_ERRNO)
+        FailScratchWrite();
+    if (Err != ZIP_OK)
+        FatalAbout(AboutNone, "writing the workbook: %s", "the zip library failed");
+}
+
+// Every part bears the time 1980-01-01 00:00, as spreadsheets write it.
+static zip_fileinfo GetPartInfo()
+{
+    zip_fileinfo Info = {};
+    Info.dosDate = (1ul << 21 | 1ul << 16);
+    return Info;
+}
+
+static void WritePart(zipFile Zip, const char *pName, const std::string &Xml)
+{
+    zip_fileinfo Info = GetPartInfo();
+    CheckZip(zipOpenNewFileInZip64(Zip, pName, &Info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   PackLevel, 0));
+    CheckZip(zipWriteInFileInZip(Zip, Xml.data(), unsigned(Xml.size())));
+    CheckZip(zipCloseFileInZip(Zip));
+}
+
+// Writes the sheet's part: its head, deflated to end on a whole byte,
+// then the rows' stream as it stands.
+static void WriteSheetPart(zipFile Zip, SheetOut *pOut)
+{
+    std::string Xml = GetSheetHead(pOut), Head;
+    uLong HeadCrc = PackAlone(&pOut->Packer, Xml, &Head);
+    const PackStream &Rows = pOut->Packer;
+    uint64_t Size = Xml.size() + Rows.Size;
+    uLong Crc = crc32_combine64(HeadCrc, Rows.Crc, z_off64_t(Rows.Size));
+    zip_fileinfo Info = GetPartInfo();
+    CheckZip(zipOpenNewFileInZip2_64(Zip, "xl/worksheets/sheet1.xml", &Info, nullptr, 0, nullptr,
+                                     0, nullptr, Z_DEFLATED, PackLevel, 1, Size >= 0xFFFFFFFFu));
+    CheckZip(zipWriteInFileInZip(Zip, Head.data(), unsigned(Head.size())));
+    FILE *f = pOut->Rows.get();
+    rewind(f);
+    std::vector<char> Buf(CopySize);
     size_t Got;
-    while ((Got = fread(Buf.data(), 1, Buf.size(), In.get())) > 0)
+    while ((Got = fread(Buf.data(), 1, Buf.size(), f)) > 0)
+        CheckZip(zipWriteInFileInZip(Zip, Buf.data(), unsigned(Got)));
+    if (ferror(f))
+        FatalSys(AboutNone, errno, "reading the workbook back");
+    CheckZip(zipCloseFileInZipRaw64(Zip, Size, Crc));
+}
+
+// The time of the run, as the document's properties give it.
+static std::string GetTimeStamp()
+{
+    time_t Now = time(nullptr);
+    struct tm Utc;
+    char Text[32];
+    if (!gmtime_r(&Now, &Utc) || !strftime(Text, sizeof Text, "%Y-%m-%dT%H:%M:%SZ", &Utc))
+        return "1980-01-01T00:00:00Z";
+    return Text;
+}
+
+// The parts' types, and where the workbook and its properties are.
+static void WritePackageParts(zipFile Zip)
+{
+    const std::string Decl = XmlDecl, Pkg = PkgNs, Doc = DocNs;
+    const std::string Mime = "application/vnd.openxmlformats-";
+    WritePart(Zip, "[Content_Types].xml", Decl + "<Types xmlns=\"" + Pkg + "content-types\">"
+              "<Default Extension=\"rels\" ContentType=\"" + Mime + "package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+              "<Override PartName=\"/docProps/app.xml\" ContentType=\"" + Mime
+              + "officedocument.extended-properties+xml\"/>"
+              "<Override PartName=\"/docProps/core.xml\" ContentType=\"" + Mime
+              + "package.core-properties+xml\"/>"
+              "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + Mime
+              + "officedocument.spreadsheetml.styles+xml\"/>"
+              "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + Mime
+              + "officedocument.spreadsheetml.sheet.main+xml\"/>"
+              "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + Mime
+              + "officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+    WritePart(Zip, "_rels/.rels", Decl + "<Relationships xmlns=\"" + Pkg + "relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"" + Doc + "relationships/officeDocument\" "
+              "Target=\"xl/workbook.xml\"/>"
+              "<Relationship Id=\"rId2\" Type=\"" + Pkg + "relationships/metadata/core-properties\" "
+              "Target=\"docProps/core.xml\"/>"
+              "<Relationship Id=\"rId3\" Type=\"" + Doc + "relationships/extended-properties\" "
+              "Target=\"docProps/app.xml\"/></Relationships>");
+}
+
+// The document's properties: its one sheet, and the time it was made.
+static void WriteProperties(zipFile Zip, const std::string &SheetName)
+{
+    const std::string Decl = XmlDecl, Pkg = PkgNs, Doc = DocNs;
+    std::string Title;
+    AppendXmlText(&Title, SheetName);
+    WritePart(Zip, "docProps/app.xml", Decl + "<Properties xmlns=\"" + Doc
+              + "extended-properties\" xmlns:vt=\"" + Doc + "docPropsVTypes\">"
+              "<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity>"
+              "<ScaleCrop>false</ScaleCrop><HeadingPairs><vt:vector size=\"2\" baseType=\"variant\">"
+              "<vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>1</vt:i4>"
+              "</vt:variant></vt:vector></HeadingPairs><TitlesOfParts>"
+              "<vt:vector size=\"1\" baseType=\"lpstr\"><vt:lpstr>" + Title + "</vt:lpstr>"
+              "</vt:vector></TitlesOfParts><Company></Company><LinksUpToDate>false</LinksUpToDate>"
+              "<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged>"
+              "<AppVersion>12.0000</AppVersion></Properties>");
+    std::string Now = GetTimeStamp();
+    WritePart(Zip, "docProps/core.xml", Decl + "<cp:coreProperties xmlns:cp=\"" + Pkg
+              + "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+              "xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+              "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+              "<dc:creator></dc:creator><cp:lastModifiedBy></cp:lastModifiedBy>"
+              "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + Now + "</dcterms:created>"
+              "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + Now + "</dcterms:modified>"
+              "</cp:coreProperties>");
+}
+
+// The workbook's part, which names its sheet, and where its parts are.
+static void WriteBookParts(zipFile Zip, const SheetOut *pOut, const std::string &SheetName)
+{
+    const std::string Decl = XmlDecl, Pkg = PkgNs, Doc = DocNs;
+    // The filter's cells under the name spreadsheets give them.
+    std::string Filter;
+    if (!pOut->ColNames.empty()) {
+        Filter = "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
+                 "hidden=\"1\">";
+        AppendXmlText(&Filter, GetSheetRef(SheetName) + "!" + GetFilterRange(pOut, true));
+        Filter += "</definedName></definedNames>";
+    }
+    std::string Book = Decl + "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\">"
+                       "<fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" "
+                       "rupBuild=\"4505\"/><workbookPr/><bookViews><workbookView xWindow=\"240\" "
+                       "yWindow=\"15\" windowWidth=\"16095\" windowHeight=\"9660\"/></bookViews>"
+                       "<sheets><sheet";
+    AppendXmlAttr(&Book, "name", SheetName);
+    Book += " sheetId=\"1\" r:id=\"rId1\"/></sheets>" + Filter
+            + "<calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/></workbook>";
+    WritePart(Zip, "xl/workbook.xml", Book);
+    WritePart(Zip, "xl/_rels/workbook.xml.rels", Decl + "<Relationships xmlns=\"" + Pkg
+              + "relationships\"><Relationship Id=\"rId1\" Type=\"" + Doc
+              + "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+              "<Relationship Id=\"rId2\" Type=\"" + Doc + "relationships/styles\" "
+              "Target=\"styles.xml\"/></Relationships>");
+}
+
+// The styles s="1" to s="4": the bold heading, a time, a date, and a text
+// that wraps.
+static void WriteStyles(zipFile Zip)
+{
+    const std::string Decl = XmlDecl;
+    const std::string Font = "<sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>";
+    WritePart(Zip, "xl/styles.xml", Decl + "<styleSheet xmlns=\"" + MainNs + "\">"
+              "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"hh:mm\"/>"
+              "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
+              "<fonts count=\"2\"><font>" + Font + "<font><b/>" + Font + "</fonts>"
+              "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+              "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+              "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+              "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+              "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"5\">"
+              "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+              "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+              "applyFont=\"1\"/>"
+              "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+              "applyNumberFormat=\"1\"/>"
+              "<xf numFmtId=\"165\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+              "applyNumberFormat=\"1\"/>"
+              "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+              "applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf></cellXfs>"
+              "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+              "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>");
+}
+
+static void CloseZip(zipFile Zip)
+{
+    zipClose(Zip, nullptr);
+}
+
+// Copies the finished workbook in f to standard output.
+static void CopyToStdout(FILE *f)
+{
+    rewind(f);
+    std::vector<char> Buf(CopySize);
+    size_t Got;
+    while ((Got = fread(Buf.data(), 1, Buf.size(), f)) > 0)
         if (fwrite(Buf.data(), 1, Got, stdout) != Got)
             FatalSys(AboutNone, errno, "error writing standard output");
-    if (ferror(In.get()))
-        FatalSys(AboutNone, errno, "reading the workbook back from %s", Path);
+    if (ferror(f))
+        FatalSys(AboutNone, errno, "reading the workbook back");
 }
 
-// The temporary file the library writes the workbook into, in $TMPDIR
-// or /tmp: removed on every way out, by a signal too.
-static void StartTempFile(NewDbFile *pTemp)
+// Ends the sheet, puts the workbook together and writes it.
+static void FinishWorkbook(SheetOut *pOut, const char *pDbName)
 {
-    const char *pDir = getenv("TMPDIR");
-    CreateTempFile(pTemp, pDir && *pDir ? pDir : "/tmp");
+    EndSheetRows(pOut);
+    FilePtr Book = OpenScratchFile();
+    zlib_filefunc64_def Funcs;
+    SetZipStream(&Funcs, Book.get());
+    zipFile Zip = zipOpen2_64("workbook", APPEND_STATUS_CREATE, nullptr, &Funcs);
+    if (!Zip)
+        FatalAbout(AboutNone, "Out of memory for the workbook");
+    std::unique_ptr<void, void (*)(zipFile)> Closing(Zip, CloseZip);
+    std::string SheetName = GetSheetName(pDbName);
+    WritePackageParts(Zip);
+    WriteProperties(Zip, SheetName);
+    WriteBookParts(Zip, pOut, SheetName);
+    WriteStyles(Zip);
+    WriteSheetPart(Zip, pOut);
+    Closing.release();
+    CheckZip(zipClose(Zip, nullptr));
+    if (fflush(Book.get()) != 0)
+        FailScratchWrite();
+    CopyToStdout(Book.get());
 }
 
 // The category list of a category column and the values of a radio
@@ -345,14 +804,14 @@ static void AddFieldLists(Gdb *pDb, SheetOut *pOut)
     for (size_t c = 0; c < pDb->DataFlds.size(); c++) {
         const FieldDef *pFld = pDb->DataFlds[c];
         if (pFld->FieldType == FtCategory && HasCategories)
-            AddValueList(pOut, lxw_col_t(c), Categories, false);
+            AddValueList(pOut, c, Categories, false);
         if (pFld->FieldType != FtRadio)
             continue;
         std::vector<std::string> Values;
         for (const FieldDef &Other : pDb->Fld)
             if (IsRadioOfColumn(&Other, pFld))
                 Values.push_back(std::to_string(Other.Reserved));
-        AddValueList(pOut, lxw_col_t(c), Values, true);
+        AddValueList(pOut, c, Values, true);
     }
 }
 
@@ -362,14 +821,16 @@ static void CheckNotTerminal()
         FatalAbout(AboutNone, "not writing a workbook to a terminal");
 }
 
+static void DropSheet(SheetOut *pOut)
+{
+    EndPackStream(&pOut->Packer);
+}
+
 void ExportXlsx(Gdb *pDb, const char *pDbName)
 {
     CheckNotTerminal();
-    NewDbFile Temp;
-    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
-    StartTempFile(&Temp);
     SheetOut Out;
-    std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
+    std::unique_ptr<SheetOut, void (*)(SheetOut *)> Ending(&Out, DropSheet);
     std::vector<std::string> Heading;
     std::vector<int> Kinds;
     for (const FieldDef *pFld : pDb->DataFlds) {
@@ -378,25 +839,23 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
         Heading.push_back(Utf8);
         Kinds.push_back(GetValueKind(pFld->FieldType));
     }
-    StartSheet(Temp.TempPath.c_str(), pDbName, Heading, Kinds, &Out);
+    StartSheet(Heading, Kinds, &Out);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     RecordCells Cells;
-    std::vector<std::string> Values(pDb->DataFlds.size());
     for (int i = 0; i < RecCnt; i++) {
         if (!ReadRecordCells(pDb, static_cast<int16_t>(i), &Cells))
             continue;
-        for (size_t k = 0; k < Values.size(); k++) {
+        StartRow(&Out);
+        for (size_t k = 0; k < pDb->DataFlds.size(); k++) {
             const char *p;
             size_t Cnt;
             GetCellText(pDb, k, &Cells, &p, &Cnt);
-            Values[k].clear();
-            AppendUtf8FromCp850(&Values[k], p, Cnt);
+            WriteRowValue(&Out, k, p, Cnt);
         }
-        WriteRow(&Out, Values);
+        EndRow(&Out);
     }
     AddFieldLists(pDb, &Out);
-    FinishSheet(&Out);
-    CopyToStdout(Temp.TempPath.c_str());
+    FinishWorkbook(&Out, pDbName);
 }
 
 // The book's items are read one at a time, each with its note, as the
@@ -404,30 +863,23 @@ void ExportXlsx(Gdb *pDb, const char *pDbName)
 void ExportAdbXlsx(Gdb *pDb, const char *pDbName, const MsgReport *pReport)
 {
     CheckNotTerminal();
-    NewDbFile Temp;
-    std::unique_ptr<NewDbFile, void (*)(NewDbFile *)> Pending(&Temp, DiscardNewDb);
-    StartTempFile(&Temp);
     SheetOut Out;
-    std::unique_ptr<SheetOut, void (*)(SheetOut *)> Unfinished(&Out, DropSheet);
-    StartSheet(Temp.TempPath.c_str(), pDbName,
-               std::vector<std::string>(std::begin(AdbColumns), std::end(AdbColumns)),
+    std::unique_ptr<SheetOut, void (*)(SheetOut *)> Ending(&Out, DropSheet);
+    StartSheet(std::vector<std::string>(std::begin(AdbColumns), std::end(AdbColumns)),
                std::vector<int>(std::begin(AdbColumnKinds), std::end(AdbColumnKinds)), &Out);
     AdbSettings Book = ReadAdbSettings(pDb);
     int RecCnt = TypeEntryCnt(pDb, DataRec);
     AdbItem Item;
     AdbRow Row;
-    std::vector<std::string> Values(AdbColumnCnt);
     for (int n = 0; n < RecCnt; n++) {
         if (!ReadAdbItem(pDb, n, &Item))
             continue;
         WarnUndatedExcepts(Item, pReport);
         GetAdbRow(Item, Book, &Row);
-        for (size_t k = 0; k < AdbColumnCnt; k++) {
-            Values[k].clear();
-            AppendUtf8FromCp850(&Values[k], Row[k].data(), Row[k].size());
-        }
-        WriteRow(&Out, Values);
+        StartRow(&Out);
+        for (size_t k = 0; k < AdbColumnCnt; k++)
+            WriteRowValue(&Out, k, Row[k].data(), Row[k].size());
+        EndRow(&Out);
     }
-    FinishSheet(&Out);
-    CopyToStdout(Temp.TempPath.c_str());
+    FinishWorkbook(&Out, pDbName);
 }

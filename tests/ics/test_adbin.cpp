@@ -445,6 +445,15 @@ const std::string Hourly = Ev("DTSTART:20240305T090000\nSUMMARY:Tick\nRRULE:FREQ
 const std::string Strict = "lxport: cal.ics: item x: RRULE FREQ=HOURLY;COUNT=3 (and its EXDATEs) "
                            "cannot be kept in an appointment book (--strict)\n";
 
+// An appointment whose X-HP100LX-REPEAT, of Value, is left out.
+ItemCase RefusedRawRepeat(const char *pName, const std::string &Value)
+{
+    return ItemCase{pName, Ev("DTSTART:20240305T090000\nSUMMARY:Walk\nX-HP100LX-REPEAT:" + Value + "\n"),
+                    {}, Appt("Walk", Mar(5), 540, 540),
+                    "lxport: cal.ics: warning: item x: X-HP100LX-REPEAT value \"" + Value
+                        + "\" left out\n"};
+}
+
 INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
     ItemCase{"FloatingAppointment",
              Ev("DTSTART:20240305T093000\nDTEND:20240305T110000\nSUMMARY:Dentist\n"
@@ -558,6 +567,51 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
     ItemCase{"StrictRefusesWhatABookCannotHold", Hourly, {"--strict"}, ApptImage(), Strict, "", 1},
     ItemCase{"EventWithoutStart", Ev("SUMMARY:When\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1},
+    // The X-HP100LX- properties within the application's limits.
+    RefusedRawRepeat("RawRepeatOfTypeZero", "0,01000000007C0204C70B1E00"),
+    RefusedRawRepeat("RawRepeatOfType200", "200,01000000007C0204C70B1E00"),
+    RefusedRawRepeat("RawDailyRepeatOfFrequencyZero", "2,00000000007C0204C70B1E00"),
+    RefusedRawRepeat("RawRepeatOfEveryMaskBit", "8,01FFFFFFFF7C0204C70B1E00"),
+    RefusedRawRepeat("RawRepeatOfNoDay", "2,01000000007C0220C70B1E00"),
+    ItemCase{"RawRepeatOf255DeletedOccurrences",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\nX-HP100LX-REPEAT:2,01000000007C0204C70B1EFF"
+                + [] { std::string Hex; for (int i = 0; i < 255; i++) Hex += "7C020500"; return Hex; }()
+                + "\n"),
+             {}, WithRepeat(Appt("Walk", Mar(5), 540, 540), RtDaily,
+                            MakeRepeatBlock(1, 0, 0, 0, Mar(5), EndOfTime,
+                                            std::vector<std::pair<Bytes, uint8_t>>(100, {Mar(6), 0}))),
+             "lxport: cal.ics: warning: item x: 155 deleted occurrences of X-HP100LX-REPEAT after the "
+             "first 100 left out\n"},
+    ItemCase{"RawCustomRepeatKept",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\nX-HP100LX-REPEAT:32,00911FFF0F7C0204C70B1E00\n"),
+             {}, WithRepeat(Appt("Walk", Mar(5), 540, 540), RtCustom,
+                            MakeRepeatBlock(0, 0x91, 0x1F, 0x0FFF, Mar(5), EndOfTime)), ""},
+    ItemCase{"DueDaysPastTheBooksYears",
+             "BEGIN:VTODO\nUID:t\nDTSTART;VALUE=DATE:20240301\nSUMMARY:Taxes\n"
+             "X-HP100LX-DUE-DAYS:65535\nEND:VTODO\n",
+             {}, ToDo("Taxes", Mar(1), "", 0),
+             "lxport: cal.ics: warning: item t: X-HP100LX-DUE-DAYS value \"65535\" (a due day past "
+             "2154) left out\n"},
+    ItemCase{"LeadTimePastADay",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\nX-HP100LX-LEADTIME:1440\n"), {},
+             Appt("Walk", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: X-HP100LX-LEADTIME value \"1440\" left out\n"},
+    ItemCase{"IntervalPast99",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\nRRULE:FREQ=DAILY;INTERVAL=100\n"), {},
+             Appt("Walk", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: RRULE FREQ=DAILY;INTERVAL=100 (and its EXDATEs) left "
+             "out\n"},
+    ItemCase{"WeeklyCountOfEveryDayToItsEnd",
+             Ev("DTSTART:19000101T090000\nSUMMARY:Walk\n"
+                "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;COUNT=73000\n"),
+             {}, WithRepeat(Appt("Walk", AdbDay(1900, 1, 1), 540, 540), RtWeekly,
+                            MakeRepeatBlock(1, 0xFF, 0, 0, AdbDay(1900, 1, 1), AdbDay(2099, 11, 12))),
+             ""},
+    ItemCase{"EveryOtherWeekFromSunday",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\n"
+                "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU;COUNT=5\n"),
+             {}, WithRepeat(Appt("Walk", Mar(5), 540, 540), RtWeekly,
+                            MakeRepeatBlock(2, 0x80 | 0x41, 0, 0, Mar(5), AdbDay(2024, 4, 14))), ""},
     ItemCase{"LineLibicalCannotRead",
              Ev("DTSTART:20240305T090000\nSUMMARY:Wake\nBEGIN:VALARM\nACTION:DISPLAY\n"
                 "TRIGGER:-P300S\nEND:VALARM\n"),
@@ -666,6 +720,36 @@ TEST_F(IcsImport, ItemsPastTheBooksEntryLimitAreRefused)
                 "\nDTSTART;VALUE=DATE:20240301\nSUMMARY:x\nEND:VTODO\n";
     ExpectRefused(Calendar(Body), "lxport: cal.ics: item item-8185: the appointment book has no "
                                   "room for more items (8191 lookup entries at most)\n");
+}
+
+// A book whose structure the report (-s) refuses is refused by a
+// calendar's import with the same message, before anything is written:
+// its new book would copy that structure.
+TEST_F(IcsImport, BooksThatTheStructureReportRefusesAreRefused)
+{
+    GdbOptions Opts;
+    Opts.FileType = AdbFileTypeByte;
+    Bytes Info = InfoRec(ApptSettings, 0xFFFF, 0);
+    const std::vector<std::pair<const char *, Bytes>> Books = {
+        {"NoFieldDefinitions", BuildGdb({Info}, Opts)},
+        {"FieldPastTheFixedPart",
+         BuildGdb({MakeFieldDef(0, {FtString, 27, 0, 0, "Desc&ription"}),
+                   MakeFieldDef(1, {FtWordBool, 250, 0, 1, "Far"}), Info}, Opts)},
+    };
+    for (const auto &Book : Books) {
+        SCOPED_TRACE(Book.first);
+        ScratchDir Dir;
+        WriteFile(Dir / "BOOK.ADB", Book.second);
+        WriteFile(Dir / "cal.ics", Calendar(Ev("DTSTART:20240305T090000\nSUMMARY:Gym\n")));
+        RunResult Report = RunLxportProcess(Dir, {"-s", "BOOK.ADB"});
+        RunResult Import = RunLxportProcess(Dir, {"--ics", "BOOK.ADB", "cal.ics", "OUT.ADB"});
+        EXPECT_EQ(Report.Status, 1);
+        EXPECT_EQ(Report.Out, "");
+        EXPECT_NE(Report.Err, "");
+        EXPECT_EQ(Import.Status, Report.Status);
+        EXPECT_EQ(Import.Err, Report.Err);
+        EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"BOOK.ADB", "cal.ics"}));
+    }
 }
 
 // What the command line may not ask of a calendar's import; a zone is

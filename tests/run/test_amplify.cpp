@@ -37,43 +37,61 @@ protected:
     }
 };
 
-// One data record whose 1 100 note fields all name one note of 60 000
-// bytes.
-Bytes OneNoteInEveryField()
+// One data record whose note fields all name one long note: a row of
+// 66 MB of letters, and one of 52 MB where every byte is a quote that the
+// CSV form doubles.
+struct SharedNoteRow {
+    const char *pName;
+    int FieldCnt;
+    size_t NoteLength;
+    char Fill;
+};
+
+const SharedNoteRow SharedNoteRows[] = {
+    {"Letters", RepeatCnt, NoteLength, 'x'},
+    {"Quotes", 400, 65000, '"'},
+};
+
+// The database of one such record.
+Bytes SharedNoteDb(const SharedNoteRow &Row)
 {
     std::vector<Bytes> Records;
-    for (int i = 0; i < RepeatCnt; i++)
+    for (int i = 0; i < Row.FieldCnt; i++)
         Records.push_back(MakeFieldDef(int16_t(i), {FtNote, 0, 0, 0, "Note"}));
-    Records.push_back(MakeNoteRec(0, std::string(NoteLength, 'x')));
+    Records.push_back(MakeNoteRec(0, std::string(Row.NoteLength, Row.Fill)));
     DataImage Data = NewData(2);
     PutWord(&Data, 0, 0);
     Records.push_back(MakeDataRec(0, Data));
     return BuildGdb(Records);
 }
 
-// That record as CSV: a row of 66 MB.
 TEST_F(Amplified, DatabaseRowOfOneNoteInEveryField)
 {
-    ScratchDir Dir;
-    WriteFile(Dir / "notes.gdb", OneNoteInEveryField());
-    std::string Want;
-    for (int i = 0; i < RepeatCnt; i++)
-        Want += i == 0 ? "\"Note\"" : ",\"Note\"";
-    Want += "\n";
-    for (int i = 0; i < RepeatCnt; i++)
-        Want += (i == 0 ? "\"" : ",\"") + std::string(NoteLength, 'x') + "\"";
-    Want += "\n";
-    std::string Out = RunLimited(Dir, {"--csv", "notes.gdb"});
-    EXPECT_EQ(Out.size(), Want.size());
-    EXPECT_TRUE(Out == Want);
+    for (const SharedNoteRow &Row : SharedNoteRows) {
+        SCOPED_TRACE(Row.pName);
+        ScratchDir Dir;
+        WriteFile(Dir / "notes.gdb", SharedNoteDb(Row));
+        size_t Doubled = Row.Fill == '"' ? 2 : 1;
+        std::string Cell = "\"" + std::string(Row.NoteLength * Doubled, Row.Fill) + "\"";
+        std::string Want;
+        for (int i = 0; i < Row.FieldCnt; i++)
+            Want += i == 0 ? "\"Note\"" : ",\"Note\"";
+        Want += "\n";
+        for (int i = 0; i < Row.FieldCnt; i++)
+            Want += (i == 0 ? "" : ",") + Cell;
+        Want += "\n";
+        std::string Out = RunLimited(Dir, {"--csv", "notes.gdb"});
+        EXPECT_EQ(Out.size(), Want.size());
+        EXPECT_TRUE(Out == Want);
+    }
 }
 
-// The same record as vCards: the first note field gives NOTE, each other
-// one an X-HP100LX-FIELD of the whole note, 66 MB in all.
+// The record of letters as vCards: the first note field gives NOTE, each
+// other one an X-HP100LX-FIELD of the whole note, 66 MB in all.
 TEST_F(Amplified, DatabaseRowAsAContactOfOneNoteInEveryField)
 {
     ScratchDir Dir;
-    WriteFile(Dir / "notes.gdb", OneNoteInEveryField());
+    WriteFile(Dir / "notes.gdb", SharedNoteDb(SharedNoteRows[0]));
     RunExtras Extras;
     Extras.AddressSpace = Limit;
     RunResult r = RunProgram({LXPORT_BIN, "--vcf", "notes.gdb"}, Dir.Path, Dir / "out", Extras);

@@ -204,8 +204,7 @@ TEST(Companion, LxportLinksNoFormLibrary)
     while (fgets(Buf, sizeof Buf, p))
         Libs += Buf;
     pclose(p);
-    for (const char *pLib : {"libxlsxwriter", "libical", "libicu", "libexpat", "libminizip",
-                             "libcrypto", "libz."})
+    for (const char *pLib : {"libical", "libicu", "libexpat", "libminizip", "libz."})
         EXPECT_EQ(Libs.find(pLib), std::string::npos) << pLib << " in\n" << Libs;
 }
 // lxport hands the command line over before it checks the options

@@ -112,7 +112,8 @@ TEST_P(Completion, OffersTheOptionsOfTheHelp)
 
 // A value for each option the completion ends at its "=".
 const std::map<std::string, std::string> SampleValues = {{"--timezone=", "UTC"},
-                                                         {"--separator=", ";"}};
+                                                         {"--separator=", ";"},
+                                                         {"--password=", "word"}};
 
 // Every word the completion offers, --encoding=cp850 as much as --csv, is
 // one the command line knows: given alone, it may lack the names but is

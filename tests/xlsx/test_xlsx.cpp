@@ -3,9 +3,15 @@
 // them, import to the expected records or are refused with their row and
 // column; damaged archives and zip bombs are refused and leave no file.
 #include <gtest/gtest.h>
+#include <expat.h>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "adbbuild.h"
 #include "fixtures.h"
 #include "lxtest.h"
 #include "xlsxbuild.h"
@@ -68,12 +74,32 @@ const std::vector<Row> Rows = {
 };
 const std::vector<std::string> Notes = {"first\r\nsecond, \"third\"", "\r\n\r\nlast"};
 
+// A database of Cnt rows, each with a note of 30 000 letters that
+// compress little, the last one of LastLen: its sheet is deflated in many
+// pieces.
+Bytes NoisyDb(int Cnt, size_t LastLen = 30000)
+{
+    std::vector<Row> Many;
+    std::vector<std::string> Texts;
+    uint32_t Seed = 1;
+    for (int i = 0; i < Cnt; i++) {
+        Many.push_back({"x" + std::to_string(i), 0, 0x8000, {0xFF, 0xFF, 0xFF}, 0, uint16_t(i), ""});
+        std::string Text;
+        size_t Len = i + 1 < Cnt ? 30000 : LastLen;
+        for (size_t k = 0; k < Len; k++, Seed = Seed * 1103515245 + 12345)
+            Text.push_back(char('a' + (Seed >> 16) % 26));
+        Texts.push_back(Text);
+    }
+    return SheetDb(Many, Texts);
+}
+
 TEST(XlsxRoundTrip, FixturesComeBackWhole)
 {
     const std::vector<std::pair<const char *, Bytes>> Dbs = {
         {"sheet.gdb", SheetDb(Rows, Notes)},
         {"everytype.gdb", EveryTypeDb()},
         {"empty.gdb", SheetDb({}, {})},
+        {"noisy.gdb", NoisyDb(40)},
     };
     for (const auto &Db : Dbs) {
         SCOPED_TRACE(Db.first);
@@ -89,6 +115,44 @@ TEST(XlsxRoundTrip, FixturesComeBackWhole)
         EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Out,
                   RunLxportProcess(Dir, {"--csv", Db.first}).Out);
     }
+}
+
+// A database and a book with a password give, with the word, the
+// workbook of the same file without one, every part but the time it was
+// made; a workbook imported into a database with a password makes a new
+// one with that password, which reads back with the word as the file
+// without it does.
+TEST(XlsxPassword, ReadsAndKeepsThePassword)
+{
+    const std::string Word = "--password=Kennwort";
+    for (const Bytes &Db : {SheetDb(Rows, Notes), EveryKindAdb()}) {
+        ScratchDir PlainDir, Dir;
+        WriteFile(PlainDir / "db.gdb", Db);
+        WriteFile(Dir / "db.gdb", ProtectGdb(Db, "Kennwort"));
+        ASSERT_EQ(RunLxportProcess(PlainDir, {"--xlsx", "db.gdb"}, PlainDir / "db.xlsx").Status, 0);
+        RunResult Export = RunLxportProcess(Dir, {"--xlsx", Word, "db.gdb"}, Dir / "db.xlsx");
+        ASSERT_EQ(Export.Status, 0) << Export.Err;
+        std::vector<ZipPart> Want = ReadZip(PlainDir / "db.xlsx"), Got = ReadZip(Dir / "db.xlsx");
+        ASSERT_EQ(Got.size(), Want.size());
+        for (size_t i = 0; i < Got.size(); i++) {
+            EXPECT_EQ(Got[i].Name, Want[i].Name);
+            if (Got[i].Name != "docProps/core.xml") {
+                EXPECT_EQ(Got[i].Content, Want[i].Content) << Got[i].Name;
+            }
+        }
+    }
+    ScratchDir PlainDir, Dir;
+    WriteFile(PlainDir / "db.gdb", SheetDb(Rows, Notes));
+    WriteFile(Dir / "db.gdb", ProtectGdb(SheetDb(Rows, Notes), "Kennwort"));
+    ASSERT_EQ(RunLxportProcess(PlainDir, {"--xlsx", "db.gdb"}, PlainDir / "in.xlsx").Status, 0);
+    WriteFile(Dir / "in.xlsx", ReadBytes(PlainDir / "in.xlsx"));
+    ASSERT_EQ(RunLxportProcess(PlainDir, {"--xlsx", "db.gdb", "in.xlsx", "new.gdb"}).Status, 0);
+    RunResult Import = RunLxportProcess(Dir, {"--xlsx", Word, "db.gdb", "in.xlsx", "new.gdb"});
+    ASSERT_EQ(Import.Status, 0) << Import.Err;
+    RunResult Back = RunLxportProcess(Dir, {"--csv", Word, "new.gdb"});
+    EXPECT_EQ(Back.Status, 0) << Back.Err;
+    EXPECT_EQ(Back.Out, RunLxportProcess(PlainDir, {"--csv", "new.gdb"}).Out);
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Status, 1);
 }
 
 TEST(XlsxRoundTrip, FilesThePalmtopWrote)
@@ -126,6 +190,8 @@ TEST(XlsxExport, SheetIsNamedAfterTheFile)
         {"'quoted'.gdb", "_quoted_"},
         {"abcdefghijklmnopqrstuvwxyz0123456789.gdb", "abcdefghijklmnopqrstuvwxyz01234"},
         {"M\xC3\xBCller\xFF.gdb", "M\xC3\xBCller_"},
+        {"a&b\"c<d>e.gdb", "a&amp;b&quot;c&lt;d&gt;e"},
+        {"it's_x0041_.gdb", "it's_x005F_x0041_"},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.first);
@@ -135,6 +201,55 @@ TEST(XlsxExport, SheetIsNamedAfterTheFile)
         std::string Book = ReadPart(Dir / "db.xlsx", "xl/workbook.xml");
         EXPECT_NE(Book.find("<sheet name=\"" + Case.second + "\""), std::string::npos) << Book;
     }
+}
+
+// Every part of a workbook is well-formed XML: expat parses it whole, or
+// says where it stops.
+std::string GetXmlFault(const std::string &Xml)
+{
+    XML_Parser Parser = XML_ParserCreate(nullptr);
+    bool Parsed = XML_Parse(Parser, Xml.data(), int(Xml.size()), 1) == XML_STATUS_OK;
+    std::string Fault = Parsed ? "" : std::string(XML_ErrorString(XML_GetErrorCode(Parser))) + " at "
+                                          + std::to_string(XML_GetCurrentByteIndex(Parser));
+    XML_ParserFree(Parser);
+    return Fault;
+}
+
+// Control codes in a category name and in texts, the characters XML
+// marks up, and a text that reads as the workbook's escape: each part
+// parses, each text is escaped as a spreadsheet reads it, and the
+// workbook imports to the same records.
+TEST(XlsxExport, EveryTextIsEscapedAndEveryPartParses)
+{
+    DataImage Data = NewData(6);
+    PutText(&Data, 0, "a\x02" "b&<c>\"d\"\x7F_x0041_");
+    PutText(&Data, 2, "Wo\x01rk");
+    PutWord(&Data, 4, 0);
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", BuildGdb({MakeFieldDef(0, {FtString, 0, FlagRelative, 0, "Name\x03"}),
+                                        MakeFieldDef(1, {FtCategory, 2, FlagRelative, 5, "Group"}),
+                                        MakeFieldDef(2, {FtNote, 4, 0, 0, "Note"}),
+                                        MakeCategoryRec("Wo\x01rk;<A&B>;say \"hi\";_x0041_;\x1F"),
+                                        MakeNoteRec(0, "line\r\n\x1B[31mred\ttab\r"),
+                                        MakeDataRec(0, Data)}));
+    RunResult Export = RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "db.xlsx");
+    ASSERT_EQ(Export.Status, 0) << Export.Err;
+    EXPECT_EQ(Export.Err, "");
+    std::vector<ZipPart> Parts = ReadZip(Dir / "db.xlsx");
+    EXPECT_EQ(Parts.size(), 8u);
+    for (const ZipPart &Part : Parts)
+        EXPECT_EQ(GetXmlFault(Part.Content), "") << Part.Name;
+    std::string Sheet = ReadPart(Dir / "db.xlsx", "xl/worksheets/sheet1.xml");
+    for (const char *pXml : {"<t>Name_x0003_</t>", "<t>a_x0002_b&amp;&lt;c&gt;\"d\"\x7F_x005F_x0041_</t>",
+                             "<t>Wo_x0001_rk</t>",
+                             "<t xml:space=\"preserve\">line\n_x001B_[31mred\ttab\n</t>",
+                             "<formula1>\"Wo_x0001_rk,&lt;A&amp;B&gt;,say \"\"hi\"\",_x005F_x0041_,"
+                             "_x001F_\"</formula1>"})
+        EXPECT_NE(Sheet.find(pXml), std::string::npos) << pXml << " not in " << Sheet;
+    RunResult Import = RunLxportProcess(Dir, {"--xlsx", "--replace", "db.gdb", "db.xlsx", "new.gdb"});
+    ASSERT_EQ(Import.Status, 0) << Import.Err;
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Out,
+              RunLxportProcess(Dir, {"--csv", "db.gdb"}).Out);
 }
 
 // The 1900 date system counts 1900-02-29, which never was: the days
@@ -176,17 +291,22 @@ TEST(XlsxExport, RadioColumnsListTheirButtonsValues)
 }
 
 // The workbook is made in a temporary file in $TMPDIR, which holds
-// nothing once the run is over, whether it wrote the workbook or not.
+// nothing once the run is over, whether it wrote the workbook or not; a
+// fault, at the first row or when the rows are deflated by threads, leaves
+// standard output empty.
 TEST(XlsxExport, TemporaryFolderIsLeftEmpty)
 {
     ScratchDir Dir;
     WriteFile(Dir / "db.gdb", SheetDb(Rows, Notes));
     WriteFile(Dir / "long.gdb", SheetDb({Rows[0]}, {std::string(40000, 'n')}));
+    WriteFile(Dir / "longlast.gdb", NoisyDb(40, 40000));
     mkdir((Dir / "tmp").c_str(), 0700);
-    for (const char *pDb : {"db.gdb", "long.gdb"}) {
+    for (const char *pDb : {"db.gdb", "long.gdb", "longlast.gdb"}) {
         RunResult r = RunProgram({"/usr/bin/env", "TMPDIR=" + Dir / "tmp", LXPORT_BIN, "--xlsx", pDb},
                                  Dir.Path, Dir / "out.xlsx");
-        EXPECT_EQ(r.Status, std::string(pDb) == "db.gdb" ? 0 : 1) << pDb;
+        bool Fits = std::string(pDb) == "db.gdb";
+        EXPECT_EQ(r.Status, Fits ? 0 : 1) << pDb;
+        EXPECT_EQ(ReadFile(Dir / "out.xlsx").empty(), !Fits) << pDb;
         EXPECT_EQ(ListDir(Dir / "tmp"), std::vector<std::string>{}) << pDb;
     }
     RunResult r = RunProgram({"/usr/bin/env", "TMPDIR=" + Dir / "missing", LXPORT_BIN, "--xlsx",
@@ -194,6 +314,76 @@ TEST(XlsxExport, TemporaryFolderIsLeftEmpty)
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "lxport: Open file failed for " + Dir / "missing" + ": No such file or directory\n");
     EXPECT_EQ(ReadFile(Dir / "out.xlsx"), "");
+}
+
+// The workbook's temporary files have no name in $TMPDIR: killed while
+// it copies the finished workbook to a pipe nobody reads, a run leaves
+// nothing there, as it showed nothing there before.
+TEST(XlsxExport, AKilledRunLeavesNoTemporaryFile)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", NoisyDb(20));
+    mkdir((Dir / "tmp").c_str(), 0700);
+    ASSERT_EQ(mkfifo((Dir / "out").c_str(), 0600), 0);
+    std::vector<std::string> Seen = {"not looked"};
+    RunExtras Extras;
+    Extras.During = [&](int Pid) {
+        int Fd = open((Dir / "out").c_str(), O_RDONLY | O_NONBLOCK);
+        struct pollfd Out = {Fd, POLLIN, 0};
+        if (Fd >= 0 && poll(&Out, 1, 20000) == 1)
+            Seen = ListDir(Dir / "tmp");
+        kill(Pid, SIGKILL);
+        close(Fd);
+    };
+    RunResult r = RunProgram({"/usr/bin/env", "TMPDIR=" + Dir / "tmp", LXPORT_BIN, "--xlsx", "db.gdb"},
+                             Dir.Path, Dir / "out", Extras);
+    EXPECT_EQ(r.Status, 128 + SIGKILL);
+    EXPECT_EQ(Seen, std::vector<std::string>{});
+    EXPECT_EQ(ListDir(Dir / "tmp"), std::vector<std::string>{});
+}
+
+// The sheet's pieces are deflated by threads where there are cores, by
+// the run alone on one core: the workbook holds the same, but the time in
+// its properties.
+TEST(XlsxExport, OneCoreOrManyMakeTheSameWorkbook)
+{
+    if (access("/usr/bin/taskset", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/taskset (util-linux) to run lxport on one core";
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", NoisyDb(40));
+    RunResult Many = RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "many.xlsx");
+    RunResult One = RunProgram({"/usr/bin/taskset", "-c", "0", LXPORT_BIN, "--xlsx", "db.gdb"},
+                               Dir.Path, Dir / "one.xlsx");
+    ASSERT_EQ(Many.Status, 0) << Many.Err;
+    ASSERT_EQ(One.Status, 0) << One.Err;
+    std::vector<ZipPart> ManyParts = ReadZip(Dir / "many.xlsx"), OneParts = ReadZip(Dir / "one.xlsx");
+    ASSERT_EQ(ManyParts.size(), OneParts.size());
+    for (size_t i = 0; i < ManyParts.size(); i++) {
+        if (ManyParts[i].Name == "docProps/core.xml")
+            continue;
+        EXPECT_TRUE(ManyParts[i].Content == OneParts[i].Content) << ManyParts[i].Name;
+    }
+}
+
+// The packers take no address space of their own beyond their stacks:
+// from the least the forms need, every limit gives the same workbook.
+TEST(XlsxExport, EveryAddressSpaceLimitGivesTheWorkbook)
+{
+    std::string Why;
+    if (!CanLimitAddressSpace(&Why))
+        GTEST_SKIP() << Why;
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", NoisyDb(40));
+    ASSERT_EQ(RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "free.xlsx").Status, 0);
+    std::string Sheet = ReadPart(Dir / "free.xlsx", "xl/worksheets/sheet1.xml");
+    for (size_t Mb = 64; Mb <= 320; Mb += 16) {
+        SCOPED_TRACE(std::to_string(Mb) + " MB");
+        RunExtras Extras;
+        Extras.AddressSpace = Mb << 20;
+        RunResult r = RunProgram({LXPORT_BIN, "--xlsx", "db.gdb"}, Dir.Path, Dir / "db.xlsx", Extras);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_TRUE(ReadPart(Dir / "db.xlsx", "xl/worksheets/sheet1.xml") == Sheet);
+    }
 }
 
 TEST(XlsxExport, ATextLongerThanACellHoldsIsRefused)
