@@ -394,12 +394,14 @@ static void TakeProps(VcfImport *pImp, const Gdb *pDb)
             SetRoleText(pImp, RoleNote, Prop, GetUnescaped(*pImp, Prop.Value));
         else if (Prop.Named == PropEmail)
             TakeEmail(pImp, pDb, Prop);
-        else if (Prop.Named == PropField)
-            TakeFieldCopy(pImp, pDb, Prop);
         else if (!Prop.Kept && !IsNameIn(QuietNames, Prop.Name)
                  && Prop.Name.compare(0, 10, "X-HP100LX-") != 0)
             LeaveOut(pImp, Prop);
     }
+    // Last, wherever they stand in the vCard: an exact copy wins.
+    for (const VcfProp &Prop : pImp->Card.Props)
+        if (Prop.Named == PropField)
+            TakeFieldCopy(pImp, pDb, Prop);
 }
 
 // The text of field k in code page 850 into *pData, cut to what the

@@ -427,7 +427,15 @@ INSTANTIATE_TEST_SUITE_P(Writers, VcfImport, ::testing::Values(
         "\"Doe PhD, Dr. Jane Q.\",\"+45-555-0100\",\"\",\"+45-555-0101\",\"\",\"\",\"\",\"\","
         "\"Str\xC3\xB8get 1\",\"Floor 3\",\"K\xC3\xB8" "benhavn\",\"Danmark\",\"1100\",\"\"\n",
         "lxport: in.vcf:1: warning: contact \"Doe PhD, Dr. Jane Q.\": left out: TEL "
-        "\"tel:+45-555-0102\", ADR \";;Home St 2;Aarhus;;8000;Danmark\"\n"}),
+        "\"tel:+45-555-0102\", ADR \";;Home St 2;Aarhus;;8000;Danmark\"\n"},
+    // lxport's own copies of fields, which a program that sorts the
+    // properties may put first, and their names in any case: each wins
+    // over its field's standard property, and nothing is left out.
+    CardsCase{"CopiesWinWhereverTheyStand", CardLines({
+        "BEGIN:VCARD", "VERSION:3.0", "X-HP100LX-FIELD;NAME=\"company\":ACME\\x07",
+        "X-HP100LX-FIELD;NAME=Zip:", "ADR;TYPE=WORK:;;;;;8001;", "FN:A", "ORG:ACME",
+        "END:VCARD"}),
+        "\"A\",\"\",\"\",\"\",\"\",\"\",\"\",\"ACME\x07\",\"\",\"\",\"\",\"\",\"\",\"\"\n", ""}),
     [](const ::testing::TestParamInfo<CardsCase> &i) { return std::string(i.param.pName); });
 
 struct BadCase {
