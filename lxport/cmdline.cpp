@@ -184,7 +184,7 @@ static void ShowHelp()
           "  lxport --ics --replace APPT.ADB appt.ics NEW.ADB\n"
           "                                       the desktop calendar, back\n"
           "  lxport --vcf PHONE.PDB > contacts.vcf\n"
-          "                                       the phone book for a phone or mail program\n"
+          "                                       the phone book for an address book\n"
           "  lxport --vcf PHONE.PDB contacts.vcf NEW.PDB\n"
           "                                       the address book's contacts, back\n"
           "  lxport phone.gdb/s                   the old form of lxport -s phone.gdb\n"
