@@ -2,16 +2,19 @@
 // lxport imports into a copy of a small database with a field of every
 // type and into the same with a password, then a spreadsheet CSV file and a workbook that replace its
 // records, then an iCalendar calendar read into a copy of an appointment
-// book.  Each run must end with status 0 or through Fatal and leave both
+// book, then vCards read into a phone book, in place of its records and
+// merged with them.  Each run must end with status 0 or through Fatal and leave both
 // inputs as they were; a new database it completes must open again and
 // export what was imported, and a failed run must leave no file behind.
 #include "adbbuild.h"
 #include "fixtures.h"
 #include "fuzzkit.h"
+#include "phonebook.h"
 
 static Bytes Source;
 static Bytes Protected;
 static Bytes Book;
+static Bytes Phone;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -19,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     Source = EveryTypeDb();
     Protected = ProtectGdb(Source, FuzzPassword);
     Book = EveryKindAdb();
+    Phone = SamplePhoneBook(PhoneBookEnglish);
     return 0;
 }
 
@@ -87,6 +91,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t Size)
         remove("cal.adb");
     }
     remove("book.adb");
+    RequireOnlyFiles({"src.gdb", "in.cdf"});
+    // The same bytes as vCards, in place of a phone book's records and
+    // merged with them: a new book must open again and export.
+    WriteBytes("PHONE.PDB", Phone.data(), Phone.size());
+    for (bool Replace : {true, false}) {
+        std::vector<std::string> Args = {"--vcf", "PHONE.PDB", "in.cdf", "vcf.pdb"};
+        if (Replace)
+            Args.insert(Args.begin() + 1, "--replace");
+        Status = RunMain(RunLxport, "lxport", Args);
+        Require(Status == 0 || Status == 1, "lxport ended with another status");
+        RequireUnchanged("PHONE.PDB", Phone.data(), Phone.size());
+        RequireUnchanged("in.cdf", pData, Size);
+        if (Status == 0) {
+            Require(RunMain(RunLxport, "lxport", {"-sn", "vcf.pdb"}) == 0
+                        && RunMain(RunLxport, "lxport", {"--vcf", "vcf.pdb"}) == 0,
+                    "the new phone book does not open again");
+            remove("vcf.pdb");
+        }
+        RequireOnlyFiles({"src.gdb", "in.cdf", "PHONE.PDB"});
+    }
+    remove("PHONE.PDB");
     RequireOnlyFiles({"src.gdb", "in.cdf"});
     LeaveScratchDir();
     return 0;

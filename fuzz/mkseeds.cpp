@@ -9,6 +9,7 @@
 #include "adbbuild.h"
 #include "fixtures.h"
 #include "gdbbuild.h"
+#include "phonebook.h"
 #ifdef LXPORT_XLSX
 #include "xlsxbuild.h"
 #endif
@@ -158,6 +159,25 @@ int main(int argc, char **argv)
                           "X-HP100LX-PRIORITY:A2\r\nX-HP100LX-DUE-DAYS:10\r\n"
                           "X-HP100LX-CARRY-FORWARD:TRUE\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"));
 
+    // vCards of 2.1 in quoted-printable with a soft line break and a photo,
+    // of 3.0 with grouped properties and escapes, of 4.0 with quoted TYPE
+    // lists and URIs, and the sample phone book's own, its UIDs included.
+    WriteFile(Dir + "/import/contacts.vcf",
+              std::string("BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                          "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=4D=C3=BC=6C=6C=65=72;Anna;;;\r\n"
+                          "TEL;CELL;PREF:+491715551234\r\nTEL;WORK;FAX:030 5551235\r\n"
+                          "ADR;WORK;CHARSET=ISO-8859-1:;;Hauptstr. 1;Berlin;;10115;Deutschland\r\n"
+                          "NOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0Atwo =\r\nthree\r\n"
+                          "PHOTO;ENCODING=BASE64;JPEG:/9j/4AAQ\r\n AAAA\r\n\r\nEND:VCARD\r\n"
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Picard\\, Jean-Luc\r\n"
+                          "ORG:Starfleet;Enterprise\r\nitem1.TEL;type=HOME;type=pref:555\r\n"
+                          "item1.X-ABLabel:x\r\nEMAIL:jl@example.org\r\n"
+                          "CATEGORIES:Crew,Business\r\nNOTE:Tea\\nEarl Grey\r\n"
+                          "X-HP100LX-FIELD;NAME=\"Zip\":\\x01\r\nEND:VCARD\r\n"
+                          "BEGIN:VCARD\nVERSION:4.0\nUID;VALUE=text:hp100lx-PHONE.PDB-1\n"
+                          "FN:Doe\nTEL;VALUE=uri;TYPE=\"voice,work\";PREF=1:tel:+45-555\n"
+                          "ADR;TYPE=work:;Floor 3;Str\xC3\xB8get 1;K\xC3\xB8\n benhavn;;1100;DK\n"
+                          "END:VCARD\n"));
     // The calendars of fuzz_ics: the one above; the book's own forms, its
     // repeats kept whole, its checked-off occurrences, its deleted ones;
     // zones of their own and of the system, COUNT rules of each kind,

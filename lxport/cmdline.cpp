@@ -90,6 +90,7 @@ static void ShowUnixUsage(FILE *f)
     fprintf(f, "       lxport [-s] [-x] [-n] [--] DATABASE INPUT OUTPUT\n");
     fprintf(f, "       lxport --ics [--replace] [--strict] [--timezone=ZONE] [--] BOOK CALENDAR "
                "OUTPUT\n");
+    fprintf(f, "       lxport --vcf [--replace] [--strict] [--] DATABASE VCARDS OUTPUT\n");
 }
 
 // FailLxportUsage, as this file calls it.
@@ -128,8 +129,16 @@ static void ShowHelp()
           "  --ics            an appointment book (.ADB) as one iCalendar calendar; with\n"
           "                   three names, the book with the calendar's items (INPUT,\n"
           "                   iCalendar) after its own, or in their place with --replace\n"
-          "  --strict         with --ics and three names: refuse a calendar that holds\n"
-          "                   what a book cannot, instead of leaving that out\n"
+          "  --vcf            contacts as vCards (.vcf), both ways: each record of a phone\n"
+          "                   book (.PDB) or other database one vCard, for a phone's or a\n"
+          "                   mail program's address book; with three names, the database\n"
+          "                   with the contacts of INPUT (vCard 2.1, 3.0 or 4.0) after its\n"
+          "                   own records, a contact whose UID names one of them in its\n"
+          "                   place, or in place of them all with --replace\n"
+          "  --vcard-version=3.0 | --vcard-version=4.0\n"
+          "                   with --vcf: the version the export writes (default 3.0)\n"
+          "  --strict         with --ics or --vcf and three names: refuse an input that\n"
+          "                   holds what the new file cannot, instead of leaving that out\n"
           "  --timezone=ZONE  with --ics and three names: zoned and UTC times become\n"
           "                   times of day in ZONE (such as Europe/Berlin; default: the\n"
           "                   system's zone)\n"
@@ -174,6 +183,10 @@ static void ShowHelp()
           "  lxport --ics APPT.ADB > appt.ics     an appointment book for a desktop calendar\n"
           "  lxport --ics --replace APPT.ADB appt.ics NEW.ADB\n"
           "                                       the desktop calendar, back\n"
+          "  lxport --vcf PHONE.PDB > contacts.vcf\n"
+          "                                       the phone book for an address book\n"
+          "  lxport --vcf PHONE.PDB contacts.vcf NEW.PDB\n"
+          "                                       the address book's contacts, back\n"
           "  lxport phone.gdb/s                   the old form of lxport -s phone.gdb\n"
           "\n"
           "Exit status: 0 on success, 1 on an error, 2 on a wrong command line.\n",
@@ -182,8 +195,8 @@ static void ShowHelp()
 
 // What an option of the Unix form stands for.
 enum LxportOptId {
-    OptStructure, OptExport, OptNotes, OptCsv, OptXlsx, OptIcs, OptStrict, OptTimezone,
-    OptEncoding, OptSeparator, OptReplace, OptHelp, OptVersion,
+    OptStructure, OptExport, OptNotes, OptCsv, OptXlsx, OptIcs, OptVcf, OptVcardVersion,
+    OptStrict, OptTimezone, OptEncoding, OptSeparator, OptReplace, OptHelp, OptVersion,
     OptPassword
 };
 
@@ -196,6 +209,8 @@ static const ProgOpt LxportOptTable[] = {
     {"csv", 0, false, OptCsv},
     {"xlsx", 0, false, OptXlsx},
     {"ics", 0, false, OptIcs},
+    {"vcf", 0, false, OptVcf},
+    {"vcard-version", 0, true, OptVcardVersion},
     {"strict", 0, false, OptStrict},
     {"timezone", 0, true, OptTimezone},
     {"encoding", 0, true, OptEncoding},
@@ -263,6 +278,14 @@ static int TakeOption(const ProgOpt &Opt, const char *pArg, const char *pValue,
         break;
     case OptIcs:
         pOpts->FormsGiven |= 1u << FormIcs;
+        break;
+    case OptVcf:
+        pOpts->FormsGiven |= 1u << FormVcf;
+        break;
+    case OptVcardVersion:
+        pOpts->VcardVersion = strcmp(pValue, "3.0") == 0 ? 30 : strcmp(pValue, "4.0") == 0 ? 40 : 0;
+        if (!pOpts->VcardVersion)
+            return FailUsage("unknown vCard version (3.0 or 4.0)", pArg);
         break;
     case OptStrict:
         pOpts->StrictOpt = true;
@@ -390,22 +413,25 @@ int ReadUnixCommandLine(int argc, char **argv, LxportOpts *pOpts)
     return -1;
 }
 
-// What a command line gives, as bits, for the rules of CombinedOpts.
+// What a command line gives, as bits, for the rules of CombinedOpts:
+// the forms, FormsGiven's bits, then the others.
 enum {
     GivenCsv = 1u << FormCsv,
     GivenXlsx = 1u << FormXlsx,
     GivenIcs = 1u << FormIcs,
-    GivenStruct = 1u << 4,
-    GivenNotes = 1u << 5,
-    GivenExport = 1u << 6,     // -x, or one name without -s and -n
-    GivenImport = 1u << 7,     // three names
-    GivenReplace = 1u << 8,
-    GivenEncoding = 1u << 9,
-    GivenWestern = 1u << 10,   // --encoding=cp1252 or latin1
-    GivenStrict = 1u << 11,
-    GivenZone = 1u << 12,
-    GivenUnknownZone = 1u << 13,
-    GivenSeparator = 1u << 14
+    GivenVcf = 1u << FormVcf,
+    GivenStruct = 1u << (FormVcf + 1),
+    GivenNotes = GivenStruct << 1,
+    GivenExport = GivenStruct << 2,     // -x, or one name without -s and -n
+    GivenImport = GivenStruct << 3,     // three names
+    GivenReplace = GivenStruct << 4,
+    GivenEncoding = GivenStruct << 5,
+    GivenWestern = GivenStruct << 6,    // --encoding=cp1252 or latin1
+    GivenStrict = GivenStruct << 7,
+    GivenZone = GivenStruct << 8,
+    GivenUnknownZone = GivenStruct << 9,
+    GivenSeparator = GivenStruct << 10,
+    GivenVcardVersion = GivenStruct << 11
 };
 
 // A combination of options the Unix form refuses: when every bit of All
@@ -426,8 +452,19 @@ static const OptsRule CombinedOpts[] = {
      "--xlsx writes or reads the workbook alone: not with -s or -n"},
     {GivenXlsx | GivenImport | GivenExport, 0, 0, "--xlsx with three names imports: not with -x"},
     {GivenXlsx | GivenEncoding, 0, 0, "--xlsx holds UTF-8: --encoding does not apply"},
-    {0, GivenStrict | GivenZone, GivenIcs,
+    {GivenVcf, GivenCsv | GivenXlsx | GivenIcs, 0,
+     "--vcf and another form (--csv, --xlsx, --ics): choose one"},
+    {GivenVcf, GivenStruct | GivenNotes, 0,
+     "--vcf writes or reads the contacts alone: not with -s or -n"},
+    {GivenVcf | GivenImport | GivenExport, 0, 0, "--vcf with three names imports: not with -x"},
+    {GivenVcf | GivenEncoding, 0, 0, "--vcf writes and reads UTF-8: --encoding does not apply"},
+    {GivenVcardVersion, 0, GivenVcf, "--vcard-version is for --vcf"},
+    {GivenVcardVersion | GivenImport, 0, 0,
+     "--vcard-version is for the export: an import reads vCards of every version"},
+    {0, GivenStrict | GivenZone, GivenIcs | GivenVcf,
      "--strict and --timezone are for a calendar's import: --ics and three names"},
+    {GivenVcf | GivenZone, 0, 0, "--timezone is for a calendar's import: not with --vcf"},
+    {GivenVcf | GivenStrict, 0, GivenImport, "--strict is for an import: --vcf and three names"},
     {0, GivenStrict | GivenZone, GivenImport,
      "--strict and --timezone are for a calendar's import: --ics and three names"},
     {GivenUnknownZone, 0, 0, "unknown time zone"},
@@ -453,6 +490,7 @@ static unsigned GetGivenOpts(const LxportOpts &Opts)
         {Opts.pZone != nullptr, GivenZone},
         {!IsKnownZone(Opts.pZone), GivenUnknownZone},
         {Opts.Separator != 0, GivenSeparator},
+        {Opts.VcardVersion != 0, GivenVcardVersion},
     };
     for (const auto &Bit : Bits)
         if (Bit.first)
@@ -464,7 +502,7 @@ static unsigned GetGivenOpts(const LxportOpts &Opts)
 // none.  CombinedOpts lets at most one through.
 static LxportForm GetFormGiven(unsigned FormsGiven)
 {
-    for (LxportForm Form : {FormCsv, FormXlsx, FormIcs})
+    for (LxportForm Form : {FormCsv, FormXlsx, FormIcs, FormVcf})
         if (FormsGiven & (1u << Form))
             return Form;
     return FormCdf;

@@ -13,7 +13,8 @@ enum LxportForm {
     FormCdf,     // comma-delimited lines, the old form's
     FormCsv,     // spreadsheet CSV
     FormXlsx,    // a workbook
-    FormIcs      // an appointment book as iCalendar
+    FormIcs,     // an appointment book as iCalendar
+    FormVcf      // contacts as vCards
 };
 
 // What the command line asks for: the form, and what the run does in
@@ -31,8 +32,9 @@ struct LxportOpts {
     TextEncoding Encoding = EncCp850;
     char Separator = 0;        // CSV: between values; 0: comma, or on import as the heading shows
     bool ReplaceOpt = false;   // the import's records replace the source's
-    bool StrictOpt = false;    // a calendar's import: what a book cannot hold refuses it
+    bool StrictOpt = false;    // a calendar's or vCards' import: what the new file cannot hold refuses it
     const char *pZone = nullptr;       // a calendar's import: the wall clock; null: the host's
+    int VcardVersion = 0;      // --vcard-version=: 30 for 3.0, 40 for 4.0; 0: not given (3.0)
     const char *pPassword = nullptr;   // --password=: the database's word; null: none
     const char *pEnvPassword = nullptr;  // LXPORT_PASSWORD as the run found it; null: none
     const char *pDbName = nullptr;

@@ -23,6 +23,7 @@
 #include "import/import.h"
 #include "password.h"
 #include "run.h"
+#include "vcf/vcf.h"
 
 static FILE *OpenOrDie(const char *Name, const char *Mode, int About)
 {
@@ -137,6 +138,9 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
     case FormCsv:
         ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout, pReport);
         break;
+    case FormVcf:
+        Fatal("an appointment book holds no contacts: --vcf writes phone books and other "
+              "databases");
     case FormCdf:   // refused above
         break;
     }
@@ -154,6 +158,10 @@ static void ExportRecords(Gdb *pDb, const LxportOpts &Opts, const MsgReport *pRe
         break;
     case FormXlsx:
         ExportWorkbook(pDb, Opts.pDbName, false, pReport);
+        break;
+    case FormVcf:
+        ExportVcf(pDb, Opts.pDbName, Opts.VcardVersion ? Opts.VcardVersion : Vcard30, stdout,
+                  pReport);
         break;
     case FormIcs:   // a book's alone, which RunBookSteps writes
         break;
@@ -174,6 +182,14 @@ static void ImportRecords(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts
     case FormXlsx:
         ImportWorkbook(pDb, pIn, pNew, Opts.ReplaceOpt, pReport);
         break;
+    case FormVcf: {
+        VcfImportOpts Import;
+        Import.ReplaceOpt = Opts.ReplaceOpt;
+        Import.StrictOpt = Opts.StrictOpt;
+        Import.pDbName = Opts.pDbName;
+        ImportVcf(pDb, pIn, pNew, Import, pReport);
+        break;
+    }
     case FormIcs:   // into a book alone, which RunBookSteps reads
         break;
     }

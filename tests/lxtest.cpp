@@ -25,6 +25,7 @@ const char *const UnixUsageText =
     "Usage: lxport [-s] [-x] [-n] [--] DATABASE\n"
     "       lxport [-s] [-x] [-n] [--] DATABASE INPUT OUTPUT\n"
     "       lxport --ics [--replace] [--strict] [--timezone=ZONE] [--] BOOK CALENDAR OUTPUT\n"
+    "       lxport --vcf [--replace] [--strict] [--] DATABASE VCARDS OUTPUT\n"
     "Try 'lxport --help' for more information.\n";
 
 Bytes NameDb(const std::vector<std::string> &Names, bool WithLookup)

@@ -69,9 +69,9 @@ void ImportSheetValue(const Gdb *pDb, SheetColumns *pCols, size_t c, std::string
 
 // Where the input's record stands, for the messages about it.
 struct InputPlace {
-    size_t RowLine = 0;                  // a sheet's row: its line or row number; 0: comma-delimited
+    size_t RowLine = 0;                  // a sheet's row or a vCard: its line or row; 0: comma-delimited
     uint16_t InpRecNum = 0;              // the comma-delimited record
-    const SheetColumns *pCols = nullptr; // the sheet's columns
+    const SheetColumns *pCols = nullptr; // the sheet's columns; null: no columns
     bool Utf8Opt = false;                // names in messages in UTF-8
 };
 
@@ -100,6 +100,19 @@ struct ImportRun {
     int OverlapFld = -1;             // this one, as FindNoteOverlap gives it,
     int OverlapNote = -1;            // and this note field
     std::vector<FieldDef> CheckedFlds;  // the source's data fields, which the records were checked with
+    // A merge (StartMergeImport): the source, whose data records and
+    // notes FinishImport copies after the input's, but those the input
+    // replaced; null: none.
+    Gdb *pMergeSource = nullptr;
+    std::vector<bool> Replaced;      // per data record number of the source: replaced
+    int PlaceNbr = -1;               // the next record takes this number; -1: the next free
+    // Per note number of the source, the data records that name it, and
+    // of those the ones replaced; counted once a record is first replaced.
+    bool NotesCounted = false;
+    std::vector<uint16_t> NoteNamers, ReplacedNamers;
+    // The numbers the next record's notes take first: the notes that only
+    // the record it replaces named.
+    std::vector<uint16_t> FreeNotes;
 };
 
 // Copies the source's records into *pNew, which CreateNewDb made
@@ -107,6 +120,20 @@ struct ImportRun {
 // through *pReport.
 void StartImport(Gdb *pDb, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport,
                  ImportRun *pRun);
+// Starts an import as StartImport does without ReplaceOpt, but for an
+// input whose records may each take the place of a data record of the
+// source (TakeSourcePlace): the source's data records and notes are
+// copied by FinishImport, after the input's, but those replaced and the
+// notes that only those name.
+void StartMergeImport(Gdb *pDb, NewDbFile *pNew, MsgReport *pReport, ImportRun *pRun);
+// The next record AddImportRecord writes takes the place, and the number,
+// of the source's data record Nbr.  False when the source has no such
+// record, or when a record of the input took its place already.
+bool TakeSourcePlace(Gdb *pDb, ImportRun *pRun, int Nbr);
+// True when the new file's lookup table has room for the record whose
+// values DataArray holds and for its notes.
+bool HasRoomForRecord(const Gdb *pDb, const ImportRun &Run);
+
 // Appends the record whose values DataArray holds, and its notes, unless
 // the export would refuse it; a fault of the input's record is named by
 // Place, and with pFaults, which a sheet's row (RowLine)

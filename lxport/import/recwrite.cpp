@@ -147,13 +147,12 @@ static std::string QuoteFieldName(const Gdb *pDb, int k, const InputPlace &Place
 }
 
 // What a CSV message names data field k by: its column's heading, or
-// the field's name when no column feeds it.
+// the field's name when no column feeds it or the input has no columns.
 static std::string GetSheetSubject(const Gdb *pDb, int k, const InputPlace &Place)
 {
-    const SheetColumns &Cols = *Place.pCols;
-    for (size_t c = 0; c < Cols.FldOfCol.size(); c++)
-        if (Cols.FldOfCol[c] == k)
-            return Cols.Names[c];
+    for (size_t c = 0; Place.pCols && c < Place.pCols->FldOfCol.size(); c++)
+        if (Place.pCols->FldOfCol[c] == k)
+            return Place.pCols->Names[c];
     return "field " + QuoteFieldName(pDb, k, Place);
 }
 

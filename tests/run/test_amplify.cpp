@@ -52,19 +52,25 @@ const SharedNoteRow SharedNoteRows[] = {
     {"Quotes", 400, 65000, '"'},
 };
 
+// The database of one such record.
+Bytes SharedNoteDb(const SharedNoteRow &Row)
+{
+    std::vector<Bytes> Records;
+    for (int i = 0; i < Row.FieldCnt; i++)
+        Records.push_back(MakeFieldDef(int16_t(i), {FtNote, 0, 0, 0, "Note"}));
+    Records.push_back(MakeNoteRec(0, std::string(Row.NoteLength, Row.Fill)));
+    DataImage Data = NewData(2);
+    PutWord(&Data, 0, 0);
+    Records.push_back(MakeDataRec(0, Data));
+    return BuildGdb(Records);
+}
+
 TEST_F(Amplified, DatabaseRowOfOneNoteInEveryField)
 {
     for (const SharedNoteRow &Row : SharedNoteRows) {
         SCOPED_TRACE(Row.pName);
-        std::vector<Bytes> Records;
-        for (int i = 0; i < Row.FieldCnt; i++)
-            Records.push_back(MakeFieldDef(int16_t(i), {FtNote, 0, 0, 0, "Note"}));
-        Records.push_back(MakeNoteRec(0, std::string(Row.NoteLength, Row.Fill)));
-        DataImage Data = NewData(2);
-        PutWord(&Data, 0, 0);
-        Records.push_back(MakeDataRec(0, Data));
         ScratchDir Dir;
-        WriteFile(Dir / "notes.gdb", BuildGdb(Records));
+        WriteFile(Dir / "notes.gdb", SharedNoteDb(Row));
         size_t Doubled = Row.Fill == '"' ? 2 : 1;
         std::string Cell = "\"" + std::string(Row.NoteLength * Doubled, Row.Fill) + "\"";
         std::string Want;
@@ -78,6 +84,29 @@ TEST_F(Amplified, DatabaseRowOfOneNoteInEveryField)
         EXPECT_EQ(Out.size(), Want.size());
         EXPECT_TRUE(Out == Want);
     }
+}
+
+// The record of letters as vCards: the first note field gives NOTE, each
+// other one an X-HP100LX-FIELD of the whole note, 66 MB in all.
+TEST_F(Amplified, DatabaseRowAsAContactOfOneNoteInEveryField)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "notes.gdb", SharedNoteDb(SharedNoteRows[0]));
+    RunExtras Extras;
+    Extras.AddressSpace = Limit;
+    RunResult r = RunProgram({LXPORT_BIN, "--vcf", "notes.gdb"}, Dir.Path, Dir / "out", Extras);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err.rfind("lxport: notes.gdb: warning: fields that no standard property holds", 0),
+              0u);
+    std::string Out = ReadFile(Dir / "out");
+    size_t Copies = 0, Xs = 0;
+    for (size_t At = 0; (At = Out.find("\r\nX-HP100LX-FIELD;NAME=\"Note\":", At)) != std::string::npos;
+         At++)
+        Copies++;
+    for (size_t i = Out.find("\r\nNOTE:"); i < Out.size(); i++)
+        Xs += Out[i] == 'x';
+    EXPECT_EQ(Copies, size_t(RepeatCnt - 1));
+    EXPECT_EQ(Xs, NoteLength * RepeatCnt);
 }
 
 // 1 100 appointments that all name one note of 60 000 bytes.

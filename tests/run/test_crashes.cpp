@@ -14,6 +14,7 @@
 #include "adbbuild.h"
 #include "fixtures.h"
 #include "lxtest.h"
+#include "phonebook.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ enum RunKind {
     XlsxReplace,     // import/: lxport --xlsx --replace src.gdb in.cdf wb.gdb, with EveryTypeDb
     CalendarInto,    // import/: lxport --ics --timezone=UTC book.adb in.cdf cal.adb,
                      // with EveryKindAdb
+    VcfReplace,      // import/: lxport --vcf --replace PHONE.PDB in.cdf vcf.pdb,
+                     // with SamplePhoneBook(PhoneBookEnglish)
+    VcfMerge,        // import/: lxport --vcf PHONE.PDB in.cdf vcf.pdb, the same
     Split,           // memosplit/: memosplit in.txt list.mdf
     UnixSplit,       // memosplit/: memosplit -q -C unix in.txt list.mdf, after Split
     XlsxImport       // xlsx/: lxport --xlsx --replace src.gdb in.xlsx wb.gdb, with EveryTypeDb
@@ -76,6 +80,14 @@ KindRun GetKindRun(RunKind Kind)
         return {"import", "in.cdf", {{"book.adb", EveryKindAdb()}},
                 {"--ics", "--timezone=UTC", "book.adb", "in.cdf", "cal.adb"}, "cal.adb",
                 {{"--ics", "cal.adb"}}};
+    case VcfReplace:
+    case VcfMerge: {
+        std::vector<std::string> Args = {"--vcf", "PHONE.PDB", "in.cdf", "vcf.pdb"};
+        if (Kind == VcfReplace)
+            Args.insert(Args.begin() + 1, "--replace");
+        return {"import", "in.cdf", {{"PHONE.PDB", SamplePhoneBook(PhoneBookEnglish)}}, Args,
+                "vcf.pdb", {{"-sn", "vcf.pdb"}, {"--vcf", "vcf.pdb"}}};
+    }
     case Split:
         return {"memosplit", "in.txt", {}, {"in.txt", "list.mdf"}, "", {}};
     case UnixSplit:
@@ -162,6 +174,12 @@ const CrashCase Cases[] = {
     {"import/calendar-component-of-another-name.ics", CalendarInto, 1,
      "lxport: this lxport was built without libical: it cannot read iCalendar\n"},
 #endif
+    // A vCard cut short inside its photo, whose lines are passed over as
+    // they are read: the vCard is named where it begins.
+    {"import/vcard-cut-in-its-photo.vcf", VcfReplace, 1,
+     "lxport: in.cdf:1: the vCard that begins here has no END:VCARD: the input ends inside it\n"},
+    {"import/vcard-cut-in-its-photo.vcf", VcfMerge, 1,
+     "lxport: in.cdf:1: the vCard that begins here has no END:VCARD: the input ends inside it\n"},
     // Data lines cut by a line of another letter, a CR before a line
     // feed and a NUL after the last line: the Unix form writes what the
     // old form writes.
