@@ -52,6 +52,9 @@ struct SheetColumns {
     std::vector<std::string_view> Values;  // the row's values, in the reader's buffer
     std::string Utf8;                 // a value converted into UTF-8
     std::string Msg;                  // a value's fault
+    std::string Note;                 // a value's warning
+    // Where a value's warning goes, by the line of its row; null: nowhere.
+    const MsgReport *pReport = nullptr;
 };
 
 // Matches the heading names in pCols->Names, found on line Line, to the

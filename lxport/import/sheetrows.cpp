@@ -258,8 +258,14 @@ void ImportSheetValue(const Gdb *pDb, SheetColumns *pCols, size_t c, std::string
         return;
     SheetValueResult Got;
     AllocOrFatal("Out of memory for string field", [&] {
-        Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], Text, &pDataArray[k], &Msg);
+        Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], Text, &pDataArray[k], &Msg,
+                              &pCols->Note);
     });
+    if (Got == SheetValueOk && !pCols->Note.empty() && pCols->pReport) {
+        MsgReport Report = *pCols->pReport;
+        Report.Line = Line;
+        Warn(&Report, AboutInput, "%s: %s", Column.c_str(), pCols->Note.c_str());
+    }
     if (Got == SheetValueOk)
         return;
     if (Got == SheetValueNotUtf8 && !pCols->NotUtf8Told) {

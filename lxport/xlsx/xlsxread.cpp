@@ -895,6 +895,7 @@ void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport
     Sheet.pWb = &Wb;
     Sheet.pDb = pDb;
     Sheet.pRun = &Run;
+    Sheet.Cols.pReport = pReport;
     ParserHandle Parser = NewParser(&Sheet.Xml);
     XML_SetElementHandler(Parser.get(), StartSheet, EndSheet);
     XML_SetCharacterDataHandler(Parser.get(), AddSheetText);

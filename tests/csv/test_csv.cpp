@@ -357,9 +357,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
     ImportCase{"StoredNamesAndCase", "&Name,p&hone,MEMBER\nX,1,T\n", 0,
                "\"X\",\"T\",\"\",\"\",\"0\",\"\",\"\",\"1\"\n", ""},
     ImportCase{"RadioByAnyOfItsNames", "Large\n2\n", 0, "\"\",\"F\",\"\",\"\",\"2\",\"\",\"\",\"\"\n", ""},
-    ImportCase{"OldDatesAndShortTimes", "Name,Since,Call at\nA,03/15/95,9:05\nB,15.03.99,23:59\n", 0,
+    // A two-digit year is read in the window spreadsheets use, and named.
+    ImportCase{"TwoDigitYearsAndShortTimes",
+               "Name,Since,Call at\nA,03/15/95,9:05\nB,15.03.99,23:59\nC,12/24/01,\nD,01.01.00,\n", 0,
                "\"A\",\"F\",\"09:05\",\"1995-03-15\",\"0\",\"\",\"\",\"\"\n"
-               "\"B\",\"F\",\"23:59\",\"1999-03-15\",\"0\",\"\",\"\",\"\"\n", ""},
+               "\"B\",\"F\",\"23:59\",\"1999-03-15\",\"0\",\"\",\"\",\"\"\n"
+               "\"C\",\"F\",\"\",\"2001-12-24\",\"0\",\"\",\"\",\"\"\n"
+               "\"D\",\"F\",\"\",\"2000-01-01\",\"0\",\"\",\"\",\"\"\n",
+               "lxport: new.csv:2: warning: Since: two-digit year: 03/15/95 taken as 1995-03-15\n"
+               "lxport: new.csv:3: warning: Since: two-digit year: 15.03.99 taken as 1999-03-15\n"
+               "lxport: new.csv:4: warning: Since: two-digit year: 12/24/01 taken as 2001-12-24\n"
+               "lxport: new.csv:5: warning: Since: two-digit year: 01.01.00 taken as 2000-01-01\n"},
     ImportCase{"FewerValuesThanColumns", "Name,Member\nA\n", 0, "\"A\"" + Empty, ""},
     ImportCase{"NoHeadingAtAll", "\n\n", 1, "", "lxport: new.csv: no heading row: the input is empty\n"},
     ImportCase{"FieldsOfOneNameInOrder", "Phone,Name,Name\n1,2,3\n", 1, "",
