@@ -289,8 +289,8 @@ TEST(XlsxExport, RadioColumnsListTheirButtonsValues)
     WriteFile(Dir / "db.gdb", RadioColumnsDb({{2, 9 * 60, 1}}));
     ASSERT_EQ(RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "db.xlsx").Status, 0);
     std::string Sheet = ReadPart(Dir / "db.xlsx", "xl/worksheets/sheet1.xml");
-    for (const char *pList : {"sqref=\"B2:B1048576\"><formula1>\"1,2,3\"</formula1>",
-                              "sqref=\"D2:D1048576\"><formula1>\"1,2\"</formula1>"})
+    for (const char *pList : {"sqref=\"B2:B1048576\"><formula1>\"1,2,3,0\"</formula1>",
+                              "sqref=\"D2:D1048576\"><formula1>\"1,2,0\"</formula1>"})
         EXPECT_NE(Sheet.find(pList), std::string::npos) << pList;
     EXPECT_EQ(Sheet.find("sqref=\"C2"), std::string::npos);
 }
