@@ -70,16 +70,7 @@ static const char StyleTextWrap[] = " s=\"6\"";
 // values, where a typed TRUE or WAHR is a boolean, and for radio numbers.
 static int GetColumnStyle(int Kind)
 {
-    switch (Kind) {
-    case KindText:
-        return 5;
-    case KindDate:
-        return 3;
-    case KindTime:
-        return 2;
-    default:
-        return 0;
-    }
+    return Kind == KindText ? 5 : Kind == KindDate ? 3 : Kind == KindTime ? 2 : 0;
 }
 
 typedef std::unique_ptr<FILE, int (*)(FILE *)> FilePtr;
