@@ -94,6 +94,7 @@ void ImportCsv(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const ImportOpts &Opts,
     CsvInput Csv;
     SheetColumns Cols;
     Cols.pReport = pReport;
+    Cols.pSource = pDb;
     InputFaults Faults;
     AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, pIn); });
     SetCsvSeparator(&Csv, Opts.Separator ? Opts.Separator : GuessCsvSeparator(&Csv));

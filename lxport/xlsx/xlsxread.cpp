@@ -924,6 +924,7 @@ void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport
     Sheet.pDb = pDb;
     Sheet.pRun = &Run;
     Sheet.Cols.pReport = pReport;
+    Sheet.Cols.pSource = pDb;
     ParserHandle Parser = NewParser(&Sheet.Xml);
     XML_SetElementHandler(Parser.get(), StartSheet, EndSheet);
     XML_SetCharacterDataHandler(Parser.get(), AddSheetText);

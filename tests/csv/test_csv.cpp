@@ -589,4 +589,31 @@ TEST(RadioColumns, OnePositionIsOneColumnInEveryForm)
                      "2 \"Large\", 3 \"Huge\", or 0 for none\n");
 }
 
+// A radio value that no button has (0xFFFF, 7) is exported as it stands,
+// and the database's own export imports back to it, named; a new value
+// outside the buttons stays refused.
+TEST(RadioColumns, StoredValuesOutsideTheButtonsRoundTrip)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", RadioColumnsDb({{0xFFFF, 9 * 60, 7}, {1, 0, 2}}));
+    const std::string Exported = "\"Name\",\"Size\",\"At\",\"Yes\"\n"
+                                 "\"r0\",\"-1\",\"09:00\",\"7\"\n\"r1\",\"1\",\"00:00\",\"2\"\n";
+    RunResult r = RunLxportProcess(Dir, {"--csv", "a.gdb"}, Dir / "a.csv");
+    ASSERT_EQ(ReadFile(Dir / "a.csv"), Exported);
+    r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "a.csv", "b.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "lxport: a.csv:2: warning: Size: -1 is no button's value; taken as the "
+                     "database holds it\n"
+                     "lxport: a.csv:2: warning: Yes: 7 is no button's value; taken as the "
+                     "database holds it\n");
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "b.gdb"}).Out, Exported);
+    WriteFile(Dir / "new.csv", std::string("Name,Size,Yes\nD,-2,7\n"));
+    r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "new.csv", "c.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "lxport: new.csv:2: warning: Yes: 7 is no button's value; taken as the "
+                     "database holds it\n"
+                     "lxport: new.csv:2: Size: invalid choice -2: the choices are 1 \"Small\", "
+                     "2 \"Large\", 3 \"Huge\", or 0 for none\n");
+}
+
 } // namespace

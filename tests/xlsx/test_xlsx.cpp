@@ -295,6 +295,21 @@ TEST(XlsxExport, RadioColumnsListTheirButtonsValues)
     EXPECT_EQ(Sheet.find("sqref=\"C2"), std::string::npos);
 }
 
+// A radio value no button has is exported as it stands and imports back
+// from the database's own workbook, named by its cell's column.
+TEST(XlsxImport, StoredRadioValuesOutsideTheButtonsRoundTrip)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", RadioColumnsDb({{0xFFFF, 9 * 60, 1}}));
+    ASSERT_EQ(RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "db.xlsx").Status, 0);
+    RunResult r = RunLxportProcess(Dir, {"--xlsx", "--replace", "db.gdb", "db.xlsx", "new.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "lxport: db.xlsx:2: warning: Size (B): -1 is no button's value; taken as the "
+                     "database holds it\n");
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Out,
+              RunLxportProcess(Dir, {"--csv", "db.gdb"}).Out);
+}
+
 // The workbook is made in a temporary file in $TMPDIR, which holds
 // nothing once the run is over, whether it wrote the workbook or not; a
 // fault, at the first row or when the rows are deflated by threads, leaves
