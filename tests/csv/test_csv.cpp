@@ -598,21 +598,21 @@ TEST(RadioColumns, StoredValuesOutsideTheButtonsRoundTrip)
     WriteFile(Dir / "a.gdb", RadioColumnsDb({{0xFFFF, 9 * 60, 7}, {1, 0, 2}}));
     const std::string Exported = "\"Name\",\"Size\",\"At\",\"Yes\"\n"
                                  "\"r0\",\"-1\",\"09:00\",\"7\"\n\"r1\",\"1\",\"00:00\",\"2\"\n";
+    auto Kept = [](const char *pCsv, const char *pColumn, const char *pValue) {
+        return std::string("lxport: ") + pCsv + ":2: warning: " + pColumn + ": " + pValue
+               + " is no button's value; taken as the database holds it\n";
+    };
     RunResult r = RunLxportProcess(Dir, {"--csv", "a.gdb"}, Dir / "a.csv");
     ASSERT_EQ(ReadFile(Dir / "a.csv"), Exported);
     r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "a.csv", "b.gdb"});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Err, "lxport: a.csv:2: warning: Size: -1 is no button's value; taken as the "
-                     "database holds it\n"
-                     "lxport: a.csv:2: warning: Yes: 7 is no button's value; taken as the "
-                     "database holds it\n");
+    EXPECT_EQ(r.Err, Kept("a.csv", "Size", "-1") + Kept("a.csv", "Yes", "7"));
     EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "b.gdb"}).Out, Exported);
     WriteFile(Dir / "new.csv", std::string("Name,Size,Yes\nD,-2,7\n"));
     r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "new.csv", "c.gdb"});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "lxport: new.csv:2: warning: Yes: 7 is no button's value; taken as the "
-                     "database holds it\n"
-                     "lxport: new.csv:2: Size: invalid choice -2: the choices are 1 \"Small\", "
+    EXPECT_EQ(r.Err, Kept("new.csv", "Yes", "7")
+                     + "lxport: new.csv:2: Size: invalid choice -2: the choices are 1 \"Small\", "
                      "2 \"Large\", 3 \"Huge\", or 0 for none\n");
 }
 
