@@ -93,6 +93,8 @@ void ImportCsv(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const ImportOpts &Opts,
     StartImport(pDb, pNew, Opts.ReplaceOpt, pReport, &Run);
     CsvInput Csv;
     SheetColumns Cols;
+    Cols.pReport = pReport;
+    Cols.pSource = pDb;
     InputFaults Faults;
     AllocOrFatal("Out of memory reading CSV", [&] { StartCsvInput(&Csv, pIn); });
     SetCsvSeparator(&Csv, Opts.Separator ? Opts.Separator : GuessCsvSeparator(&Csv));

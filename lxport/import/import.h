@@ -52,6 +52,15 @@ struct SheetColumns {
     std::vector<std::string_view> Values;  // the row's values, in the reader's buffer
     std::string Utf8;                 // a value converted into UTF-8
     std::string Msg;                  // a value's fault
+    std::string Note;                 // a value's warning
+    // Where a value's warning goes, by the line of its row; null: nowhere.
+    const MsgReport *pReport = nullptr;
+    // The source database, whose radio values outside their buttons are
+    // taken back as its export writes them (read at the first radio value
+    // refused, into StrayRadios, by data field); null: none are.
+    Gdb *pSource = nullptr;
+    bool StrayRadiosFound = false;
+    std::vector<std::vector<std::string>> StrayRadios;
 };
 
 // Matches the heading names in pCols->Names, found on line Line, to the

@@ -4,6 +4,7 @@
 // the faults of an input are gathered and named together.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -239,6 +240,58 @@ void MatchSheetHeading(const Gdb *pDb, size_t Line, char Sep, SheetColumns *pCol
     }
 }
 
+// The texts the export writes for the values the source's records hold in
+// each radio field that are no button's (such as -1), by data field.
+static void FindStrayRadios(SheetColumns *pCols)
+{
+    Gdb *pDb = pCols->pSource;
+    pCols->StrayRadiosFound = true;
+    pCols->StrayRadios.assign(size_t(pDb->DataFldCnt), {});
+    std::vector<uint8_t> Rec;
+    std::string Text, Msg;
+    FieldData Data;
+    int RecCnt = TypeEntryCnt(pDb, DataRec);
+    for (int i = 0; i < RecCnt; i++) {
+        if (!GetRecord(pDb, &Rec, DataRec, int16_t(i)))
+            continue;
+        for (int k = 0; k < pDb->DataFldCnt; k++) {
+            const FieldDef *pFld = pDb->DataFlds[size_t(k)];
+            if (pFld->FieldType != FtRadio)
+                continue;
+            Text.clear();
+            AppendValueText(LocateField(Rec.data() + RecHdrSize, Rec.size() - RecHdrSize, pFld),
+                            pFld, CsvForm, &Text);
+            std::vector<std::string> &Stray = pCols->StrayRadios[size_t(k)];
+            if (!Text.empty() && ParseSheetValue(pDb, pFld, Text, &Data, &Msg) != SheetValueOk
+                && std::find(Stray.begin(), Stray.end(), Text) == Stray.end())
+                Stray.push_back(Text);
+        }
+    }
+}
+
+// A radio value that is no button's is taken when the source database
+// holds it, as its export wrote it: the round trip of every database
+// holds.  True when Text is such a value, put into *pData, with a warning.
+static bool TakeStrayRadio(SheetColumns *pCols, int k, const std::string &Column,
+                           std::string_view Text, size_t Line, FieldData *pData)
+{
+    if (!pCols->pSource)
+        return false;
+    if (!pCols->StrayRadiosFound)
+        FindStrayRadios(pCols);
+    const std::vector<std::string> &Stray = pCols->StrayRadios[size_t(k)];
+    if (std::find(Stray.begin(), Stray.end(), Text) == Stray.end())
+        return false;
+    pData->word = static_cast<uint16_t>(atoi(std::string(Text).c_str()));
+    if (pCols->pReport) {
+        MsgReport Report = *pCols->pReport;
+        Report.Line = Line;
+        Warn(&Report, AboutInput, "%s: %s is no button's value; taken as the database holds it",
+             Column.c_str(), GetShownText(Text).c_str());
+    }
+    return true;
+}
+
 void ImportSheetValue(const Gdb *pDb, SheetColumns *pCols, size_t c, std::string_view Value,
                       size_t Line, FieldData *pDataArray, InputFaults *pFaults)
 {
@@ -258,9 +311,18 @@ void ImportSheetValue(const Gdb *pDb, SheetColumns *pCols, size_t c, std::string
         return;
     SheetValueResult Got;
     AllocOrFatal("Out of memory for string field", [&] {
-        Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], Text, &pDataArray[k], &Msg);
+        Got = ParseSheetValue(pDb, pDb->DataFlds[size_t(k)], Text, &pDataArray[k], &Msg,
+                              &pCols->Note);
     });
+    if (Got == SheetValueOk && !pCols->Note.empty() && pCols->pReport) {
+        MsgReport Report = *pCols->pReport;
+        Report.Line = Line;
+        Warn(&Report, AboutInput, "%s: %s", Column.c_str(), pCols->Note.c_str());
+    }
     if (Got == SheetValueOk)
+        return;
+    if (Got == SheetValueBad && pDb->DataFlds[size_t(k)]->FieldType == FtRadio
+        && TakeStrayRadio(pCols, k, Column, Text, Line, &pDataArray[k]))
         return;
     if (Got == SheetValueNotUtf8 && !pCols->NotUtf8Told) {
         Msg += "; a file in another encoding needs --encoding=cp1252, latin1 or cp850";

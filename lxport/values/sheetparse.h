@@ -16,10 +16,14 @@
 bool ParseSheetTime(std::string_view Text, uint16_t *pMinutes, std::string *pMsg);
 
 // Dates: YYYY-MM-DD, YYYY/MM/DD, M/D/YYYY, D.M.YYYY (a month or day of one
-// or two digits), and the palmtop's own MM/DD/YY and DD.MM.YY, whose
-// years are 1900 to 1999; the years 1900 to 2154, each date checked
-// against the calendar.  *pDate as FieldData::date holds it.
-bool ParseSheetDate(std::string_view Text, uint8_t *pDate, std::string *pMsg);
+// or two digits), each may be followed by a time of midnight (" 00:00:00"
+// or "T00:00:00"); and with a two-digit year M/D/YY, D.M.YY and YY-MM-DD,
+// whose year is read as spreadsheets read it, 00 to 29 as 2000 to 2029,
+// 30 to 99 as 1930 to 1999 (*pTwoDigitYear is then set); the years 1900
+// to 2154, each date checked against the calendar.  *pDate as
+// FieldData::date holds it.
+bool ParseSheetDate(std::string_view Text, uint8_t *pDate, std::string *pMsg,
+                    bool *pTwoDigitYear);
 
 // Yes/no values, in any case: T, Y, yes, true, 1 and the words for TRUE
 // that spreadsheets write in English, German, French, Spanish, Italian,

@@ -143,11 +143,34 @@ static bool HasDigits(const DateParts &Parts, size_t First, size_t Second, size_
     return true;
 }
 
-bool ParseSheetDate(std::string_view Text, uint8_t *pDate, std::string *pMsg)
+// The year of a two-digit year YY as spreadsheets read it: 00 to 29 in
+// 2000 to 2029, 30 to 99 in 1930 to 1999.
+static int GetWindowYear(int TwoDigits)
+{
+    return TwoDigits < 30 ? 2000 + TwoDigits : 1900 + TwoDigits;
+}
+
+// The length of Text without a time of day of midnight after the date,
+// " 00:00:00" or "T00:00:00" (seconds optional), as programs write a date
+// cell's day as text; a date followed by another time is left whole, and
+// so refused.
+static size_t GetDateLength(std::string_view Text)
+{
+    for (const char *pTail : {" 00:00:00", "T00:00:00", " 00:00", "T00:00"}) {
+        size_t Len = strlen(pTail);
+        if (Text.size() > Len && Text.substr(Text.size() - Len) == pTail)
+            return Text.size() - Len;
+    }
+    return Text.size();
+}
+
+bool ParseSheetDate(std::string_view Text, uint8_t *pDate, std::string *pMsg,
+                    bool *pTwoDigitYear)
 {
     DateParts d;
     int Year = 0, Month = 0, Day = 0;
-    if (SplitDate(Text, &d)) {
+    *pTwoDigitYear = false;
+    if (SplitDate(Text.substr(0, GetDateLength(Text)), &d)) {
         const int *n = d.Num;
         if (d.Sep != '.' && HasDigits(d, 4, 12, 12))
             Year = n[0], Month = n[1], Day = n[2];
@@ -155,13 +178,21 @@ bool ParseSheetDate(std::string_view Text, uint8_t *pDate, std::string *pMsg)
             Month = n[0], Day = n[1], Year = n[2];
         else if (d.Sep == '.' && HasDigits(d, 12, 12, 4))
             Day = n[0], Month = n[1], Year = n[2];
-        else if (d.Sep == '/' && HasDigits(d, 2, 2, 2))
-            Month = n[0], Day = n[1], Year = 1900 + n[2];
-        else if (d.Sep == '.' && HasDigits(d, 2, 2, 2))
-            Day = n[0], Month = n[1], Year = 1900 + n[2];
+        else if (d.Sep == '/' && HasDigits(d, 12, 12, 2))
+            Month = n[0], Day = n[1], Year = GetWindowYear(n[2]), *pTwoDigitYear = true;
+        else if (d.Sep == '.' && HasDigits(d, 12, 12, 2))
+            Day = n[0], Month = n[1], Year = GetWindowYear(n[2]), *pTwoDigitYear = true;
+        else if (d.Sep == '-' && HasDigits(d, 2, 2, 2))
+            Year = GetWindowYear(n[0]), Month = n[1], Day = n[2], *pTwoDigitYear = true;
     }
-    if (!MakeSheetDate(Year, Month, Day, pDate))
+    if (!MakeSheetDate(Year, Month, Day, pDate)) {
+        *pTwoDigitYear = false;
+        if (GetDateLength(Text) == Text.size() && Text.size() > 10
+            && (Text[10] == ' ' || Text[10] == 'T'))
+            return ValueFault(pMsg, "invalid date %s: a date holds no time of day but midnight",
+                              GetShownText(Text).c_str());
         return ValueFault(pMsg, "invalid date %s", GetShownText(Text).c_str());
+    }
     return true;
 }
 
@@ -290,8 +321,10 @@ static SheetValueResult GetStoredText(std::string_view Text, std::string *pStr, 
 }
 
 SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, std::string_view Text,
-                                 FieldData *pData, std::string *pMsg)
+                                 FieldData *pData, std::string *pMsg, std::string *pNote)
 {
+    if (pNote)
+        pNote->clear();
     int Type = pFld->FieldType;
     if (Text.empty()) {
         DefaultData(pFld, pData);
@@ -311,7 +344,14 @@ SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, std::stri
     } else if (Type == FtTime) {
         Ok = ParseSheetTime(Text, &pData->word, pMsg);
     } else if (Type == FtDate) {
-        Ok = ParseSheetDate(Text, pData->date, pMsg);
+        bool TwoDigitYear;
+        Ok = ParseSheetDate(Text, pData->date, pMsg, &TwoDigitYear);
+        if (Ok && TwoDigitYear && pNote) {
+            const uint8_t *p = pData->date;
+            char Iso[16];
+            snprintf(Iso, sizeof Iso, "%04d-%02d-%02d", 1900 + p[0], p[1] + 1, p[2] + 1);
+            *pNote = "two-digit year: " + GetShownText(Text) + " taken as " + Iso;
+        }
     } else if (Type == FtRadio) {
         Ok = ParseSheetRadio(pDb, pFld, Text, &pData->word, pMsg);
     } else {

@@ -38,9 +38,13 @@ enum SheetValueResult {
 // refused, and a note's text is at most MaxSheetNote bytes.  Times,
 // dates, yes/no values and radio values as the functions above read
 // them.  An empty Text gives the field's default; group, static and list
-// fields take nothing.  May throw std::bad_alloc.
+// fields take nothing.  A value taken that the user may not have meant,
+// such as a date with a two-digit year, sets *pNote (when given) to the
+// warning that says what was taken, else clears it.  May throw
+// std::bad_alloc.
 SheetValueResult ParseSheetValue(const Gdb *pDb, const FieldDef *pFld, std::string_view Text,
-                                 FieldData *pData, std::string *pMsg);
+                                 FieldData *pData, std::string *pMsg,
+                                 std::string *pNote = nullptr);
 
 // The longest note text a record can hold.
 const size_t MaxSheetNote = 0xFFFF - RecHdrSize;

@@ -564,6 +564,15 @@ static void StartCell(SheetParse *p, const XML_Char **ppAttrs)
     p->Current.Col = Col;
 }
 
+// How a cell's message names its column: by heading and letter once the
+// heading row is read, else by number.
+static std::string GetCellColumn(const SheetParse *p, size_t Col)
+{
+    if (p->HasHeading && Col < p->Cols.Names.size())
+        return p->Cols.Names[Col];
+    return "column " + std::to_string(Col + 1);
+}
+
 // The cell's value by its type; a formula's is the value it was last
 // computed to.  False, after a fault, when it has none.
 static bool GetCellValue(SheetParse *p, Cell *pCell)
@@ -572,15 +581,17 @@ static bool GetCellValue(SheetParse *p, Cell *pCell)
     std::string_view Trimmed = TrimSpace(p->Value);
     if (p->IsInline) {
         pCell->Kind = CellString;
-    } else if (!p->HasValue) {
+    } else if (!p->HasValue || (p->HasFormula && Trimmed.empty() && Type != "str")) {
+        // A formula whose value is empty, as a program that computes none
+        // writes it, has no value either.
         pCell->Kind = p->HasFormula ? CellNoCache : CellEmpty;
         return true;
     } else if (Type == "s") {
         size_t Index;
         if (!ParseCount(Trimmed, &Index) || Index >= p->pWb->SharedEnds.size()) {
             AddInputFault(&p->Faults, p->RowNum,
-                          "column %zu: shared string %s: the workbook has no such string",
-                          pCell->Col + 1, GetShownText(p->Value).c_str());
+                          "%s: shared string %s: the workbook has no such string",
+                          GetCellColumn(p, pCell->Col).c_str(), GetShownText(p->Value).c_str());
             return false;
         }
         pCell->Kind = CellString;
@@ -592,8 +603,8 @@ static bool GetCellValue(SheetParse *p, Cell *pCell)
         pCell->Kind = CellBool;
         pCell->Number = Trimmed == "1" || Trimmed == "true";
         if (pCell->Number == 0 && Trimmed != "0" && Trimmed != "false") {
-            AddInputFault(&p->Faults, p->RowNum, "column %zu: boolean cell \"%s\" is neither 0 "
-                          "nor 1", pCell->Col + 1, GetShownText(p->Value).c_str());
+            AddInputFault(&p->Faults, p->RowNum, "%s: boolean cell \"%s\" is neither 0 "
+                          "nor 1", GetCellColumn(p, pCell->Col).c_str(), GetShownText(p->Value).c_str());
             return false;
         }
         return true;
@@ -603,9 +614,9 @@ static bool GetCellValue(SheetParse *p, Cell *pCell)
         NumberResult Got = ParseDecimal(Trimmed, &pCell->Number);
         if (Got != NumberOk) {
             AddInputFault(&p->Faults, p->RowNum, Got == NumberNone
-                          ? "column %zu: number cell \"%s\" holds no number"
-                          : "column %zu: number cell \"%s\" is beyond the numbers a cell holds",
-                          pCell->Col + 1, GetShownText(p->Value).c_str());
+                          ? "%s: number cell \"%s\" holds no number"
+                          : "%s: number cell \"%s\" is beyond the numbers a cell holds",
+                          GetCellColumn(p, pCell->Col).c_str(), GetShownText(p->Value).c_str());
             return false;
         }
         pCell->Kind = CellNumber;
@@ -655,6 +666,10 @@ static void ReadHeading(SheetParse *p)
     }
     p->Cols.Encoding = EncUtf8;
     MatchSheetHeading(p->pDb, 1, 0, &p->Cols, &p->Faults);
+    // A cell's messages name its column by heading and letter, as the
+    // spreadsheet shows it: "Phone (C)".
+    for (size_t c = 0; c < p->Cols.Names.size(); c++)
+        p->Cols.Names[c] += " (" + GetColumnLetters(c) + ")";
     p->HasHeading = true;
 }
 
@@ -719,6 +734,16 @@ static void StartRecord(SheetParse *p)
         DefaultData(p->pDb->DataFlds[size_t(k)], &pDataArray[k]);
 }
 
+// A number cell in a phone field is stored as the shortest text of the
+// number, which has lost any + or leading 0 the user typed: it is named.
+static void WarnPhoneNumber(SheetParse *p, const std::string &Column, std::string_view Text)
+{
+    MsgReport Report = *p->pRun->pReport;
+    Report.Line = p->RowNum;
+    Warn(&Report, AboutInput, "%s: a number cell in a phone field, stored as the text \"%s\"; "
+         "a + or a leading 0 needs a text cell", Column.c_str(), GetShownText(Text).c_str());
+}
+
 // One cell into its field's place.  A cell whose type is the field's own
 // (a number in a date or time field, a boolean or 0 or 1 in a yes/no
 // field) gives its value directly; any other is taken as its text in the
@@ -759,8 +784,11 @@ static void ImportCell(SheetParse *p, const Cell &C)
     else if ((C.Kind == CellBool || (C.Kind == CellNumber && (C.Number == 0 || C.Number == 1)))
              && Kind == KindBool)
         pData->boolean = C.Number != 0;
-    else if (CountRecordText(p, Column, Value.size()))
+    else if (CountRecordText(p, Column, Value.size())) {
         ImportSheetValue(p->pDb, &p->Cols, c, Value, p->RowNum, pDataArray, &p->Faults);
+        if (C.Kind == CellNumber && p->pDb->DataFlds[size_t(k)]->FieldType == FtPhone)
+            WarnPhoneNumber(p, Column, Value);
+    }
 }
 
 static void EndCell(SheetParse *p)
@@ -769,8 +797,8 @@ static void EndCell(SheetParse *p)
     p->InCell = false;
     p->NextCol = pCell->Col + 1;
     if (p->ValueLen > MaxValueBytes) {
-        AddInputFault(&p->Faults, p->RowNum, "column %zu: a value of %zu bytes, more than a cell "
-                      "holds", pCell->Col + 1, p->ValueLen);
+        AddInputFault(&p->Faults, p->RowNum, "%s: a value of %zu bytes, more than a cell "
+                      "holds", GetCellColumn(p, pCell->Col).c_str(), p->ValueLen);
         return;
     }
     if (!GetCellValue(p, pCell))
@@ -895,6 +923,8 @@ void ImportXlsx(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport
     Sheet.pWb = &Wb;
     Sheet.pDb = pDb;
     Sheet.pRun = &Run;
+    Sheet.Cols.pReport = pReport;
+    Sheet.Cols.pSource = pDb;
     ParserHandle Parser = NewParser(&Sheet.Xml);
     XML_SetElementHandler(Parser.get(), StartSheet, EndSheet);
     XML_SetCharacterDataHandler(Parser.get(), AddSheetText);

@@ -60,6 +60,18 @@ static const char StyleHead[] = " s=\"1\"";
 static const char StyleTime[] = " s=\"2\"";
 static const char StyleDate[] = " s=\"3\"";
 static const char StyleWrap[] = " s=\"4\"";
+static const char StyleText[] = " s=\"5\"";
+static const char StyleTextWrap[] = " s=\"6\"";
+
+// The number of the style a column of Kind has for every cell, written or
+// not, so that a value typed into it is read as the field's type: the
+// text format for texts, so that a typed "0815" or "+4930..." stays a
+// text; the date and the time formats; the general format for yes/no
+// values, where a typed TRUE or WAHR is a boolean, and for radio numbers.
+static int GetColumnStyle(int Kind)
+{
+    return Kind == KindText ? 5 : Kind == KindDate ? 3 : Kind == KindTime ? 2 : 0;
+}
 
 typedef std::unique_ptr<FILE, int (*)(FILE *)> FilePtr;
 
@@ -375,7 +387,12 @@ static void WriteTextCell(SheetOut *pOut, size_t Col, const std::string &Text, b
     if (Shape.CharCnt > MaxCellChars)
         Fatal("row %u, column %s: a text of %zu characters, more than a workbook cell holds "
               "(%zu)", pOut->RowCnt + 1, pOut->Heading[Col].c_str(), Shape.CharCnt, MaxCellChars);
-    StartCell(pOut, Col, IsHeading ? StyleHead : Shape.Wraps ? StyleWrap : "", " t=\"inlineStr\"");
+    const char *pStyle = IsHeading ? StyleHead : "";
+    if (!IsHeading && pOut->Kinds[Col] == KindText)
+        pStyle = Shape.Wraps ? StyleTextWrap : StyleText;
+    else if (!IsHeading && Shape.Wraps)
+        pStyle = StyleWrap;
+    StartCell(pOut, Col, pStyle, " t=\"inlineStr\"");
     // Spaces at either end are kept only where the text says so.
     bool Spaced = !Cell.empty() && (IsXmlSpace(Cell.front()) || IsXmlSpace(Cell.back()));
     pOut->Xml.append(Spaced ? "<is><t xml:space=\"preserve\">" : "<is><t>");
@@ -510,8 +527,8 @@ static void AddValueList(SheetOut *pOut, size_t Col, const std::vector<std::stri
     pOut->ListCnt++;
 }
 
-// The sheet's XML before its rows: the cells it holds, the frozen heading
-// and the column widths.
+// The sheet's XML before its rows: the cells it holds, the frozen heading,
+// and the column widths and styles.
 static std::string GetSheetHead(const SheetOut *pOut)
 {
     std::string Used = pOut->ColNames.empty() ? "A1" : GetFilterRange(pOut, false);
@@ -529,7 +546,8 @@ static std::string GetSheetHead(const SheetOut *pOut)
         std::string Col = std::to_string(c + 1);
         Xml += "<col min=\"" + Col + "\" max=\"" + Col + "\" width=\""
                + std::to_string(std::min(pOut->Widths[c] + 1, MaxWidth))
-               + ".7109375\" customWidth=\"1\"/>";
+               + ".7109375\" style=\"" + std::to_string(GetColumnStyle(pOut->Kinds[c]))
+               + "\" customWidth=\"1\"/>";
     }
     if (!pOut->Widths.empty())
         Xml += "</cols>";
@@ -696,8 +714,8 @@ static void WriteBookParts(zipFile Zip, const SheetOut *pOut, const std::string 
               "Target=\"styles.xml\"/></Relationships>");
 }
 
-// The styles s="1" to s="4": the bold heading, a time, a date, and a text
-// that wraps.
+// The styles s="1" to s="6": the bold heading, a time, a date, a value
+// that wraps, and a text in the text format, alone or wrapping.
 static void WriteStyles(zipFile Zip)
 {
     const std::string Decl = XmlDecl;
@@ -710,7 +728,7 @@ static void WriteStyles(zipFile Zip)
               "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
               "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"
               "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-              "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"5\">"
+              "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"7\">"
               "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
               "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
               "applyFont=\"1\"/>"
@@ -719,7 +737,12 @@ static void WriteStyles(zipFile Zip)
               "<xf numFmtId=\"165\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
               "applyNumberFormat=\"1\"/>"
               "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
-              "applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf></cellXfs>"
+              "applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>"
+              "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+              "applyNumberFormat=\"1\"/>"
+              "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+              "applyNumberFormat=\"1\" applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>"
+              "</cellXfs>"
               "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
               "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>");
 }
@@ -783,10 +806,14 @@ static void AddFieldLists(Gdb *pDb, SheetOut *pOut)
             AddValueList(pOut, c, Categories, false);
         if (pFld->FieldType != FtRadio)
             continue;
+        // Every value the import takes by number: each button's, and 0
+        // (or the empty cell) for none.
         std::vector<std::string> Values;
         for (const FieldDef &Other : pDb->Fld)
             if (IsRadioOfColumn(&Other, pFld))
                 Values.push_back(std::to_string(Other.Reserved));
+        if (std::find(Values.begin(), Values.end(), "0") == Values.end())
+            Values.push_back("0");
         AddValueList(pOut, c, Values, true);
     }
 }

@@ -357,9 +357,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvImportLines, ::testing::Values(
     ImportCase{"StoredNamesAndCase", "&Name,p&hone,MEMBER\nX,1,T\n", 0,
                "\"X\",\"T\",\"\",\"\",\"0\",\"\",\"\",\"1\"\n", ""},
     ImportCase{"RadioByAnyOfItsNames", "Large\n2\n", 0, "\"\",\"F\",\"\",\"\",\"2\",\"\",\"\",\"\"\n", ""},
-    ImportCase{"OldDatesAndShortTimes", "Name,Since,Call at\nA,03/15/95,9:05\nB,15.03.99,23:59\n", 0,
+    // A two-digit year is read in the window spreadsheets use, and named.
+    ImportCase{"TwoDigitYearsAndShortTimes",
+               "Name,Since,Call at\nA,03/15/95,9:05\nB,15.03.99,23:59\nC,12/24/01,\nD,01.01.00,\n", 0,
                "\"A\",\"F\",\"09:05\",\"1995-03-15\",\"0\",\"\",\"\",\"\"\n"
-               "\"B\",\"F\",\"23:59\",\"1999-03-15\",\"0\",\"\",\"\",\"\"\n", ""},
+               "\"B\",\"F\",\"23:59\",\"1999-03-15\",\"0\",\"\",\"\",\"\"\n"
+               "\"C\",\"F\",\"\",\"2001-12-24\",\"0\",\"\",\"\",\"\"\n"
+               "\"D\",\"F\",\"\",\"2000-01-01\",\"0\",\"\",\"\",\"\"\n",
+               "lxport: new.csv:2: warning: Since: two-digit year: 03/15/95 taken as 1995-03-15\n"
+               "lxport: new.csv:3: warning: Since: two-digit year: 15.03.99 taken as 1999-03-15\n"
+               "lxport: new.csv:4: warning: Since: two-digit year: 12/24/01 taken as 2001-12-24\n"
+               "lxport: new.csv:5: warning: Since: two-digit year: 01.01.00 taken as 2000-01-01\n"},
     ImportCase{"FewerValuesThanColumns", "Name,Member\nA\n", 0, "\"A\"" + Empty, ""},
     ImportCase{"NoHeadingAtAll", "\n\n", 1, "", "lxport: new.csv: no heading row: the input is empty\n"},
     ImportCase{"FieldsOfOneNameInOrder", "Phone,Name,Name\n1,2,3\n", 1, "",
@@ -578,6 +586,33 @@ TEST(RadioColumns, OnePositionIsOneColumnInEveryForm)
     r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "bad.csv", "c.gdb"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "lxport: bad.csv:2: Size: invalid choice Yes: the choices are 1 \"Small\", "
+                     "2 \"Large\", 3 \"Huge\", or 0 for none\n");
+}
+
+// A radio value that no button has (0xFFFF, 7) is exported as it stands,
+// and the database's own export imports back to it, named; a new value
+// outside the buttons stays refused.
+TEST(RadioColumns, StoredValuesOutsideTheButtonsRoundTrip)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "a.gdb", RadioColumnsDb({{0xFFFF, 9 * 60, 7}, {1, 0, 2}}));
+    const std::string Exported = "\"Name\",\"Size\",\"At\",\"Yes\"\n"
+                                 "\"r0\",\"-1\",\"09:00\",\"7\"\n\"r1\",\"1\",\"00:00\",\"2\"\n";
+    auto Kept = [](const char *pCsv, const char *pColumn, const char *pValue) {
+        return std::string("lxport: ") + pCsv + ":2: warning: " + pColumn + ": " + pValue
+               + " is no button's value; taken as the database holds it\n";
+    };
+    RunResult r = RunLxportProcess(Dir, {"--csv", "a.gdb"}, Dir / "a.csv");
+    ASSERT_EQ(ReadFile(Dir / "a.csv"), Exported);
+    r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "a.csv", "b.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, Kept("a.csv", "Size", "-1") + Kept("a.csv", "Yes", "7"));
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "b.gdb"}).Out, Exported);
+    WriteFile(Dir / "new.csv", std::string("Name,Size,Yes\nD,-2,7\n"));
+    r = RunLxportProcess(Dir, {"--csv", "--replace", "a.gdb", "new.csv", "c.gdb"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, Kept("new.csv", "Yes", "7")
+                     + "lxport: new.csv:2: Size: invalid choice -2: the choices are 1 \"Small\", "
                      "2 \"Large\", 3 \"Huge\", or 0 for none\n");
 }
 

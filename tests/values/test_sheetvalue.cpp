@@ -66,6 +66,7 @@ TEST(SheetTime, TakesTheFormsSpreadsheetsWrite)
 struct DateCase {
     std::string Text;
     int Year, Month, Day;    // Year 0: refused
+    bool TwoDigitYear = false;
 };
 
 TEST(SheetDate, TakesFiveFormsCheckedAgainstTheCalendar)
@@ -78,9 +79,18 @@ TEST(SheetDate, TakesFiveFormsCheckedAgainstTheCalendar)
         {"03/04/2001", 2001, 3, 4},       // slashes: month first
         {"15.3.1995", 1995, 3, 15},
         {"03.04.2001", 2001, 4, 3},       // dots: day first
-        {"03/15/95", 1995, 3, 15},
-        {"15.03.95", 1995, 3, 15},
-        {"01/01/00", 1900, 1, 1},
+        {"03/15/95", 1995, 3, 15, true},
+        {"15.03.95", 1995, 3, 15, true},
+        {"01/01/00", 2000, 1, 1, true},   // 00 to 29: 2000 to 2029
+        {"12/24/29", 2029, 12, 24, true},
+        {"01.01.30", 1930, 1, 1, true},   // 30 to 99: 1930 to 1999
+        {"1.1.00", 2000, 1, 1, true},
+        {"3/15/95", 1995, 3, 15, true},
+        {"95-03-15", 1995, 3, 15, true},
+        {"2001-1-1", 2001, 1, 1},
+        {"2000-02-29 00:00:00", 2000, 2, 29},   // a date cell's text with its midnight
+        {"2000-02-29T00:00:00", 2000, 2, 29},
+        {"2000-02-29 00:00", 2000, 2, 29},
         {"1900-01-01", 1900, 1, 1},
         {"2154-12-31", 2154, 12, 31},
         {"2000-02-29", 2000, 2, 29},
@@ -89,7 +99,9 @@ TEST(SheetDate, TakesFiveFormsCheckedAgainstTheCalendar)
         {"2001-02-31", 0, 0, 0},
         {"1995-02-29", 0, 0, 0},
         {"1900-02-29", 0, 0, 0},
-        {"02/29/00", 0, 0, 0},
+        {"02/29/00", 2000, 2, 29, true},
+        {"02/29/01", 0, 0, 0},
+        {"95-3-15", 0, 0, 0},
         {"2001-04-31", 0, 0, 0},
         {"2001-13-01", 0, 0, 0},
         {"2001-00-10", 0, 0, 0},
@@ -99,11 +111,8 @@ TEST(SheetDate, TakesFiveFormsCheckedAgainstTheCalendar)
         {"15/3/1995", 0, 0, 0},           // no month 15
         {"1995.03.15", 0, 0, 0},
         {"1995-03/15", 0, 0, 0},
-        {"3/15/95", 0, 0, 0},             // two-digit years only as MM/DD/YY
-        {"95-03-15", 0, 0, 0},
         {"1995-003-15", 0, 0, 0},
         {"19950315", 0, 0, 0},
-        {"1995-03-15 00:00", 0, 0, 0},
         {" 1995-03-15", 0, 0, 0},
         {"", 0, 0, 0},
     };
@@ -111,8 +120,10 @@ TEST(SheetDate, TakesFiveFormsCheckedAgainstTheCalendar)
         SCOPED_TRACE(c.Text);
         uint8_t Date[3] = {0xEE, 0xEE, 0xEE};
         std::string Msg;
-        bool Ok = ParseSheetDate(c.Text, Date, &Msg);
+        bool TwoDigitYear = !c.TwoDigitYear;
+        bool Ok = ParseSheetDate(c.Text, Date, &Msg, &TwoDigitYear);
         EXPECT_EQ(Ok, c.Year != 0);
+        EXPECT_EQ(TwoDigitYear, c.TwoDigitYear);
         if (Ok) {
             EXPECT_EQ(Date[0], c.Year - 1900);
             EXPECT_EQ(Date[1], c.Month - 1);
@@ -121,6 +132,11 @@ TEST(SheetDate, TakesFiveFormsCheckedAgainstTheCalendar)
             EXPECT_EQ(Msg, "invalid date " + c.Text);
         }
     }
+    std::string Msg;
+    uint8_t Date[3];
+    bool TwoDigitYear;
+    EXPECT_FALSE(ParseSheetDate("2000-02-29 09:30:00", Date, &Msg, &TwoDigitYear));
+    EXPECT_EQ(Msg, "invalid date 2000-02-29 09:30:00: a date holds no time of day but midnight");
 }
 
 TEST(SheetBool, TakesTheWordsOfSeveralLanguagesInAnyCase)

@@ -289,10 +289,25 @@ TEST(XlsxExport, RadioColumnsListTheirButtonsValues)
     WriteFile(Dir / "db.gdb", RadioColumnsDb({{2, 9 * 60, 1}}));
     ASSERT_EQ(RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "db.xlsx").Status, 0);
     std::string Sheet = ReadPart(Dir / "db.xlsx", "xl/worksheets/sheet1.xml");
-    for (const char *pList : {"sqref=\"B2:B1048576\"><formula1>\"1,2,3\"</formula1>",
-                              "sqref=\"D2:D1048576\"><formula1>\"1,2\"</formula1>"})
+    for (const char *pList : {"sqref=\"B2:B1048576\"><formula1>\"1,2,3,0\"</formula1>",
+                              "sqref=\"D2:D1048576\"><formula1>\"1,2,0\"</formula1>"})
         EXPECT_NE(Sheet.find(pList), std::string::npos) << pList;
     EXPECT_EQ(Sheet.find("sqref=\"C2"), std::string::npos);
+}
+
+// A radio value no button has is exported as it stands and imports back
+// from the database's own workbook, named by its cell's column.
+TEST(XlsxImport, StoredRadioValuesOutsideTheButtonsRoundTrip)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "db.gdb", RadioColumnsDb({{0xFFFF, 9 * 60, 1}}));
+    ASSERT_EQ(RunLxportProcess(Dir, {"--xlsx", "db.gdb"}, Dir / "db.xlsx").Status, 0);
+    RunResult r = RunLxportProcess(Dir, {"--xlsx", "--replace", "db.gdb", "db.xlsx", "new.gdb"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "lxport: db.xlsx:2: warning: Size (B): -1 is no button's value; taken as the "
+                     "database holds it\n");
+    EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "new.gdb"}).Out,
+              RunLxportProcess(Dir, {"--csv", "db.gdb"}).Out);
 }
 
 // The workbook is made in a temporary file in $TMPDIR, which holds
@@ -416,7 +431,7 @@ struct ImportCase {
     const char *pName;
     std::vector<ZipPart> Parts;
     std::string Csv;       // the new database's --csv export; empty: refused with Err
-    std::string Err = "";
+    std::string Err = "";  // standard error: the refusal, or the warnings of an import
 };
 
 void PrintTo(const ImportCase &c, std::ostream *os)
@@ -440,7 +455,8 @@ TEST_P(XlsxImport, GivesTheseRecordsOrThisMessage)
         return;
     }
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out + r.Err, "");
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, GetParam().Err);
     EXPECT_EQ(RunLxportProcess(Dir, {"--csv", "out.gdb"}).Out, CsvHeading + GetParam().Csv);
 }
 
@@ -468,7 +484,29 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
                                       "</v></c><c r=\"B3\"><v>0</v></c><c r=\"C3\"><v>0.99965</v></c>"
                                       "<c r=\"D3\"><v>61</v></c><c r=\"G3\" t=\"b\"><v>0</v></c></row>"),
                "\"4711\",\"T\",\"09:30\",\"1995-03-15\",\"2\",\"\",\"0.25\"\n"
-               "\"ab\",\"F\",\"23:59\",\"1900-03-01\",\"0\",\"\",\"FALSE\"\n"},
+               "\"ab\",\"F\",\"23:59\",\"1900-03-01\",\"0\",\"\",\"FALSE\"\n",
+               "lxport: new.xlsx:2: warning: Phone (G): a number cell in a phone field, stored as the "
+               "text \"0.25\"; a + or a leading 0 needs a text cell\n"},
+    // Dates as texts: with the midnight pandas writes, and with two-digit
+    // years, each named.
+    ImportCase{"DateTexts",
+               WorkbookParts(HeadingRow + "<row r=\"2\">" + InlineCell("D2", "2000-02-29 00:00:00")
+                             + "</row><row r=\"3\">" + InlineCell("D3", "2000-02-29T00:00:00")
+                             + "</row><row r=\"4\">" + InlineCell("D4", "01.01.00") + "</row>"),
+               "\"\",\"F\",\"\",\"2000-02-29\",\"0\",\"\",\"\"\n"
+               "\"\",\"F\",\"\",\"2000-02-29\",\"0\",\"\",\"\"\n"
+               "\"\",\"F\",\"\",\"2000-01-01\",\"0\",\"\",\"\"\n",
+               "lxport: new.xlsx:4: warning: Since (D): two-digit year: 01.01.00 taken as 2000-01-01\n"},
+    ImportCase{"DateTextWithATimeOfDay",
+               WorkbookParts(HeadingRow + "<row r=\"2\">" + InlineCell("D2", "2000-02-29 09:30:00")
+                             + "</row>"), "",
+               "lxport: new.xlsx:2: Since (D): invalid date 2000-02-29 09:30:00: a date holds no time "
+               "of day but midnight\n"},
+    // openpyxl writes a text that begins with "=" as a formula, with an
+    // empty value.
+    ImportCase{"FormulaWithAnEmptyValue",
+               WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\"><f>x</f><v></v></c></row>"), "",
+               "lxport: new.xlsx:2: Name (A): a formula without a cached value\n"},
     ImportCase{"Dates1904",
                WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>0</v></c></row>"
                                       "<row r=\"3\"><c r=\"D3\"><v>33311</v></c></row>",
@@ -491,12 +529,12 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
                WorkbookParts(HeadingRow + "<row r=\"3\">" + InlineCell("D3", "1995-02-29")
                              + "</row><row r=\"0\">" + InlineCell("D4", "1995-02-30") + "</row>"
                              "<row>" + InlineCell("D5", "1995-02-31") + "</row>"),
-               "", "lxport: new.xlsx:3: Since: invalid date 1995-02-29\n"
-                   "lxport: new.xlsx:4: Since: invalid date 1995-02-30\n"
-                   "lxport: new.xlsx:5: Since: invalid date 1995-02-31\n"},
+               "", "lxport: new.xlsx:3: Since (D): invalid date 1995-02-29\n"
+                   "lxport: new.xlsx:4: Since (D): invalid date 1995-02-30\n"
+                   "lxport: new.xlsx:5: Since (D): invalid date 1995-02-31\n"},
     ImportCase{"InvalidDateText",
                WorkbookParts(HeadingRow + "<row r=\"12\">" + InlineCell("D12", "2001-02-31") + "</row>"),
-               "", "lxport: new.xlsx:12: Since: invalid date 2001-02-31\n"},
+               "", "lxport: new.xlsx:12: Since (D): invalid date 2001-02-31\n"},
     ImportCase{"StringsAsSpreadsheetsWriteThem",
                WorkbookParts(HeadingRow + "<row r=\"2\">" + InlineCell("B2", "WAHR")
                              + InlineCell("C2", "9:30 PM") + InlineCell("D2", "24.12.2001")
@@ -507,33 +545,33 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
                              + InlineCell("D2", "1995-02-29") + "<c r=\"E2\"><v>7</v></c></row>"
                              "<row r=\"3\"><c r=\"C3\"><v>-0.25</v></c><c r=\"G3\" t=\"e\">"
                              "<v>#N/A</v></c></row>"),
-               "", "lxport: new.xlsx:2: Member: invalid yes/no value 2: yes is T, Y, yes, true, 1, "
+               "", "lxport: new.xlsx:2: Member (B): invalid yes/no value 2: yes is T, Y, yes, true, 1, "
                    "WAHR, VRAI, VERDADERO, VERO, WAAR, VERDADEIRO, SAND or SANT, no is F, N, no, "
                    "false, 0, FALSCH, FAUX, FALSO, ONWAAR, FALSK, FALSKT or empty, in any case\n"
-                   "lxport: new.xlsx:2: Since: invalid date 1995-02-29\n"
-                   "lxport: new.xlsx:2: Size: invalid choice 7: the choices are 1 \"Small\", "
+                   "lxport: new.xlsx:2: Since (D): invalid date 1995-02-29\n"
+                   "lxport: new.xlsx:2: Size (E): invalid choice 7: the choices are 1 \"Small\", "
                    "2 \"Large\", or 0 for none\n"
-                   "lxport: new.xlsx:3: Call at: invalid time: the cell's -0.25 days are no time "
+                   "lxport: new.xlsx:3: Call at (C): invalid time: the cell's -0.25 days are no time "
                    "of day\n"
-                   "lxport: new.xlsx:3: Phone: an error cell (#N/A)\n"},
+                   "lxport: new.xlsx:3: Phone (G): an error cell (#N/A)\n"},
     ImportCase{"DateNumberPast2154",
                WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>93139</v></c></row>"), "",
-               "lxport: new.xlsx:2: Since: invalid date: the cell's day number 93139 is no day "
+               "lxport: new.xlsx:2: Since (D): invalid date: the cell's day number 93139 is no day "
                "from 1900 to 2154\n"},
     ImportCase{"The1900SystemsFebruary29",
                WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"D2\"><v>60</v></c></row>"), "",
-               "lxport: new.xlsx:2: Since: invalid date: the cell's day number 60 is no day "
+               "lxport: new.xlsx:2: Since (D): invalid date: the cell's day number 60 is no day "
                "from 1900 to 2154\n"},
     ImportCase{"TimeOfMoreThanADay",
                WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"C2\"><v>1.5</v></c></row>"), "",
-               "lxport: new.xlsx:2: Call at: invalid time: the cell's 1.5 days are no time of day\n"},
+               "lxport: new.xlsx:2: Call at (C): invalid time: the cell's 1.5 days are no time of day\n"},
     ImportCase{"FormulaWithoutCachedValue",
                WorkbookParts(HeadingRow + "<row r=\"3\"><c r=\"G3\"><f>A1</f></c></row>"), "",
-               "lxport: new.xlsx:3: Phone: a formula without a cached value\n"},
+               "lxport: new.xlsx:3: Phone (G): a formula without a cached value\n"},
     ImportCase{"ErrorCell",
                WorkbookParts(HeadingRow + "<row r=\"4\"><c r=\"A4\" t=\"e\"><f>1/0</f><v>#DIV/0!</v>"
                                       "</c></row>"), "",
-               "lxport: new.xlsx:4: Name: an error cell (#DIV/0!)\n"},
+               "lxport: new.xlsx:4: Name (A): an error cell (#DIV/0!)\n"},
     ImportCase{"HeadingNamesNoField",
                WorkbookParts("<row r=\"1\">" + InlineCell("A1", "Name") + InlineCell("B1", "Nmae") + "</row>"),
                "", "lxport: new.xlsx:1: heading: column 2 \"Nmae\" names no field; the fields are "
@@ -546,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxImport, ::testing::Values(
     ImportCase{"MissingSharedString",
                WorkbookParts(HeadingRow + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>5</v></c></row>",
                          "<si><t>only</t></si>"), "",
-               "lxport: new.xlsx:2: column 1: shared string 5: the workbook has no such string\n"}),
+               "lxport: new.xlsx:2: Name (A): shared string 5: the workbook has no such string\n"}),
     [](const ::testing::TestParamInfo<ImportCase> &i) { return std::string(i.param.pName); });
 
 // The damaged and hostile archives.
@@ -641,7 +679,7 @@ TEST(XlsxImport, ARecordTheExportWouldRefuseIsNotWritten)
                                              + "</row>"));
     RunResult r = RunLxportProcess(Dir, {"--xlsx", "db.gdb", "new.xlsx", "out.gdb"});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "lxport: new.xlsx:3: Note: a record holds one note, in its last note field "
+    EXPECT_EQ(r.Err, "lxport: new.xlsx:3: Note (B): a record holds one note, in its last note field "
                      "\"Extra\"\n");
     EXPECT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"db.gdb", "new.xlsx"}));
 }

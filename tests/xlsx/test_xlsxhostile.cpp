@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Amplifiers, XlsxAmplified, ::testing::Values(
                                          "<si><t>" + TenMegabytes + "</t></si>");
                 },
                 FaultLines(1000, [](size_t i) {
-                    const char *pNames[] = {"Name", "Member", "Count", "Since", "Category", "Note"};
+                    const char *pNames[] = {"Name (A)", "Member (B)", "Count (C)", "Since (D)",
+                                            "Category (E)", "Note (F)"};
                     return i < 6 ? std::string("2: ") + pNames[i] + ": a text of 10485760 bytes, "
                                        "more than a record holds"
                                  : "2: column " + std::to_string(i + 1)
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Amplifiers, XlsxAmplified, ::testing::Values(
                     return WorkbookParts(Heading + Rows, "<si><t>" + TenMegabytes + "</t></si>");
                 },
                 FaultLines(1000, [](size_t i) {
-                    return std::to_string(i + 2) + ": Note: a text of 10485760 bytes, more than "
+                    return std::to_string(i + 2) + ": Note (F): a text of 10485760 bytes, more than "
                                                    "a record holds";
                 })},
     RefusedCase{"TenMillionElementsNested",
@@ -266,17 +267,17 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxRefused, ::testing::Values(
                                 + "</v></c></row>";
                     return WorkbookParts(Heading + Rows);
                 },
-                "lxport: new.xlsx:2: column 3: number cell \"0x10\" holds no number\n"
-                "lxport: new.xlsx:3: column 3: number cell \"1e-400\" is beyond the numbers a "
+                "lxport: new.xlsx:2: Count (C): number cell \"0x10\" holds no number\n"
+                "lxport: new.xlsx:3: Count (C): number cell \"1e-400\" is beyond the numbers a "
                 "cell holds\n"
-                "lxport: new.xlsx:4: column 3: number cell \"-1e400\" is beyond the numbers a "
+                "lxport: new.xlsx:4: Count (C): number cell \"-1e400\" is beyond the numbers a "
                 "cell holds\n"
-                "lxport: new.xlsx:5: column 3: number cell \"inf\" holds no number\n"
-                "lxport: new.xlsx:6: column 3: number cell \"nan\" holds no number\n"
-                "lxport: new.xlsx:7: column 3: number cell \"1e\" holds no number\n"
-                "lxport: new.xlsx:8: column 3: number cell \"+1\" holds no number\n"
-                "lxport: new.xlsx:9: column 3: number cell \".\" holds no number\n"
-                "lxport: new.xlsx:10: column 3: number cell \"1.2.3\" holds no number\n"},
+                "lxport: new.xlsx:5: Count (C): number cell \"inf\" holds no number\n"
+                "lxport: new.xlsx:6: Count (C): number cell \"nan\" holds no number\n"
+                "lxport: new.xlsx:7: Count (C): number cell \"1e\" holds no number\n"
+                "lxport: new.xlsx:8: Count (C): number cell \"+1\" holds no number\n"
+                "lxport: new.xlsx:9: Count (C): number cell \".\" holds no number\n"
+                "lxport: new.xlsx:10: Count (C): number cell \"1.2.3\" holds no number\n"},
     RefusedCase{"BooleansAreZeroOrOne",
                 [] {
                     return WorkbookParts(Heading
@@ -285,10 +286,10 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxRefused, ::testing::Values(
                                            "<row><c r=\"B4\" t=\"b\"><v>TRUE</v></c></row>"
                                            "<row><c r=\"B5\" t=\"b\"><v></v></c></row>");
                 },
-                "lxport: new.xlsx:2: column 2: boolean cell \"2\" is neither 0 nor 1\n"
-                "lxport: new.xlsx:3: column 2: boolean cell \"yes\" is neither 0 nor 1\n"
-                "lxport: new.xlsx:4: column 2: boolean cell \"TRUE\" is neither 0 nor 1\n"
-                "lxport: new.xlsx:5: column 2: boolean cell \"\" is neither 0 nor 1\n"},
+                "lxport: new.xlsx:2: Member (B): boolean cell \"2\" is neither 0 nor 1\n"
+                "lxport: new.xlsx:3: Member (B): boolean cell \"yes\" is neither 0 nor 1\n"
+                "lxport: new.xlsx:4: Member (B): boolean cell \"TRUE\" is neither 0 nor 1\n"
+                "lxport: new.xlsx:5: Member (B): boolean cell \"\" is neither 0 nor 1\n"},
     RefusedCase{"ACellRepeated",
                 [] {
                     return WorkbookParts(Heading + "<row r=\"3\">" + InlineCell("B3", "1")
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, XlsxRefused, ::testing::Values(
                     return WorkbookParts(Heading + "<row>" + InlineCell("F2", std::string(300000, 'n'))
                                          + "</row>");
                 },
-                "lxport: new.xlsx:2: column 6: a value of 300000 bytes, more than a cell holds\n"},
+                "lxport: new.xlsx:2: Note (F): a value of 300000 bytes, more than a cell holds\n"},
     RefusedCase{"ElementsNestedInACell",
                 [] {
                     return WorkbookParts(Heading + "<row><c r=\"A2\" t=\"inlineStr\"><is><t>x</t>"

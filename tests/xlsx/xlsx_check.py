@@ -54,6 +54,8 @@ REAL_BOOK = "APPT.ADB"
 # The kind of cell each field type's values take.
 KIND_OF_TYPE = {"bytebool": "bool", "wordbool": "bool", "time": "time", "date": "date",
                 "radio": "number"}
+# The number format of a column of each kind; the others' is General.
+COLUMN_FORMATS = {"text": "@", "date": "yyyy-mm-dd", "time": "hh:mm"}
 BOOK_KINDS = {"Start Date": "date", "End Date": "date", "Due Date": "date",
               "Completion Date": "date", "Start Time": "time", "End Time": "time",
               "Leadtime": "number", "Alarm": "bool", "Week View": "bool", "Month View": "bool",
@@ -147,6 +149,13 @@ class ReadByOpenpyxl(Scratch, unittest.TestCase):
         self.assertEqual(ws.freeze_panes, "A2")
         self.assertEqual(ws.auto_filter.ref, "A1:%s%d" % (
             openpyxl.utils.get_column_letter(len(rows[0])), len(rows)))
+        # Each column's format holds for its every cell, those of new rows
+        # too, so that a typed value is read as the field's type.
+        for c, kind in enumerate(kinds):
+            letter = openpyxl.utils.get_column_letter(c + 1)
+            with self.subTest(column=letter):
+                self.assertEqual(ws.column_dimensions[letter].number_format,
+                                 COLUMN_FORMATS.get(kind, "General"))
         got = list(ws.iter_rows())
         self.assertEqual(len(got), len(rows))
         self.assertEqual([c.value for c in got[0]], rows[0])
@@ -173,6 +182,7 @@ class ReadByOpenpyxl(Scratch, unittest.TestCase):
             self.assertEqual((type(cell.value), cell.value), (int, int(value)))
         else:
             self.assertEqual((cell.data_type, unescape(cell.value)), ("s", value))
+            self.assertEqual(cell.number_format, "@")
             self.assertEqual(bool(cell.alignment.wrap_text), "\n" in value)
 
     def test_database_cells_have_their_fields_types(self):
@@ -194,7 +204,7 @@ class ReadByOpenpyxl(Scratch, unittest.TestCase):
         ws = openpyxl.load_workbook(self.export_xlsx("everytype.gdb", EVERY_TYPE)).worksheets[0]
         lists = {str(v.sqref): (v.type, v.formula1) for v in ws.data_validations.dataValidation}
         self.assertEqual(lists, {"G2:G1048576": ("list", '"Work,Home"'),
-                                 "J2:J1048576": ("list", '"1,2"')})
+                                 "J2:J1048576": ("list", '"1,2,0"')})
         # A category text may name several categories, or a new one: only
         # a radio value outside its list is refused.  Absent, the
         # attribute is false (openpyxl reads it as true).
