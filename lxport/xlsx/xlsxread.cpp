@@ -431,15 +431,21 @@ static std::string GetShortestText(double Number)
             Digits += Sci[i];
     int Exp = atoi(Sci.c_str() + Mark + 1);
     int DigitCnt = int(Digits.size());
-    std::string Fixed;
-    if (Exp >= DigitCnt - 1)
-        Fixed = Digits + std::string(size_t(Exp - DigitCnt + 1), '0');
-    else if (Exp >= 0)
-        Fixed = Digits.substr(0, size_t(Exp + 1)) + "." + Digits.substr(size_t(Exp + 1));
-    else
-        Fixed = "0." + std::string(size_t(-Exp - 1), '0') + Digits;
-    Fixed = Sign + Fixed;
-    return Fixed.size() <= Sci.size() ? Fixed : Sci;
+    // The fixed form's length: its digits, or a whole number's, a point
+    // between them, or "0." and zeros before them.
+    size_t FixedLen = Sign.size() + (Exp >= DigitCnt - 1 ? size_t(Exp) + 1
+                                     : Exp >= 0 ? size_t(DigitCnt) + 1
+                                                : size_t(DigitCnt - Exp) + 1);
+    if (FixedLen > Sci.size())
+        return Sci;
+    if (Exp >= DigitCnt - 1) {
+        // A whole number in the fixed form is written with all its digits.
+        snprintf(Buf, sizeof Buf, "%.0f", Number);
+        return Buf;
+    }
+    if (Exp >= 0)
+        return Sign + Digits.substr(0, size_t(Exp + 1)) + "." + Digits.substr(size_t(Exp + 1));
+    return Sign + "0." + std::string(size_t(-Exp - 1), '0') + Digits;
 }
 #endif
 
