@@ -333,6 +333,9 @@ async function checkDownloads(What, P, Card, File, IsBook) {
     }
   }
   Cases.push({ Button: 'Download ' + Stem + '-structure.txt', Selects: [], Opts: ['-s', '--encoding=utf-8'] });
+  // The workbook byte for byte: every part, so every cell, type, format
+  // and validation, as the native writer packs it.
+  Cases.push({ Button: 'Download ' + Stem + '.xlsx', Selects: [], Opts: ['--xlsx'] });
   for (const c of Cases) {
     const Row = Card.locator('.export-row').filter({ has: P.Page.getByRole('button', { name: c.Button, exact: true }) });
     if (!check(await Row.count() === 1, What + ': no button "' + c.Button + '"')) continue;
@@ -367,13 +370,14 @@ async function wayBack(What, P, Card, File, Edited, Form) {
   const EditedName = path.basename(Edited);
   await giveEdited(Card, Edited);
   const BackForm = Card.locator('.back-form');
-  await BackForm.locator(`input[type=radio][value=${Form.Csv ? 'csv' : 'cdf'}]`).check();
-  await BackForm.locator('select').nth(0).selectOption(Form.Encoding || '');
+  const Kind = Form.Csv ? 'csv' : Form.Xlsx ? 'xlsx' : 'cdf';
+  await BackForm.locator(`input[type=radio][value=${Kind}]`).check();
+  if (!Form.Xlsx) await BackForm.locator('select').nth(0).selectOption(Form.Encoding || '');
   if (Form.Csv) await BackForm.locator('select').nth(1).selectOption(Form.Separator || '');
   await BackForm.locator('input[type=checkbox]').setChecked(Boolean(Form.Replace));
   const OutName = (await BackForm.locator('button').textContent()).replace(/^Make /, '');
   const Run = await pressForRun(P, Card, BackForm.locator('button'));
-  const Opts = (Form.Csv ? ['--csv'] : []).concat(Form.Replace ? ['--replace'] : [],
+  const Opts = (Form.Csv ? ['--csv'] : Form.Xlsx ? ['--xlsx'] : []).concat(Form.Replace ? ['--replace'] : [],
     Form.Encoding ? ['--encoding=' + Form.Encoding] : [], Form.Csv && Form.Separator ? ['--separator=' + Form.Separator] : []);
   const Expect = commandOf(Opts, [Name, EditedName, OutName]);
   const Native = runNative(Run.Shown, { [Name]: File, [EditedName]: Edited }, OutName);
@@ -395,13 +399,16 @@ function writeEdited(Name, Content) {
   return p;
 }
 
-// The ways back of a database: its CSV export in place of its records,
-// its comma-delimited export added to them.
+// The ways back of a database: its CSV export and its workbook in place
+// of its records, its comma-delimited export added to them.
 async function checkWaysBack(What, P, Card, File, Csv) {
   const Name = path.basename(File);
   const Stem = Name.replace(/\.[^.]*$/, '');
   if (Csv.Status === 0)
     await wayBack(What, P, Card, File, writeEdited(Stem + '.csv', Csv.Stdout), { Csv: true, Replace: true });
+  const Xlsx = runNative(commandOf(['--xlsx'], [Name]), { [Name]: File });
+  if (Xlsx.Status === 0)
+    await wayBack(What, P, Card, File, writeEdited(Stem + '.xlsx', Xlsx.Stdout), { Xlsx: true, Replace: true });
   const Cdf = runNative(commandOf(['-x'], [Name]), { [Name]: File });
   if (Cdf.Status === 0)
     await wayBack(What, P, Card, File, writeEdited(Stem + '.cdf', Cdf.Stdout), { Csv: false });
@@ -432,11 +439,62 @@ async function checkSampleEdits(P, Card, File) {
         'sample.gdb, values that are none: the refusal names the value');
   if (P.Shots) await Card.screenshot({ path: path.join(ARTEFACTS, 'page-refused-import.png') });
 
-  await giveEdited(Card, writeEdited('sample.xlsx', 'PK'));
-  const Page = Card.locator('.back-runs .run[data-page]').first();
-  check((await Page.textContent()).includes('does not read workbooks yet'),
-        'sample.xlsx: the page does not say that it reads no workbooks yet');
+  await checkSampleWorkbooks(P, Card, File);
 
+}
+
+// The sample's workbook as a spreadsheet saves it after an edit: its
+// parts rewritten by Python's zipfile, deflated by another writer than
+// lxport's; each Edits row is [part, text, its replacement].  Gives the
+// edited file's path, or null without python3.
+function editWorkbook(Source, Name, Edits) {
+  const Out = path.join(Work, 'edited', Name);
+  fs.mkdirSync(path.dirname(Out), { recursive: true });
+  const Script = 'import json, sys, zipfile\n'
+    + 'src, out, edits = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])\n'
+    + 'with zipfile.ZipFile(src) as a, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as b:\n'
+    + '    for n in a.namelist():\n'
+    + '        t = a.read(n)\n'
+    + '        for part, old, new in edits:\n'
+    + '            if part == n:\n'
+    + '                assert old.encode() in t, old\n'
+    + '                t = t.replace(old.encode(), new.encode())\n'
+    + '        b.writestr(n, t)\n';
+  const Run = spawnSync('python3', ['-c', Script, Source, Out, JSON.stringify(Edits)], { stdio: ['ignore', 'ignore', 'inherit'] });
+  if (Run.error) return null;
+  if (!check(Run.status === 0, Name + ': python3 could not edit the workbook')) return null;
+  return Out;
+}
+
+// The sample's workbook edited in a spreadsheet and read back: a name
+// changed, a number in a text cell, a size from the list; a value the
+// list lacks, a date that is none, a file that is no workbook; each
+// import and refusal what the native one gives.
+async function checkSampleWorkbooks(P, Card, File) {
+  const Native = runNative(commandOf(['--xlsx'], ['sample.gdb']), { 'sample.gdb': File });
+  const Source = writeEdited('sample-native.xlsx', Native.Stdout);
+  const Sheet = 'xl/worksheets/sheet1.xml';
+  const Cases = [
+    ['sample-edited.xlsx', 'edited cells', [[Sheet, '<t>Jones</t>', '<t>Jones, Mary</t>'],
+      [Sheet, '<c r="F3"><v>1</v></c>', '<c r="F3"><v>2</v></c>'],
+      [Sheet, '<c r="A2" t="inlineStr"><is><t>Smith, John</t></is></c>', '<c r="A2"><v>4711.25</v></c>'],
+      [Sheet, '<v>0.3958333333333333</v>', '<v>0.5</v>']], true],
+    ['sample-size.xlsx', 'a size the list lacks', [[Sheet, '<c r="F2"><v>2</v></c>', '<c r="F2"><v>7</v></c>']], false],
+    ['sample-date.xlsx', 'a date that is none', [[Sheet, '<v>34773</v>', '<v>-40</v>']], false],
+  ];
+  for (const [Name, What, Edits, Ok] of Cases) {
+    const Edited = editWorkbook(Source, Name, Edits);
+    if (!Edited) {
+      console.log('python3 is not there: the edited workbooks are left out');
+      break;
+    }
+    const Made = await wayBack('sample.gdb, a workbook with ' + What, P, Card, File, Edited, { Xlsx: true, Replace: true });
+    check((Made.Native.Status === 0) === Ok, 'sample.gdb, a workbook with ' + What + ': natively status '
+          + Made.Native.Status + ' (' + said(Made.Native.Stderr) + ')');
+  }
+  const Damaged = writeEdited('sample-damaged.xlsx', Buffer.concat([Native.Stdout.subarray(0, 600), Buffer.alloc(40)]));
+  await wayBack('sample.gdb, a damaged workbook', P, Card, File, Damaged, { Xlsx: true, Replace: true });
+  await wayBack('sample.gdb, no workbook', P, Card, File, writeEdited('sample-none.xlsx', 'PK'), { Xlsx: true, Replace: true });
 }
 
 // Labels, table headings, focus: what a keyboard and a screen reader need.
