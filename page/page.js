@@ -511,9 +511,25 @@
       el('div', { class: 'back-form' }));
   }
 
+  // The edited file beside its database, in place of the one before.
+  function putEdited(Card, Name, Bytes) {
+    if (Card.Edited) Lx.FS.unlink(Card.Folder + '/' + Card.Edited.Name);
+    Card.Edited = { Name, Bytes };
+    Lx.FS.writeFile(Card.Folder + '/' + Name, Bytes);
+  }
+
   // Puts the edited file beside its database and offers the import.
   function setEdited(Card, Name, Bytes) {
     Card.Root.dataset.edits = Number(Card.Root.dataset.edits || 0) + 1;
+    const Lower = Name.toLowerCase();
+    // The form the name says, a workbook also by its zip container's first bytes.
+    const Xlsx = Lower.endsWith('.xlsx') || (Bytes[0] === 0x50 && Bytes[1] === 0x4b);
+    if (Card.Book && Xlsx && Name !== Card.Name) {
+      // lxport says itself what it makes of a workbook for a book.
+      putEdited(Card, Name, Bytes);
+      makeNewDb(Card, ['--xlsx', '--replace'], newDbName(Card));
+      return;
+    }
     if (Card.Book) {
       reportPage(Card, Name + ': a book is read back from a calendar, and the page does not read '
                       + 'calendars yet; lxport --ics on the command line reads one into a book.');
@@ -521,17 +537,12 @@
     }
     const Form = $('.back-form', Card.Root);
     Form.replaceChildren();
-    const Lower = Name.toLowerCase();
     if (Name === Card.Name) {
       reportPage(Card, Name + ' has the database\'s own name: rename the edited file first.');
       return;
     }
-    if (Card.Edited) Lx.FS.unlink(Card.Folder + '/' + Card.Edited.Name);
-    Card.Edited = { Name, Bytes };
-    Lx.FS.writeFile(Card.Folder + '/' + Name, Bytes);
+    putEdited(Card, Name, Bytes);
 
-    // The form the name says, a workbook also by its zip container's first bytes.
-    const Xlsx = Lower.endsWith('.xlsx') || (Bytes[0] === 0x50 && Bytes[1] === 0x4b);
     const Csv = !Xlsx && !/\.(cdf|txt)$/.test(Lower);
     const FormId = 'f' + Math.random().toString(36).slice(2);
     const Kind = el('fieldset', null, el('legend', { text: 'The edited file is' }),

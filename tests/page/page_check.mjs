@@ -80,6 +80,41 @@ function sameBytes(a, b) {
   return Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 }
 
+// A workbook's parts in the order its zip directory lists them: name,
+// method and content, read with node's inflate.
+function readZipParts(b) {
+  b = Buffer.from(b);
+  let End = b.length - 22;
+  while (End >= 0 && b.readUInt32LE(End) !== 0x06054b50) End--;
+  if (End < 0) return null;
+  const Parts = [];
+  let p = b.readUInt32LE(End + 16);
+  for (let i = b.readUInt16LE(End + 10); i > 0; i--) {
+    const Method = b.readUInt16LE(p + 10), Size = b.readUInt32LE(p + 20), NameLen = b.readUInt16LE(p + 28);
+    const Name = b.toString('utf8', p + 46, p + 46 + NameLen);
+    const Local = b.readUInt32LE(p + 42);
+    const From = Local + 30 + b.readUInt16LE(Local + 26) + b.readUInt16LE(Local + 28);
+    const Stored = b.subarray(From, From + Size);
+    Parts.push({ Name, Method, Content: Method === 8 ? zlib.inflateRawSync(Stored) : Stored });
+    p += 46 + NameLen + b.readUInt16LE(p + 30) + b.readUInt16LE(p + 32);
+  }
+  return Parts;
+}
+
+// The page's workbook against the native one: byte for byte where both
+// were written in one second; else every part the same, and the same
+// packing, but for the time of writing that docProps/core.xml holds.
+function sameWorkbook(Page, Native) {
+  if (sameBytes(Page, Native)) return true;
+  const Stamp = /\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ/g;
+  const a = readZipParts(Page), b = readZipParts(Native);
+  if (!a || !b || a.length !== b.length || Page.length !== Native.length) return false;
+  return a.every((Part, i) => Part.Name === b[i].Name && Part.Method === b[i].Method
+    && (Part.Name === 'docProps/core.xml'
+      ? Part.Content.toString().replace(Stamp, 'T') === b[i].Content.toString().replace(Stamp, 'T')
+      : sameBytes(Part.Content, b[i].Content)));
+}
+
 // ---- the files
 
 const Files = path.join(Work, 'files');
@@ -333,8 +368,8 @@ async function checkDownloads(What, P, Card, File, IsBook) {
     }
   }
   Cases.push({ Button: 'Download ' + Stem + '-structure.txt', Selects: [], Opts: ['-s', '--encoding=utf-8'] });
-  // The workbook byte for byte: every part, so every cell, type, format
-  // and validation, as the native writer packs it.
+  // The workbook: every part, so every cell, type, format and
+  // validation, as the native writer packs it.
   Cases.push({ Button: 'Download ' + Stem + '.xlsx', Selects: [], Opts: ['--xlsx'] });
   for (const c of Cases) {
     const Row = Card.locator('.export-row').filter({ has: P.Page.getByRole('button', { name: c.Button, exact: true }) });
@@ -349,7 +384,8 @@ async function checkDownloads(What, P, Card, File, IsBook) {
       if (!check(Run.Download, Case + ': nothing was downloaded')) continue;
       check(Run.Download.suggestedFilename() === c.Button.replace(/^Download /, ''),
             Case + ': downloaded as ' + Run.Download.suggestedFilename());
-      check(sameBytes(await downloadBytes(Run.Download), Native.Stdout),
+      const Got = await downloadBytes(Run.Download);
+      check(c.Opts[0] === '--xlsx' ? sameWorkbook(Got, Native.Stdout) : sameBytes(Got, Native.Stdout),
             Case + ': the download is not what lxport writes');
     }
   }
@@ -497,6 +533,29 @@ async function checkSampleWorkbooks(P, Card, File) {
   await wayBack('sample.gdb, no workbook', P, Card, File, writeEdited('sample-none.xlsx', 'PK'), { Xlsx: true, Replace: true });
 }
 
+// A book's own workbook given back to it: lxport's answer, run at once,
+// the native one's.
+async function checkBookWorkbook(What, P, Card, File) {
+  const Name = path.basename(File);
+  const Stem = Name.replace(/\.[^.]*$/, '');
+  const Xlsx = runNative(commandOf(['--xlsx'], [Name]), { [Name]: File });
+  if (Xlsx.Status !== 0) return;
+  // Picked beside the book, it goes with the book by its name.
+  const Edited = writeEdited(Stem + '.xlsx', Xlsx.Stdout);
+  const Runs = Number(await P.Page.evaluate(() => document.body.dataset.runs || 0));
+  await P.Page.setInputFiles('#pick', Edited);
+  await P.Page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n, Runs);
+  const Box = Card.locator(`.back-runs .run[data-serial="${Runs + 1}"]`);
+  const Shown = (await Box.locator('.cmd').textContent()).replace(/^\$ lxport /, '');
+  const Said = (await Box.locator('.said').count()) ? await Box.locator('.said').textContent() : '';
+  const Run = { Shown, Status: Number(await Box.getAttribute('data-status')), Said };
+  const OutName = Shown.split(' ').pop();
+  const Native = runNative(Shown, { [Name]: File, [path.basename(Edited)]: Edited }, OutName);
+  await compareRun(What + ' its workbook back', Run, Native,
+                   commandOf(['--xlsx', '--replace'], [Name, path.basename(Edited), OutName]));
+  check(Native.Status !== 0, What + ': natively a book took its workbook back; the page gives no download of it');
+}
+
 // Labels, table headings, focus: what a keyboard and a screen reader need.
 async function checkAccessible(What, P, Card) {
   const Unlabelled = await P.Page.evaluate(() => Array.from(document.querySelectorAll('input, select'))
@@ -590,6 +649,7 @@ async function checkPage(What, Url) {
       await P.Page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n, Runs);
       check((await Card.locator(`.back-runs .run[data-serial="${Runs + 1}"]`).textContent())
         .includes('does not read calendars yet'), Case + ': a calendar picked with the book is not refused');
+      await checkBookWorkbook(Case, P, Card, File);
     }
     if (Name === 'sample.gdb') await checkSampleEdits(P, Card, File);
   }
