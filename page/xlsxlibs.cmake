@@ -14,8 +14,9 @@ foreach(Name zlib minizip expat)
   endif()
 endforeach()
 
-# Their own code, not ours: compiled without our warnings.
-set(PageLibFlags -w)
+# Their own code, not ours: compiled without our warnings, and for size
+# (some 17 KB less of the module gzipped than at -O3).
+set(PageLibFlags -w -Os)
 
 add_library(pagezlib STATIC
   ${PageSrc}/zlib/adler32.c ${PageSrc}/zlib/compress.c ${PageSrc}/zlib/crc32.c ${PageSrc}/zlib/deflate.c
