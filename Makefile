@@ -87,14 +87,17 @@ test-bigendian:
 # driver of its tests (playwright-core, pinned in tests/page's lock file)
 # into $(BUILD)/page-driver.  .ci/install-tools page installs what it
 # needs.  Debian's emscripten finds its optimizer's modules only on
-# NODE_PATH; under emcmake, pkg-config would find the host's libraries of
-# the workbook form and the calendar import, which the module cannot link.
+# NODE_PATH; the workbook form's libraries are compiled for the module from
+# the sources of Debian's packages (page/xlsxlibs.cmake); under emcmake,
+# pkg-config would find the host's libical, which the module cannot link.
 page: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 page:
 	@.ci/install-tools page
 	@mkdir -p $(PAGEBUILD)
+	@.ci/install-tools page-sources $(abspath $(PAGEBUILD))/sources
 	@emcmake cmake -S . -B $(PAGEBUILD) -DCMAKE_BUILD_TYPE=Release \
-		-DWERROR=$(WERROR) -DLXPORT_XLSX=OFF -DLXPORT_ICAL=OFF \
+		-DWERROR=$(WERROR) -DLXPORT_XLSX=ON -DLXPORT_ICAL=OFF \
+		-DLXPORT_PAGE_SOURCES=$(abspath $(PAGEBUILD))/sources \
 		-DLXPORT_PAGE_DIR=$(abspath $(BUILD))/page > $(PAGEBUILD)/configure.log 2>&1 \
 		|| { cat $(PAGEBUILD)/configure.log; exit 1; }
 	@mkdir -p $(BUILD)

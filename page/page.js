@@ -417,6 +417,7 @@
   const CsvEncodings = [['', 'UTF-8'], ['cp850', 'code page 850'], ['cp1252', 'Windows-1252'],
                         ['latin1', 'Latin-1']];
   const CsvSeparators = [['', 'comma'], [';', 'semicolon'], ['tab', 'tab']];
+  const XlsxType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
   // An export the command line has: its options (read when the button is
   // pressed), the name its download takes, the button's text.
@@ -473,8 +474,7 @@
     }
     Rows.append(exportRow(Card, 'Structure report', Stem + '-structure.txt', [],
       () => ['-s', '--encoding=utf-8'], 'text/plain'));
-    Rows.append(refusedRow('Workbook (.xlsx)',
-      'Not in the page yet: lxport --xlsx on the command line writes one.'));
+    Rows.append(exportRow(Card, 'Workbook (.xlsx)', Stem + '.xlsx', [], () => ['--xlsx'], XlsxType));
   }
 
   // ---- the way back
@@ -499,21 +499,37 @@
       return;
     }
     const Id = 'e' + FolderCnt;
-    const Pick = el('input', { type: 'file', id: Id, accept: '.csv,.cdf,.txt,.tsv,text/csv,text/plain' });
+    const Pick = el('input', { type: 'file', id: Id, accept: '.csv,.cdf,.txt,.tsv,.xlsx,text/csv,text/plain,' + XlsxType });
     Pick.addEventListener('change', async () => {
       const f = Pick.files[0];
       if (f) setEdited(Card, f.name, new Uint8Array(await f.arrayBuffer()));
     });
     Body.append(
-      el('p', { text: 'Edit the CSV or the comma-delimited text, then open it here: the page makes a new '
-                    + 'database of this one\'s structure and the edited records.' }),
+      el('p', { text: 'Edit the CSV, the workbook or the comma-delimited text, then open it here: the page '
+                    + 'makes a new database of this one\'s structure and the edited records.' }),
       el('div', { class: 'back-row' }, el('label', { for: Id, text: 'Edited file' }), Pick),
       el('div', { class: 'back-form' }));
+  }
+
+  // The edited file beside its database, in place of the one before.
+  function putEdited(Card, Name, Bytes) {
+    if (Card.Edited) Lx.FS.unlink(Card.Folder + '/' + Card.Edited.Name);
+    Card.Edited = { Name, Bytes };
+    Lx.FS.writeFile(Card.Folder + '/' + Name, Bytes);
   }
 
   // Puts the edited file beside its database and offers the import.
   function setEdited(Card, Name, Bytes) {
     Card.Root.dataset.edits = Number(Card.Root.dataset.edits || 0) + 1;
+    const Lower = Name.toLowerCase();
+    // The form the name says, a workbook also by its zip container's first bytes.
+    const Xlsx = Lower.endsWith('.xlsx') || (Bytes[0] === 0x50 && Bytes[1] === 0x4b);
+    if (Card.Book && Xlsx && Name !== Card.Name) {
+      // lxport says itself what it makes of a workbook for a book.
+      putEdited(Card, Name, Bytes);
+      makeNewDb(Card, ['--xlsx', '--replace'], newDbName(Card));
+      return;
+    }
     if (Card.Book) {
       reportPage(Card, Name + ': a book is read back from a calendar, and the page does not read '
                       + 'calendars yet; lxport --ics on the command line reads one into a book.');
@@ -521,35 +537,33 @@
     }
     const Form = $('.back-form', Card.Root);
     Form.replaceChildren();
-    const Lower = Name.toLowerCase();
-    if (Lower.endsWith('.xlsx')) {
-      reportPage(Card, Name + ': the page does not read workbooks yet; lxport --xlsx on the command '
-                      + 'line reads one back.');
-      return;
-    }
     if (Name === Card.Name) {
       reportPage(Card, Name + ' has the database\'s own name: rename the edited file first.');
       return;
     }
-    if (Card.Edited) Lx.FS.unlink(Card.Folder + '/' + Card.Edited.Name);
-    Card.Edited = { Name, Bytes };
-    Lx.FS.writeFile(Card.Folder + '/' + Name, Bytes);
+    putEdited(Card, Name, Bytes);
 
-    const Csv = !/\.(cdf|txt)$/.test(Lower);
+    const Csv = !Xlsx && !/\.(cdf|txt)$/.test(Lower);
     const FormId = 'f' + Math.random().toString(36).slice(2);
     const Kind = el('fieldset', null, el('legend', { text: 'The edited file is' }),
       el('label', null, el('input', { type: 'radio', name: FormId, value: 'csv', checked: Csv }), ' spreadsheet CSV'),
       ' ',
-      el('label', null, el('input', { type: 'radio', name: FormId, value: 'cdf', checked: !Csv }), ' comma-delimited text'));
+      el('label', null, el('input', { type: 'radio', name: FormId, value: 'xlsx', checked: Xlsx }), ' workbook'),
+      ' ',
+      el('label', null, el('input', { type: 'radio', name: FormId, value: 'cdf', checked: !Csv && !Xlsx }),
+         ' comma-delimited text'));
     const [EncLabel, Enc] = makeSelect('Encoding', []);
     const [SepLabel, Sep] = makeSelect('Separator', [['', 'as the heading shows'], [',', 'comma'],
                                                      [';', 'semicolon'], ['tab', 'tab']]);
-    const Replace = el('input', { type: 'checkbox', id: FormId + 'r', checked: Csv });
+    const Replace = el('input', { type: 'checkbox', id: FormId + 'r', checked: Csv || Xlsx });
+    // A workbook holds UTF-8 and cells: no encoding, no separator.
     const SetChoices = () => {
-      const IsCsv = $('input:checked', Kind).value === 'csv';
-      Enc.replaceChildren(...(IsCsv ? CsvEncodings : [['', 'code page 850'], ['utf-8', 'UTF-8']])
+      const Form = $('input:checked', Kind).value;
+      Enc.replaceChildren(...(Form === 'csv' ? CsvEncodings : Form === 'xlsx' ? [['', 'UTF-8']]
+                                                 : [['', 'code page 850'], ['utf-8', 'UTF-8']])
         .map(([v, t]) => el('option', { value: v, text: t })));
-      Sep.disabled = !IsCsv;
+      Enc.disabled = Form === 'xlsx';
+      Sep.disabled = Form !== 'csv';
     };
     Kind.addEventListener('change', SetChoices);
     SetChoices();
@@ -558,9 +572,11 @@
     Make.addEventListener('click', async () => {
       setProgress('Writing ' + OutName + '…');
       if (Card.Bytes.length + Bytes.length > LargeFile) await paint();
-      const IsCsv = $('input:checked', Kind).value === 'csv';
-      const Opts = (IsCsv ? ['--csv'] : []).concat(Replace.checked ? ['--replace'] : [],
-        withOpt('encoding', Enc.value), IsCsv ? withOpt('separator', Sep.value) : []);
+      const Form = $('input:checked', Kind).value;
+      const IsCsv = Form === 'csv';
+      const Opts = (IsCsv ? ['--csv'] : Form === 'xlsx' ? ['--xlsx'] : []).concat(
+        Replace.checked ? ['--replace'] : [], withOpt('encoding', Enc.value),
+        IsCsv ? withOpt('separator', Sep.value) : []);
       makeNewDb(Card, Opts, OutName);
     });
     Form.append(

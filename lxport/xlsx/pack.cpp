@@ -74,13 +74,17 @@ static void *RunPacker(void *pArg)
 }
 
 // The packers the machine has cores for beside the caller's thread: none
-// on one core.
+// on one core, and none in the page's module, which runs no threads.
 static size_t CountPackersWanted()
 {
+#ifdef __EMSCRIPTEN__
+    return 0;
+#else
     cpu_set_t Cpus;
     if (sched_getaffinity(0, sizeof Cpus, &Cpus) != 0 || CPU_COUNT(&Cpus) < 2)
         return 0;
     return std::min(MaxPackers, size_t(CPU_COUNT(&Cpus)));
+#endif
 }
 
 // Starts up to Cnt packers and the ring they need, or a ring of one piece

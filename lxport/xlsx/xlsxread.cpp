@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -397,12 +398,56 @@ struct SheetParse {
 };
 
 // The shortest decimal text that reads back as Number: 4711, not 4711.0.
+#ifdef __cpp_lib_to_chars
 static std::string GetShortestText(double Number)
 {
     char Buf[64];
     std::to_chars_result Res = std::to_chars(Buf, Buf + sizeof Buf, Number);
     return std::string(Buf, Res.ptr);
 }
+#else
+// A C++ library without std::to_chars for double (emscripten's, in the
+// page): the same text, made as to_chars makes it, from the fewest
+// significant digits that read back as Number, in the fixed or the
+// scientific form, whichever is shorter, the fixed one on a tie.
+static std::string GetShortestText(double Number)
+{
+    if (Number == 0)
+        return std::signbit(Number) ? "-0" : "0";
+    char Buf[64];
+    int Precision = 1;
+    for (; Precision < 17; Precision++) {
+        snprintf(Buf, sizeof Buf, "%.*e", Precision - 1, Number);
+        if (strtod(Buf, nullptr) == Number)
+            break;
+    }
+    snprintf(Buf, sizeof Buf, "%.*e", Precision - 1, Number);
+    std::string Sci = Buf;
+    std::string Sign = Sci[0] == '-' ? "-" : "";
+    size_t Mark = Sci.find('e');
+    std::string Digits;
+    for (size_t i = Sign.size(); i < Mark; i++)
+        if (Sci[i] != '.')
+            Digits += Sci[i];
+    int Exp = atoi(Sci.c_str() + Mark + 1);
+    int DigitCnt = int(Digits.size());
+    // The fixed form's length: its digits, or a whole number's, a point
+    // between them, or "0." and zeros before them.
+    size_t FixedLen = Sign.size() + (Exp >= DigitCnt - 1 ? size_t(Exp) + 1
+                                     : Exp >= 0 ? size_t(DigitCnt) + 1
+                                                : size_t(DigitCnt - Exp) + 1);
+    if (FixedLen > Sci.size())
+        return Sci;
+    if (Exp >= DigitCnt - 1) {
+        // A whole number in the fixed form is written with all its digits.
+        snprintf(Buf, sizeof Buf, "%.0f", Number);
+        return Buf;
+    }
+    if (Exp >= 0)
+        return Sign + Digits.substr(0, size_t(Exp + 1)) + "." + Digits.substr(size_t(Exp + 1));
+    return Sign + "0." + std::string(size_t(-Exp - 1), '0') + Digits;
+}
+#endif
 
 static bool IsDigit(char c)
 {
@@ -464,10 +509,25 @@ static NumberResult ParseDecimal(std::string_view Text, double *pNumber)
     }
     if (i != Text.size())
         return NumberNone;
+#ifdef __cpp_lib_to_chars
     std::from_chars_result Res = std::from_chars(Text.data(), Text.data() + Text.size(), *pNumber);
     if (Res.ec == std::errc::result_out_of_range || !std::isfinite(*pNumber))
         return NumberOutOfRange;
     return Res.ec == std::errc() && Res.ptr == Text.data() + Text.size() ? NumberOk : NumberNone;
+#else
+    // Without std::from_chars for double: strtod reads the same decimal
+    // text, checked above; a number it rounds to infinity or to zero
+    // from digits that are not all zeros is out of range, as there.
+    std::string Copy(Text);
+    *pNumber = strtod(Copy.c_str(), nullptr);
+    if (!std::isfinite(*pNumber))
+        return NumberOutOfRange;
+    if (*pNumber == 0)
+        for (char c : Text.substr(0, std::min(Text.find_first_of("eE"), Text.size())))
+            if (c >= '1' && c <= '9')
+                return NumberOutOfRange;
+    return NumberOk;
+#endif
 }
 
 // The reference of a cell such as "AB12": its column, from 0, and its

@@ -80,6 +80,42 @@ function sameBytes(a, b) {
   return Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 }
 
+// A workbook's parts in the order its zip directory lists them: name,
+// method and content, read with node's inflate.
+function readZipParts(b) {
+  b = Buffer.from(b);
+  let End = b.length - 22;
+  while (End >= 0 && b.readUInt32LE(End) !== 0x06054b50) End--;
+  if (End < 0) return null;
+  const Parts = [];
+  let p = b.readUInt32LE(End + 16);
+  for (let i = b.readUInt16LE(End + 10); i > 0; i--) {
+    const Method = b.readUInt16LE(p + 10), Size = b.readUInt32LE(p + 20), NameLen = b.readUInt16LE(p + 28);
+    const Name = b.toString('utf8', p + 46, p + 46 + NameLen);
+    const Local = b.readUInt32LE(p + 42);
+    const From = Local + 30 + b.readUInt16LE(Local + 26) + b.readUInt16LE(Local + 28);
+    const Stored = b.subarray(From, From + Size);
+    Parts.push({ Name, Method, Content: Method === 8 ? zlib.inflateRawSync(Stored) : Stored });
+    p += 46 + NameLen + b.readUInt16LE(p + 30) + b.readUInt16LE(p + 32);
+  }
+  return Parts;
+}
+
+// The page's workbook against the native one: byte for byte where both
+// were written in one second; else every part the same, and the same
+// packing, but for the time of writing that docProps/core.xml holds
+// (whose packed size, and so the archive's, may then differ).
+function sameWorkbook(Page, Native) {
+  if (sameBytes(Page, Native)) return true;
+  const Stamp = /\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ/g;
+  const a = readZipParts(Page), b = readZipParts(Native);
+  if (!a || !b || a.length !== b.length) return false;
+  return a.every((Part, i) => Part.Name === b[i].Name && Part.Method === b[i].Method
+    && (Part.Name === 'docProps/core.xml'
+      ? Part.Content.toString().replace(Stamp, 'T') === b[i].Content.toString().replace(Stamp, 'T')
+      : sameBytes(Part.Content, b[i].Content)));
+}
+
 // ---- the files
 
 const Files = path.join(Work, 'files');
@@ -333,6 +369,9 @@ async function checkDownloads(What, P, Card, File, IsBook) {
     }
   }
   Cases.push({ Button: 'Download ' + Stem + '-structure.txt', Selects: [], Opts: ['-s', '--encoding=utf-8'] });
+  // The workbook: every part, so every cell, type, format and
+  // validation, as the native writer packs it.
+  Cases.push({ Button: 'Download ' + Stem + '.xlsx', Selects: [], Opts: ['--xlsx'] });
   for (const c of Cases) {
     const Row = Card.locator('.export-row').filter({ has: P.Page.getByRole('button', { name: c.Button, exact: true }) });
     if (!check(await Row.count() === 1, What + ': no button "' + c.Button + '"')) continue;
@@ -346,7 +385,8 @@ async function checkDownloads(What, P, Card, File, IsBook) {
       if (!check(Run.Download, Case + ': nothing was downloaded')) continue;
       check(Run.Download.suggestedFilename() === c.Button.replace(/^Download /, ''),
             Case + ': downloaded as ' + Run.Download.suggestedFilename());
-      check(sameBytes(await downloadBytes(Run.Download), Native.Stdout),
+      const Got = await downloadBytes(Run.Download);
+      check(c.Opts[0] === '--xlsx' ? sameWorkbook(Got, Native.Stdout) : sameBytes(Got, Native.Stdout),
             Case + ': the download is not what lxport writes');
     }
   }
@@ -367,13 +407,14 @@ async function wayBack(What, P, Card, File, Edited, Form) {
   const EditedName = path.basename(Edited);
   await giveEdited(Card, Edited);
   const BackForm = Card.locator('.back-form');
-  await BackForm.locator(`input[type=radio][value=${Form.Csv ? 'csv' : 'cdf'}]`).check();
-  await BackForm.locator('select').nth(0).selectOption(Form.Encoding || '');
+  const Kind = Form.Csv ? 'csv' : Form.Xlsx ? 'xlsx' : 'cdf';
+  await BackForm.locator(`input[type=radio][value=${Kind}]`).check();
+  if (!Form.Xlsx) await BackForm.locator('select').nth(0).selectOption(Form.Encoding || '');
   if (Form.Csv) await BackForm.locator('select').nth(1).selectOption(Form.Separator || '');
   await BackForm.locator('input[type=checkbox]').setChecked(Boolean(Form.Replace));
   const OutName = (await BackForm.locator('button').textContent()).replace(/^Make /, '');
   const Run = await pressForRun(P, Card, BackForm.locator('button'));
-  const Opts = (Form.Csv ? ['--csv'] : []).concat(Form.Replace ? ['--replace'] : [],
+  const Opts = (Form.Csv ? ['--csv'] : Form.Xlsx ? ['--xlsx'] : []).concat(Form.Replace ? ['--replace'] : [],
     Form.Encoding ? ['--encoding=' + Form.Encoding] : [], Form.Csv && Form.Separator ? ['--separator=' + Form.Separator] : []);
   const Expect = commandOf(Opts, [Name, EditedName, OutName]);
   const Native = runNative(Run.Shown, { [Name]: File, [EditedName]: Edited }, OutName);
@@ -395,13 +436,16 @@ function writeEdited(Name, Content) {
   return p;
 }
 
-// The ways back of a database: its CSV export in place of its records,
-// its comma-delimited export added to them.
+// The ways back of a database: its CSV export and its workbook in place
+// of its records, its comma-delimited export added to them.
 async function checkWaysBack(What, P, Card, File, Csv) {
   const Name = path.basename(File);
   const Stem = Name.replace(/\.[^.]*$/, '');
   if (Csv.Status === 0)
     await wayBack(What, P, Card, File, writeEdited(Stem + '.csv', Csv.Stdout), { Csv: true, Replace: true });
+  const Xlsx = runNative(commandOf(['--xlsx'], [Name]), { [Name]: File });
+  if (Xlsx.Status === 0)
+    await wayBack(What, P, Card, File, writeEdited(Stem + '.xlsx', Xlsx.Stdout), { Xlsx: true, Replace: true });
   const Cdf = runNative(commandOf(['-x'], [Name]), { [Name]: File });
   if (Cdf.Status === 0)
     await wayBack(What, P, Card, File, writeEdited(Stem + '.cdf', Cdf.Stdout), { Csv: false });
@@ -432,11 +476,85 @@ async function checkSampleEdits(P, Card, File) {
         'sample.gdb, values that are none: the refusal names the value');
   if (P.Shots) await Card.screenshot({ path: path.join(ARTEFACTS, 'page-refused-import.png') });
 
-  await giveEdited(Card, writeEdited('sample.xlsx', 'PK'));
-  const Page = Card.locator('.back-runs .run[data-page]').first();
-  check((await Page.textContent()).includes('does not read workbooks yet'),
-        'sample.xlsx: the page does not say that it reads no workbooks yet');
+  await checkSampleWorkbooks(P, Card, File);
 
+}
+
+// The sample's workbook as a spreadsheet saves it after an edit: its
+// parts rewritten by Python's zipfile, deflated by another writer than
+// lxport's; each Edits row is [part, text, its replacement].  Gives the
+// edited file's path, or null without python3.
+function editWorkbook(Source, Name, Edits) {
+  const Out = path.join(Work, 'edited', Name);
+  fs.mkdirSync(path.dirname(Out), { recursive: true });
+  const Script = 'import json, sys, zipfile\n'
+    + 'src, out, edits = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])\n'
+    + 'with zipfile.ZipFile(src) as a, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as b:\n'
+    + '    for n in a.namelist():\n'
+    + '        t = a.read(n)\n'
+    + '        for part, old, new in edits:\n'
+    + '            if part == n:\n'
+    + '                assert old.encode() in t, old\n'
+    + '                t = t.replace(old.encode(), new.encode())\n'
+    + '        b.writestr(n, t)\n';
+  const Run = spawnSync('python3', ['-c', Script, Source, Out, JSON.stringify(Edits)], { stdio: ['ignore', 'ignore', 'inherit'] });
+  if (Run.error) return null;
+  if (!check(Run.status === 0, Name + ': python3 could not edit the workbook')) return null;
+  return Out;
+}
+
+// The sample's workbook edited in a spreadsheet and read back: a name
+// changed, a number in a text cell, a size from the list; a value the
+// list lacks, a date that is none, a file that is no workbook; each
+// import and refusal what the native one gives.
+async function checkSampleWorkbooks(P, Card, File) {
+  const Native = runNative(commandOf(['--xlsx'], ['sample.gdb']), { 'sample.gdb': File });
+  const Source = writeEdited('sample-native.xlsx', Native.Stdout);
+  const Sheet = 'xl/worksheets/sheet1.xml';
+  const Cases = [
+    ['sample-edited.xlsx', 'edited cells', [[Sheet, '<t>Jones</t>', '<t>Jones, Mary</t>'],
+      [Sheet, '<c r="F3"><v>1</v></c>', '<c r="F3"><v>2</v></c>'],
+      [Sheet, '<c r="A2" s="5" t="inlineStr"><is><t>Smith, John</t></is></c>', '<c r="A2"><v>4711.25</v></c>'],
+      [Sheet, '<v>0.3958333333333333</v>', '<v>0.5</v>']], true],
+    ['sample-size.xlsx', 'a size the list lacks', [[Sheet, '<c r="F2"><v>2</v></c>', '<c r="F2"><v>7</v></c>']], false],
+    ['sample-date.xlsx', 'a date that is none', [[Sheet, '<v>34773</v>', '<v>-40</v>']], false],
+  ];
+  for (const [Name, What, Edits, Ok] of Cases) {
+    const Edited = editWorkbook(Source, Name, Edits);
+    if (!Edited) {
+      console.log('python3 is not there: the edited workbooks are left out');
+      break;
+    }
+    const Made = await wayBack('sample.gdb, a workbook with ' + What, P, Card, File, Edited, { Xlsx: true, Replace: true });
+    check((Made.Native.Status === 0) === Ok, 'sample.gdb, a workbook with ' + What + ': natively status '
+          + Made.Native.Status + ' (' + said(Made.Native.Stderr) + ')');
+  }
+  const Damaged = writeEdited('sample-damaged.xlsx', Buffer.concat([Native.Stdout.subarray(0, 600), Buffer.alloc(40)]));
+  await wayBack('sample.gdb, a damaged workbook', P, Card, File, Damaged, { Xlsx: true, Replace: true });
+  await wayBack('sample.gdb, no workbook', P, Card, File, writeEdited('sample-none.xlsx', 'PK'), { Xlsx: true, Replace: true });
+}
+
+// A book's own workbook given back to it: lxport's answer, run at once,
+// the native one's.
+async function checkBookWorkbook(What, P, Card, File) {
+  const Name = path.basename(File);
+  const Stem = Name.replace(/\.[^.]*$/, '');
+  const Xlsx = runNative(commandOf(['--xlsx'], [Name]), { [Name]: File });
+  if (Xlsx.Status !== 0) return;
+  // Picked beside the book, it goes with the book by its name.
+  const Edited = writeEdited(Stem + '.xlsx', Xlsx.Stdout);
+  const Runs = Number(await P.Page.evaluate(() => document.body.dataset.runs || 0));
+  await P.Page.setInputFiles('#pick', Edited);
+  await P.Page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n, Runs);
+  const Box = Card.locator(`.back-runs .run[data-serial="${Runs + 1}"]`);
+  const Shown = (await Box.locator('.cmd').textContent()).replace(/^\$ lxport /, '');
+  const Said = (await Box.locator('.said').count()) ? await Box.locator('.said').textContent() : '';
+  const Run = { Shown, Status: Number(await Box.getAttribute('data-status')), Said };
+  const OutName = Shown.split(' ').pop();
+  const Native = runNative(Shown, { [Name]: File, [path.basename(Edited)]: Edited }, OutName);
+  await compareRun(What + ' its workbook back', Run, Native,
+                   commandOf(['--xlsx', '--replace'], [Name, path.basename(Edited), OutName]));
+  check(Native.Status !== 0, What + ': natively a book took its workbook back; the page gives no download of it');
 }
 
 // Labels, table headings, focus: what a keyboard and a screen reader need.
@@ -532,6 +650,7 @@ async function checkPage(What, Url) {
       await P.Page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n, Runs);
       check((await Card.locator(`.back-runs .run[data-serial="${Runs + 1}"]`).textContent())
         .includes('does not read calendars yet'), Case + ': a calendar picked with the book is not refused');
+      await checkBookWorkbook(Case, P, Card, File);
     }
     if (Name === 'sample.gdb') await checkSampleEdits(P, Card, File);
   }
