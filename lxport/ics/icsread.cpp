@@ -50,6 +50,14 @@ void ReportDropped(const IcsImportOpts &Opts, const std::string &Uid, const std:
     Warn(Opts.pReport, AboutInput, "item %s: %s left out", ShownUid.c_str(), ShownWhat.c_str());
 }
 
+void ReportChanged(const IcsImportOpts &Opts, const std::string &Uid, const std::string &What)
+{
+    std::string ShownUid = GetShownText(Uid), ShownWhat = GetShownText(What);
+    if (Opts.StrictOpt)
+        FatalAbout(AboutInput, "item %s: %s (--strict)", ShownUid.c_str(), ShownWhat.c_str());
+    Warn(Opts.pReport, AboutInput, "item %s: %s", ShownUid.c_str(), ShownWhat.c_str());
+}
+
 // The text of a property of the item as code page 850.
 static std::string GetCp850(const IcsItemCtx &Ctx, const char *pProp, const char *pUtf8)
 {

@@ -29,7 +29,7 @@ except ImportError as e:
 
 LXPORT, MKADB = sys.argv[1:3]
 WRAPPER = [os.environ["LXTEST_WRAPPER"]] if os.environ.get("LXTEST_WRAPPER") else []
-WARNING = re.compile(r"^lxport: in\.ics: warning: item .+: .+ left out$")
+WARNING = re.compile(r"^lxport: in\.ics: warning: item .+: .+$")
 
 
 class Folder:

@@ -565,6 +565,78 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              "lxport: cal.ics: item x: SUMMARY: bytes that are not UTF-8 (0xFF at byte 1 of the "
              "value)\n", "", 1},
     ItemCase{"StrictRefusesWhatABookCannotHold", Hourly, {"--strict"}, ApptImage(), Strict, "", 1},
+    // The zone conversion moves the rule's days, its end and its EXDATEs
+    // with the day it moves the start to; a book keeps one time of day.
+    ItemCase{"ZoneMovesTheWeekday", Ev("DTSTART;TZID=America/New_York:20240304T203000\nSUMMARY:Mon\n"
+                "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2\n"),
+             {"--timezone=Europe/Berlin"},
+             WithRepeat(Appt("Mon", Mar(5), 150, 150), RtWeekly,
+                        MakeRepeatBlock(1, 0x80 | 0x02, 0, 0, Mar(5), Mar(12))),
+             "lxport: cal.ics: warning: item x: its occurrences from 2024-03-10 fall at 01:30, a day later, in the zone asked for, "
+             "where the book keeps 02:30, a day later, for every one\n"},
+    ItemCase{"ZoneChangeStrict", Ev("DTSTART;TZID=America/New_York:20240304T203000\nSUMMARY:Mon\n"
+                "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2\n"), {"--timezone=Europe/Berlin", "--strict"}, ApptImage(),
+             "lxport: cal.ics: item x: its occurrences from 2024-03-10 fall at 01:30, a day later, in the zone asked for, "
+             "where the book keeps 02:30, a day later, for every one (--strict)\n", "", 1},
+    ItemCase{"UtcMovesTheMonthDayAndExdate",
+             Ev("DTSTART:20240114T233000Z\nSUMMARY:Pay\nRRULE:FREQ=MONTHLY;BYMONTHDAY=14;COUNT=2\n"
+                "EXDATE:20240214T233000Z\n"),
+             {"--timezone=Europe/Berlin"},
+             WithRepeat(Appt("Pay", AdbDay(2024, 1, 15), 30, 30), RtMonthly,
+                        MakeRepeatBlock(1, 15, 0, 0, AdbDay(2024, 1, 15), AdbDay(2024, 2, 15),
+                                        {{AdbDay(2024, 2, 15), 0}})), ""},
+    ItemCase{"ZoneMovesTheLastDayOut",
+             Ev("DTSTART:20240131T233000Z\nSUMMARY:End\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31;COUNT=2\n"),
+             {"--timezone=Europe/Berlin"}, Appt("End", AdbDay(2024, 2, 1), 30, 30),
+             "lxport: cal.ics: warning: item x: RRULE FREQ=MONTHLY;COUNT=2;BYMONTHDAY=31 (its days "
+             "moved a day later by the zone are no days a book's repeat holds) and its EXDATEs left out\n"},
+    ItemCase{"ZoneMovesTheYearlyDayIntoTheNextMonth",
+             Ev("DTSTART:20240430T223000Z\nSUMMARY:May\nRRULE:FREQ=YEARLY;COUNT=2\n"),
+             {"--timezone=Asia/Tokyo"},
+             WithRepeat(Appt("May", AdbDay(2024, 5, 1), 450, 450), RtYearly,
+                        MakeRepeatBlock(1, 1, 0, 1 << 4, AdbDay(2024, 5, 1), AdbDay(2025, 5, 1))),
+             ""},
+    ItemCase{"ZoneMovesAnOrdinalWeekday",
+             Ev("DTSTART:20240304T233000Z\nSUMMARY:First\nRRULE:FREQ=MONTHLY;BYDAY=1MO;COUNT=2\n"),
+             {"--timezone=Asia/Tokyo"},
+             WithRepeat(Appt("First", Mar(5), 510, 510), RtMonthly,
+                        MakeRepeatBlock(1, 0x80 | 0x02, 0x01, 0, Mar(5), AdbDay(2024, 4, 2))),
+             "lxport: cal.ics: warning: item x: RRULE FREQ=MONTHLY;COUNT=2;BYDAY=1MO moves a day "
+             "later in the zone asked for; the book holds it moved by its days, which differs in "
+             "some months from its first occurrence on\n"},
+    // The last occurrence is the last at or before UNTIL.
+    ItemCase{"UntilBeforeTheOccurrencesTime",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\n"
+                "RRULE:FREQ=DAILY;INTERVAL=3;UNTIL=20240401T080000\n"),
+             {}, WithRepeat(Appt("Walk", Mar(5), 540, 540), RtDaily,
+                            MakeRepeatBlock(3, 0, 0, 0, Mar(5), Mar(31))), ""},
+    ItemCase{"UtcUntilInTheStartsZone",
+             Ev("DTSTART;TZID=Europe/Berlin:20240311T100000\nSUMMARY:Walk\n"
+                "RRULE:FREQ=DAILY;UNTIL=20240319T230000Z\n"),
+             {"--timezone=Europe/Berlin"}, WithRepeat(Appt("Walk", Mar(11), 600, 600), RtDaily,
+                                                      MakeRepeatBlock(1, 0, 0, 0, Mar(11), Mar(19))),
+             ""},
+    // Every second week counts weeks from WKST, Monday when not given.
+    ItemCase{"WeekStartOtherThanTheBooks",
+             Ev("DTSTART;VALUE=DATE:20240303\nSUMMARY:Club\n"
+                "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO\n"),
+             {}, WithRepeat(Event("Club", Mar(3), 0), RtWeekly,
+                            MakeRepeatBlock(2, 0x80 | 0x41, 0, 0, Mar(3), EndOfTime)),
+             "lxport: cal.ics: warning: item x: its weeks start on Monday (WKST), the book's on "
+             "Sunday, so with INTERVAL=2 some of its occurrences move a week\n"},
+    ItemCase{"WeekStartAsTheBooks",
+             Ev("DTSTART;VALUE=DATE:20240303\nSUMMARY:Club\n"
+                "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU\n"),
+             {}, WithRepeat(Event("Club", Mar(3), 0), RtWeekly,
+                            MakeRepeatBlock(2, 0x80 | 0x41, 0, 0, Mar(3), EndOfTime)), ""},
+    // EXDATE deletes the occurrence at its date and time.
+    ItemCase{"ExdateAtAnotherTime",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\nRRULE:FREQ=DAILY\n"
+                "EXDATE:20240306T100000,20240307T090000\n"),
+             {}, WithRepeat(Appt("Walk", Mar(5), 540, 540), RtDaily,
+                            MakeRepeatBlock(1, 0, 0, 0, Mar(5), EndOfTime, {{Mar(7), 0}})),
+             "lxport: cal.ics: warning: item x: EXDATE 20240306T100000 (no occurrence at that time "
+             "of day) left out\n"},
     ItemCase{"EventWithoutStart", Ev("SUMMARY:When\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1},
     // The X-HP100LX- properties within the application's limits.
