@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -637,6 +638,31 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
                             MakeRepeatBlock(1, 0, 0, 0, Mar(5), EndOfTime, {{Mar(7), 0}})),
              "lxport: cal.ics: warning: item x: EXDATE 20240306T100000 (no occurrence at that time "
              "of day) left out\n"},
+    // Nothing the book cannot hold goes without a word.
+    ItemCase{"CancelledLeftOut",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Off\nSTATUS:CANCELLED\n")
+                 + Ev("DTSTART:20240305T090000\nSUMMARY:On\nSTATUS:CONFIRMED\n"),
+             {}, Appt("On", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: the whole item (STATUS:CANCELLED) left out\n"},
+    ItemCase{"PropertiesAndParametersTheBookHasNot",
+             Ev("DTSTART:20240305T090000\nSUMMARY;LANGUAGE=de:Treffen\nURL:http://x.example\n"
+                "ATTENDEE;CN=Bob:mailto:bob@x.example\nATTENDEE:mailto:al@x.example\n"
+                "ORGANIZER:mailto:me@x.example\nCLASS:PRIVATE\nPRIORITY:1\nSTATUS:TENTATIVE\n"
+                "X-OTHER:1\nDTSTAMP:20240301T000000Z\nSEQUENCE:2\n"),
+             {}, Appt("Treffen", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: SUMMARY;LANGUAGE, URL, ATTENDEE, ORGANIZER, CLASS, "
+             "PRIORITY, STATUS:TENTATIVE, X-OTHER left out\n"},
+    ItemCase{"ToDoInProcess",
+             "BEGIN:VTODO\nUID:t\nDTSTART;VALUE=DATE:20240301\nSUMMARY:Taxes\nSTATUS:IN-PROCESS\n"
+             "END:VTODO\n",
+             {}, ToDo("Taxes", Mar(1), "", 0),
+             "lxport: cal.ics: warning: item t: STATUS:IN-PROCESS left out\n"},
+    ItemCase{"AlarmOfAnotherAction",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Wake\nBEGIN:VALARM\nACTION:AUDIO\n"
+                "TRIGGER:-PT10M\nREPEAT:2\nDURATION:PT5M\nEND:VALARM\n"),
+             {}, WithAlarm(Appt("Wake", Mar(5), 540, 540), 10),
+             "lxport: cal.ics: warning: item x: its VALARM is kept as the book's alarm, without what "
+             "it cannot hold: ACTION:AUDIO, REPEAT, DURATION\n"},
     ItemCase{"EventWithoutStart", Ev("SUMMARY:When\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1},
     // The X-HP100LX- properties within the application's limits.
@@ -687,11 +713,10 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
     ItemCase{"LineLibicalCannotRead",
              Ev("DTSTART:20240305T090000\nSUMMARY:Wake\nBEGIN:VALARM\nACTION:DISPLAY\n"
                 "TRIGGER:-P300S\nEND:VALARM\n"),
-             {}, Appt("Wake", Mar(5), 540, 540),
-             "lxport: cal.ics: warning: item x: what libical cannot read (Can't parse as DURATION value in TRIGGER "
-             "property. Removing entire property: -P300S) left out\n"
-             "lxport: cal.ics: warning: item x: VALARM (its TRIGGER is no lead time of 0 to 1439 minutes before "
-             "the start) left out\n"}),
+             {}, WithAlarm(Appt("Wake", Mar(5), 540, 540), 5),
+             "lxport: cal.ics: warning: item x: its VALARM is kept as the book's alarm, without what "
+             "it cannot hold: TRIGGER -P300S, which libical refuses, read as 5 minutes before the "
+             "start\n"}),
     [](const ::testing::TestParamInfo<ItemCase> &i) { return std::string(i.param.pName); });
 
 // Without --timezone, zoned and UTC times become the host's wall clock.
@@ -711,6 +736,27 @@ TEST_F(IcsImport, HostZoneByDefault)
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(RecordsOf(ReadBytes(Dir / "OUT.ADB")).at(Key(DataRec, 0)),
               MakeApptRec(0, Appt("Call", Mar(5), 17 * 60 + 30, 17 * 60 + 30)));
+}
+
+// A to-do with neither DTSTART nor DUE starts on the host's today, and
+// says so.
+TEST_F(IcsImport, ToDoWithoutDaysStartsToday)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", EmptyBook());
+    WriteFile(Dir / "cal.ics", Calendar("BEGIN:VTODO\nUID:t\nSUMMARY:Some day\nEND:VTODO\n"));
+    time_t Now = time(nullptr);
+    RunResult r = RunLxportProcess(Dir, {"--ics", "--replace", "BOOK.ADB", "cal.ics", "OUT.ADB"});
+    struct tm Today;
+    ASSERT_TRUE(localtime_r(&Now, &Today));
+    char Day[16];
+    strftime(Day, sizeof Day, "%Y-%m-%d", &Today);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, std::string("lxport: cal.ics: warning: item t: it has neither DTSTART nor "
+                                 "DUE: it starts today, ") + Day + "\n");
+    EXPECT_EQ(RecordsOf(ReadBytes(Dir / "OUT.ADB")).at(Key(DataRec, 0)),
+              MakeApptRec(0, ToDo("Some day", AdbDay(Today.tm_year + 1900, Today.tm_mon + 1,
+                                                     Today.tm_mday), "", 0)));
 }
 
 // A damaged calendar: a message naming it, status 1, and no new file.
