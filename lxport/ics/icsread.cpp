@@ -58,7 +58,9 @@ void ReportChanged(const IcsImportOpts &Opts, const std::string &Uid, const std:
     Warn(Opts.pReport, AboutInput, "item %s: %s", ShownUid.c_str(), ShownWhat.c_str());
 }
 
-// The text of a property of the item as code page 850.
+// The text of a property of the item as code page 850: a character that
+// code page 850 lacks becomes its closest form, else '?', and the item's
+// warning names them; bytes that are not UTF-8 end the run.
 static std::string GetCp850(const IcsItemCtx &Ctx, const char *pProp, const char *pUtf8)
 {
     std::string Utf8 = pUtf8 ? pUtf8 : "";
@@ -67,16 +69,34 @@ static std::string GetCp850(const IcsItemCtx &Ctx, const char *pProp, const char
     uint32_t BadChar;
     if (Cp850FromUtf8(Utf8, &Text, &BadOff, &BadChar))
         return Text;
-    std::string Uid = GetShownText(Ctx.Uid);
-    if (BadChar == NotUtf8Char)
-        FatalAbout(AboutInput,
-                   "item %s: %s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
-                   Uid.c_str(), pProp, unsigned(uint8_t(Utf8[BadOff])), BadOff + 1);
-    uint8_t Lead = static_cast<uint8_t>(Utf8[BadOff]);
-    size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
-    FatalAbout(AboutInput, "item %s: %s: character U+%04X (\"%s\") has no code in code page 850",
-               Uid.c_str(), pProp, unsigned(BadChar),
-               GetShownText(Utf8.substr(BadOff, CharLen)).c_str());
+    Text.clear();
+    std::string Replaced;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(Utf8.data());
+    for (size_t At = 0; At < Utf8.size();) {
+        uint32_t c;
+        size_t Len = DecodeUtf8Char(p + At, Utf8.size() - At, &c);
+        if (Len == 0)
+            FatalAbout(AboutInput,
+                       "item %s: %s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
+                       GetShownText(Ctx.Uid).c_str(), pProp, unsigned(p[At]), At + 1);
+        std::string One = Utf8.substr(At, Len), Byte;
+        if (Cp850FromUtf8(One, &Byte, &BadOff, &BadChar)) {
+            Text += Byte;
+        } else {
+            std::string Form = GetClosestCp850(c);
+            Text += Form.empty() ? "?" : Form;
+            if (Replaced.find(One) == std::string::npos) {
+                char Code[16];
+                snprintf(Code, sizeof Code, "U+%04X", unsigned(c));
+                Replaced += std::string(Replaced.empty() ? "" : ", ") + Code + " \"" + One
+                            + "\" as " + (Form.empty() ? "?" : Form);
+            }
+        }
+        At += Len;
+    }
+    ReportChanged(*Ctx.pOpts, Ctx.Uid,
+                  std::string(pProp) + ": characters that code page 850 has not: " + Replaced);
+    return Text;
 }
 
 // A book's texts hold no control characters, which an export would send

@@ -558,10 +558,20 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              Ev("DTSTART:20240305T090000\nSUMMARY:Caf\xC3\xA9\\, Z\xC3\xBC\n rich\n"
                 "DESCRIPTION:one\\ntwo\\\\\n"),
              {}, Appt("Caf\x82, Z\x81rich", Mar(5), 540, 540), "", "one\r\ntwo\\"},
-    ItemCase{"CharacterOutsideCodePage850",
-             Ev("DTSTART:20240305T090000\nSUMMARY:5 \xE2\x82\xAC\n"), {}, ApptImage(),
-             "lxport: cal.ics: item x: SUMMARY: character U+20AC (\"\xE2\x82\xAC\") has no code "
-             "in code page 850\n", "", 1},
+    // A character that code page 850 has not becomes its closest form, or
+    // '?', each named once; --strict refuses it.
+    ItemCase{"CharactersOutsideCodePage850",
+             Ev("DTSTART:20240305T090000\nSUMMARY:It\xE2\x80\x99s \xE2\x80\x9C" "5 \xE2\x82\xAC"
+                "\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6 \xCE\xB1\xCE\xB1\n"),
+             {}, Appt("It's \"5 EUR\" - ... ??", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: SUMMARY: characters that code page 850 has not: "
+             "U+2019 \"\xE2\x80\x99\" as ', U+201C \"\xE2\x80\x9C\" as \", U+20AC "
+             "\"\xE2\x82\xAC\" as EUR, U+201D \"\xE2\x80\x9D\" as \", U+2013 \"\xE2\x80\x93\" "
+             "as -, U+2026 \"\xE2\x80\xA6\" as ..., U+03B1 \"\xCE\xB1\" as ?\n"},
+    ItemCase{"CharacterOutsideCodePage850Strict",
+             Ev("DTSTART:20240305T090000\nSUMMARY:5 \xE2\x82\xAC\n"), {"--strict"}, ApptImage(),
+             "lxport: cal.ics: item x: SUMMARY: characters that code page 850 has not: U+20AC "
+             "\"\xE2\x82\xAC\" as EUR (--strict)\n", "", 1},
     ItemCase{"BytesNotUtf8", Ev("DTSTART:20240305T090000\nSUMMARY:\xFF\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: SUMMARY: bytes that are not UTF-8 (0xFF at byte 1 of the "
              "value)\n", "", 1},
