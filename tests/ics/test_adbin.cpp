@@ -769,6 +769,59 @@ TEST_F(IcsImport, ToDoWithoutDaysStartsToday)
                                                      Today.tm_mday), "", 0)));
 }
 
+size_t CountItems(const std::string &Cal)
+{
+    size_t Cnt = 0;
+    for (const char *pBegin : {"BEGIN:VEVENT\r\n", "BEGIN:VTODO\r\n"})
+        for (size_t At = Cal.find(pBegin); At != std::string::npos; At = Cal.find(pBegin, At + 1))
+            Cnt++;
+    return Cnt;
+}
+
+// A sync: without --replace, an item whose UID names a record of the book
+// takes its place, a new one comes after the last; a second import of the
+// new book's own calendar changes nothing and doubles nothing.
+TEST_F(IcsImport, ImportWithoutReplaceSyncs)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", EveryFormBook());
+    RunResult First = RunLxportProcess(Dir, {"--ics", "BOOK.ADB"});
+    ASSERT_EQ(First.Status, 0) << First.Err;
+    std::string Cal = First.Out;
+    size_t LunchAt = Cal.find("SUMMARY:Lunch\r\n");
+    ASSERT_NE(LunchAt, std::string::npos);
+    Cal.replace(LunchAt, 13, "SUMMARY:Lunch moved");
+    Cal.insert(Cal.rfind("END:VCALENDAR"),
+               "BEGIN:VEVENT\r\nUID:desk-1\r\nDTSTART:19930709T100000\r\nSUMMARY:New\r\n"
+               "END:VEVENT\r\n");
+    WriteFile(Dir / "cal.ics", Cal);
+    RunResult Sync = RunLxportProcess(Dir, {"--ics", "BOOK.ADB", "cal.ics", "OUT.ADB"});
+    ASSERT_EQ(Sync.Status, 0) << Sync.Err;
+    RunResult Second = RunLxportProcess(Dir, {"--ics", "OUT.ADB"});
+    ASSERT_EQ(Second.Status, 0) << Second.Err;
+    EXPECT_EQ(CountItems(Second.Out), CountItems(First.Out) + 1);
+    EXPECT_NE(Second.Out.find("SUMMARY:Lunch moved\r\n"), std::string::npos);
+    EXPECT_EQ(Second.Out.find("SUMMARY:Lunch\r\n"), std::string::npos);
+    EXPECT_NE(Second.Out.find("UID:hp100lx-17\r\nDTSTAMP:19930702T000000Z\r\n"
+                              "DTSTART:19930709T100000\r\nSUMMARY:New\r\n"),
+              std::string::npos);
+    WriteFile(Dir / "again.ics", Second.Out);
+    RunResult Again = RunLxportProcess(Dir, {"--ics", "OUT.ADB", "again.ics", "OUT2.ADB"});
+    ASSERT_EQ(Again.Status, 0) << Again.Err;
+    RunResult Third = RunLxportProcess(Dir, {"--ics", "OUT2.ADB"});
+    EXPECT_EQ(Third.Out, Second.Out);
+    // The notes unchanged stay the records they were: none is added.
+    EXPECT_EQ(RecordsOf(ReadBytes(Dir / "OUT2.ADB")), RecordsOf(ReadBytes(Dir / "OUT.ADB")));
+    // The UIDs of the older form, which named the file, name the same items.
+    std::string Old = Second.Out;
+    for (size_t At = Old.find("hp100lx-"); At != std::string::npos; At = Old.find("hp100lx-", At + 1))
+        Old.insert(At + 8, "OLDNAME.ADB-");
+    WriteFile(Dir / "old.ics", Old);
+    RunResult FromOld = RunLxportProcess(Dir, {"--ics", "OUT.ADB", "old.ics", "OUT3.ADB"});
+    ASSERT_EQ(FromOld.Status, 0) << FromOld.Err;
+    EXPECT_EQ(RunLxportProcess(Dir, {"--ics", "OUT3.ADB"}).Out, Second.Out);
+}
+
 // A damaged calendar: a message naming it, status 1, and no new file.
 void ExpectRefused(const std::string &Cal, const std::string &Err)
 {
