@@ -22,6 +22,8 @@ static const size_t MaxDescription = 51;
 static const size_t MaxLocation = 19;
 static const size_t MaxNote = 32767;
 static const int MaxLeadTime = 1439;
+// The application's consecutive days after the first of an item.
+static const int32_t MaxDayCnt = 98;
 static const int FirstYear = 1900, LastYear = 2154;
 static const AdbDate LastBookDay = {LastYear, 12, 31};
 
@@ -468,9 +470,14 @@ static bool ReadAppointment(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *
         long Lead = GetXNumber(Ctx, "X-HP100LX-LEADTIME", MaxLeadTime);
         pItem->LeadTime = static_cast<uint16_t>(Lead >= 0 ? Lead : Defaults.LeadTime);
     }
-    if (DayCnt < 0 || DayCnt > 0xFFFF) {
+    if (DayCnt < 0) {
         ReportDropped(*Ctx.pOpts, Ctx.Uid, "DTEND (not after DTSTART)");
         DayCnt = 0;
+    } else if (DayCnt > MaxDayCnt) {
+        ReportChanged(*Ctx.pOpts, Ctx.Uid,
+                      "it ends " + std::to_string(DayCnt) + " days after the day it starts; a "
+                      "book holds at most " + std::to_string(MaxDayCnt) + ", and it is cut to that");
+        DayCnt = MaxDayCnt;
     }
     pItem->DayCnt = static_cast<uint16_t>(DayCnt);
     pItem->End = AddDays(pItem->Start, DayCnt);

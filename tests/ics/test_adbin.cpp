@@ -673,6 +673,18 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              {}, WithAlarm(Appt("Wake", Mar(5), 540, 540), 10),
              "lxport: cal.ics: warning: item x: its VALARM is kept as the book's alarm, without what "
              "it cannot hold: ACTION:AUDIO, REPEAT, DURATION\n"},
+    // The application's limits: 0 to 98 consecutive days, an INTERVAL of 1
+    // to 99.
+    ItemCase{"EventLongerThanTheBookHolds",
+             Ev("DTSTART;VALUE=DATE:20240101\nDTEND;VALUE=DATE:20240430\nSUMMARY:Term\n"), {},
+             Event("Term", AdbDay(2024, 1, 1), 98),
+             "lxport: cal.ics: warning: item x: it ends 119 days after the day it starts; a book "
+             "holds at most 98, and it is cut to that\n"},
+    ItemCase{"IntervalPastTheBooks",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Rare\nRRULE:FREQ=DAILY;INTERVAL=100\n"), {},
+             Appt("Rare", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: RRULE FREQ=DAILY;INTERVAL=100 (and its EXDATEs) "
+             "left out\n"},
     ItemCase{"EventWithoutStart", Ev("SUMMARY:When\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1},
     // The X-HP100LX- properties within the application's limits.
