@@ -66,6 +66,9 @@ void ReportChanged(const IcsImportOpts &Opts, const std::string &Uid, const std:
 static std::string GetCp850(const IcsItemCtx &Ctx, const char *pProp, const char *pUtf8)
 {
     std::string Utf8 = pUtf8 ? pUtf8 : "";
+    for (const char *pMark : {TextBlank, TextTab})
+        for (size_t At = Utf8.find(pMark); At != std::string::npos; At = Utf8.find(pMark, At))
+            Utf8.replace(At, 3, pMark == TextBlank ? " " : "\t");
     std::string Text;
     size_t BadOff;
     uint32_t BadChar;

@@ -26,6 +26,12 @@ using IcalHandle = std::unique_ptr<icalcomponent, void (*)(icalcomponent *)>;
 // component it never began, ends the run; so does a lack of memory.
 IcalHandle ParseCalendar(const std::string &Text);
 
+// The blanks and tabs at either end of SUMMARY, LOCATION and DESCRIPTION
+// as ParseCalendar gives them to libical, which would drop them: U+E000
+// and U+E001 (a calendar's own come back as a blank and a tab).
+constexpr char TextBlank[] = "\xEE\x80\x80";
+constexpr char TextTab[] = "\xEE\x80\x81";
+
 // Ends the run with "Out of memory" unless Size bytes could be had now:
 // asked before libical is given work that takes at most that much.
 void RequireIcalRoom(size_t Size);

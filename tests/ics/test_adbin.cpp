@@ -150,10 +150,11 @@ Bytes EveryFormBook()
     Chain(&Standup, 0xFFFF, 2);
     ApptImage Lunch = Appointment("Lunch", Jul6, 12 * 60, 13 * 60, 15);
     Lunch.Flags = FlAppt | FlWeek;
-    Lunch.Location = "Caf\x82 Central";
+    Lunch.Location = "\tCaf\x82 Central ";
     Lunch.Category = "Food;Work";
     Chain(&Lunch, 3, 8);
-    ApptImage Conference = Appointment("Conference", AdbDay(1993, 7, 7), 8 * 60, 17 * 60, 30);
+    // Blanks at a text's ends, which the way back keeps.
+    ApptImage Conference = Appointment(" Conference  ", AdbDay(1993, 7, 7), 8 * 60, 17 * 60, 30);
     Conference.W20 = 2;
     Conference.Flags = FlAppt | FlMonth;
     Chain(&Conference, 0, 4);
@@ -685,6 +686,12 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              Appt("Rare", Mar(5), 540, 540),
              "lxport: cal.ics: warning: item x: RRULE FREQ=DAILY;INTERVAL=100 (and its EXDATEs) "
              "left out\n"},
+    // Blanks and tabs at either end of a text are kept.
+    ItemCase{"BlanksAtTextEnds",
+             Ev("DTSTART:20240305T090000\nSUMMARY:  Two \t\nLOCATION:\tHere \n"
+                "DESCRIPTION: note  \n"),
+             {}, [] { ApptImage a = Appt("  Two \t", Mar(5), 540, 540); a.Location = "\tHere ";
+                      return a; }(), "", " note  "},
     ItemCase{"EventWithoutStart", Ev("SUMMARY:When\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1},
     // The X-HP100LX- properties within the application's limits.
