@@ -162,18 +162,49 @@ static void GiveRoom(IcsFeed *pFeed, size_t Cost)
 // area (TextBlank for a blank, TextTab for a tab), which the reader
 // turns back.  Blanks holds those that went at the line's end, last
 // first.
-static void KeepTextBlanks(std::string *pLine, const std::string &Blanks)
+static size_t FindValue(const std::string &Line)
 {
-    if (!HasName(*pLine, "SUMMARY") && !HasName(*pLine, "LOCATION")
-        && !HasName(*pLine, "DESCRIPTION"))
-        return;
     bool Quoted = false;
     size_t Colon = 0;
-    while (Colon < pLine->size() && ((*pLine)[Colon] != ':' || Quoted)) {
-        if ((*pLine)[Colon] == '"')
+    while (Colon < Line.size() && (Line[Colon] != ':' || Quoted)) {
+        if (Line[Colon] == '"')
             Quoted = !Quoted;
         Colon++;
     }
+    return Colon;
+}
+
+// libical gives CATEGORIES as one text, its names' own commas (escaped)
+// and those that part them alike; the escaped ones are given to it as
+// TextComma, which the reader turns back.
+static void KeepCategoryCommas(std::string *pLine)
+{
+    size_t At = FindValue(*pLine);
+    if (At == pLine->size() || pLine->find("\\,", At) == std::string::npos)
+        return;
+    std::string Value;
+    for (At++; At < pLine->size(); At++) {
+        if ((*pLine)[At] == '\\' && At + 1 < pLine->size()) {
+            if ((*pLine)[At + 1] == ',')
+                Value += TextComma;
+            else
+                Value.append(*pLine, At, 2);
+            At++;
+        } else {
+            Value += (*pLine)[At];
+        }
+    }
+    pLine->replace(FindValue(*pLine) + 1, std::string::npos, Value);
+}
+
+static void KeepTextBlanks(std::string *pLine, const std::string &Blanks)
+{
+    if (HasName(*pLine, "CATEGORIES"))
+        KeepCategoryCommas(pLine);
+    if (!HasName(*pLine, "SUMMARY") && !HasName(*pLine, "LOCATION")
+        && !HasName(*pLine, "DESCRIPTION"))
+        return;
+    size_t Colon = FindValue(*pLine);
     if (Colon == pLine->size())
         return;
     std::string Lead;

@@ -413,11 +413,16 @@ static void ReadTexts(const IcsItemCtx &Ctx, AdbItem *pItem)
     std::string Categories;
     for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_CATEGORIES_PROPERTY); p;
          p = icalcomponent_get_next_property(pComp, ICAL_CATEGORIES_PROPERTY)) {
-        std::string Names = GetCp850(Ctx, "CATEGORIES", icalproperty_get_categories(p));
-        DropControls(Ctx, "CATEGORIES", false, &Names);
-        for (char &c : Names)
+        // Commas part the names; a name's own came as TextComma.
+        std::string Utf8 = NonNull(icalproperty_get_categories(p));
+        for (char &c : Utf8)
             if (c == ',')
                 c = ';';
+        for (size_t At = Utf8.find(TextComma); At != std::string::npos;
+             At = Utf8.find(TextComma, At))
+            Utf8.replace(At, 3, ",");
+        std::string Names = GetCp850(Ctx, "CATEGORIES", Utf8.c_str());
+        DropControls(Ctx, "CATEGORIES", false, &Names);
         if (!Categories.empty() && !Names.empty())
             Categories += ';';
         Categories += Names;

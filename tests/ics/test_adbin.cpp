@@ -692,6 +692,12 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
                 "DESCRIPTION: note  \n"),
              {}, [] { ApptImage a = Appt("  Two \t", Mar(5), 540, 540); a.Location = "\tHere ";
                       return a; }(), "", " note  "},
+    // A category's own comma stays in its name; the book parts names by ';'.
+    ItemCase{"CategoryNameWithAComma",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Tea\nCATEGORIES:Food\\, drink,Work\n"
+                "CATEGORIES:Home\n"),
+             {}, [] { ApptImage a = Appt("Tea", Mar(5), 540, 540); a.Category = "Food, drink;Work;Home";
+                      return a; }(), ""},
     ItemCase{"EventWithoutStart", Ev("SUMMARY:When\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1},
     // The X-HP100LX- properties within the application's limits.
