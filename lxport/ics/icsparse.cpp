@@ -158,7 +158,7 @@ static void GiveRoom(IcsFeed *pFeed, size_t Cost)
 }
 
 // libical drops the blanks at either end of a value; those of a text
-// that a book keeps are given to it as characters of the private use
+// that a book keeps (and of the priority's stored text) are given to it as characters of the private use
 // area (TextBlank for a blank, TextTab for a tab), which the reader
 // turns back.  Blanks holds those that went at the line's end, last
 // first.
@@ -202,7 +202,7 @@ static void KeepTextBlanks(std::string *pLine, const std::string &Blanks)
     if (HasName(*pLine, "CATEGORIES"))
         KeepCategoryCommas(pLine);
     if (!HasName(*pLine, "SUMMARY") && !HasName(*pLine, "LOCATION")
-        && !HasName(*pLine, "DESCRIPTION"))
+        && !HasName(*pLine, "DESCRIPTION") && !HasName(*pLine, "X-HP100LX-PRIORITY"))
         return;
     size_t Colon = FindValue(*pLine);
     if (Colon == pLine->size())

@@ -26,8 +26,8 @@ using IcalHandle = std::unique_ptr<icalcomponent, void (*)(icalcomponent *)>;
 // component it never began, ends the run; so does a lack of memory.
 IcalHandle ParseCalendar(const std::string &Text);
 
-// The blanks and tabs at either end of SUMMARY, LOCATION and DESCRIPTION
-// as ParseCalendar gives them to libical, which would drop them: U+E000
+// The blanks and tabs at either end of SUMMARY, LOCATION, DESCRIPTION and
+// X-HP100LX-PRIORITY as ParseCalendar gives them to libical, which would drop them: U+E000
 // and U+E001 (a calendar's own come back as a blank and a tab).
 constexpr char TextBlank[] = "\xEE\x80\x80";
 constexpr char TextTab[] = "\xEE\x80\x81";

@@ -175,7 +175,7 @@ Bytes EveryFormBook()
     Chain(&Rent, 5, 9);
     ApptImage CallBack = ToDoItem("Call back", Jul1, "2", 1);
     SetCheckOff(&CallBack, AdbDay(1993, 7, 3));
-    ApptImage Read = ToDoItem("Read", Jul6, "", 0);
+    ApptImage Read = ToDoItem("Read", Jul6, " 1", 0);   // the priority's blank is kept
     Read.Note = 1;
     Chain(&Read, 1, 0xFFFF);
     ApptImage Jog = Appointment("Jog", AdbDay(1993, 7, 10), 7 * 60, 7 * 60 + 30, 0);
