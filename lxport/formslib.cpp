@@ -54,10 +54,11 @@ bool IsKnownZone(const char *pZone)
     return IsKnownIcsZone(pZone);
 }
 
-void ImportCalendar(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
+// The book's name plays no part: the UIDs name items, not files.
+void ImportCalendar(Gdb *pDb, const char *, FILE *pIn, const char *OutName,
                     const IcsImportOpts &Opts)
 {
-    ImportIcs(pDb, pDbName, pIn, OutName, Opts);
+    ImportIcs(pDb, pIn, OutName, Opts);
 }
 #else
 bool CanReadIcs()

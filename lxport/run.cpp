@@ -130,7 +130,7 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
         return;
     switch (Opts.Form) {
     case FormIcs:
-        ExportIcs(pDb, Opts.pDbName, stdout, pReport);
+        ExportIcs(pDb, stdout, pReport);
         break;
     case FormXlsx:
         ExportWorkbook(pDb, Opts.pDbName, true, pReport);

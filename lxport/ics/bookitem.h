@@ -52,4 +52,9 @@ std::vector<BookItem> ReadIcsItems(const std::string &Text, const BookDefaults &
 // or, with StrictOpt, the end of the run.
 void ReportDropped(const IcsImportOpts &Opts, const std::string &Uid, const std::string &What);
 
+// Reports that the book holds the item named Uid otherwise than the
+// calendar means it, as What says: a warning, or, with StrictOpt, the
+// end of the run.
+void ReportChanged(const IcsImportOpts &Opts, const std::string &Uid, const std::string &What);
+
 #endif

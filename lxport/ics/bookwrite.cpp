@@ -84,8 +84,9 @@ static std::vector<uint8_t> MakeStubBlock(const BookItem &Spawner, const BookIte
 }
 
 // Gives each stub its links and its spawner's repeat, and each spawner
-// its last stub, once every item has its record number (FirstNbr on).
-static void LinkStubs(std::vector<BookItem> *pItems, int32_t FirstNbr)
+// its last stub, once every item has its record number (Numbers[i] the
+// number of item i).
+static void LinkStubs(std::vector<BookItem> *pItems, const std::vector<int32_t> &Numbers)
 {
     std::vector<int> Last(pItems->size(), -1);
     for (size_t i = 0; i < pItems->size(); i++) {
@@ -94,12 +95,12 @@ static void LinkStubs(std::vector<BookItem> *pItems, int32_t FirstNbr)
             continue;
         BookItem &Spawner = (*pItems)[size_t(Stub.SpawnerIdx)];
         int Prev = Last[size_t(Stub.SpawnerIdx)];
-        Stub.SpawnerNbr = static_cast<uint16_t>(FirstNbr + Stub.SpawnerIdx);
+        Stub.SpawnerNbr = static_cast<uint16_t>(Numbers[size_t(Stub.SpawnerIdx)]);
         if (Prev >= 0) {
-            Stub.PrevStub = static_cast<uint16_t>(FirstNbr + Prev);
-            (*pItems)[size_t(Prev)].NextStub = static_cast<uint16_t>(FirstNbr + int32_t(i));
+            Stub.PrevStub = static_cast<uint16_t>(Numbers[size_t(Prev)]);
+            (*pItems)[size_t(Prev)].NextStub = static_cast<uint16_t>(Numbers[i]);
         }
-        Spawner.FirstStub = static_cast<uint16_t>(FirstNbr + int32_t(i));
+        Spawner.FirstStub = static_cast<uint16_t>(Numbers[i]);
         Last[size_t(Stub.SpawnerIdx)] = int(i);
     }
     for (BookItem &Stub : *pItems)
@@ -352,24 +353,17 @@ static std::vector<const BookRec *> IndexOwnRecords(const std::vector<BookRec> &
 }
 
 // The record of the book that the item's UID names, when lxport wrote
-// the item from this book and the record is of the same kind: its fixed
-// part, or null.  OwnByNbr is IndexOwnRecords's.
-static const uint8_t *FindBaseRecord(const std::vector<const BookRec *> &OwnByNbr,
-                                     const std::string &UidBase, const BookItem &Book)
+// the item from a book and the record is of the same kind, or null.
+// OwnByNbr is IndexOwnRecords's.
+static const BookRec *FindNamedRecord(const std::vector<const BookRec *> &OwnByNbr,
+                                      const BookItem &Book)
 {
-    if (Book.Uid.compare(0, UidBase.size(), UidBase) != 0 || Book.Uid.size() == UidBase.size()
-        || Book.Uid.size() - UidBase.size() > 5)
-        return nullptr;
-    size_t Nbr = 0;
-    for (size_t i = UidBase.size(); i < Book.Uid.size(); i++) {
-        if (Book.Uid[i] < '0' || Book.Uid[i] > '9')
-            return nullptr;
-        Nbr = Nbr * 10 + static_cast<size_t>(Book.Uid[i] - '0');
-    }
-    const BookRec *pRec = Nbr < OwnByNbr.size() ? OwnByNbr[Nbr] : nullptr;
+    int Nbr = GetUidRecordNumber(Book.Uid);
+    const BookRec *pRec = Nbr >= 0 && size_t(Nbr) < OwnByNbr.size() ? OwnByNbr[size_t(Nbr)]
+                                                                     : nullptr;
     if (!pRec || pRec->Item.Kind != Book.Item.Kind)
         return nullptr;
-    return pRec->Rec.data() + RecHdrSize;
+    return pRec;
 }
 
 // The book's own items, every one decoded; with ReplaceOpt they are read
@@ -475,11 +469,52 @@ struct NewBook {
     int32_t NoteNbr = 0;
 };
 
-// Makes a data record and note of each item, numbered after the book's
-// own (none of them with ReplaceOpt), and counts their lookup entries
-// against the limit before anything is written.  Entries holds those of
-// the records copied and to come.
-static void MakeItemRecords(Gdb *pDb, const char *pDbName, const std::vector<BookRec> &Own,
+// The book's record Rec has a note, which the copy of the book keeps, of
+// the text Note: an item taking its place takes that note, and leaves no
+// note behind that no record names.  A note the item has changed is
+// written anew, the old one left in the copy.
+static bool HasSameNote(Gdb *pDb, const BookRec &Rec, const std::string &Note)
+{
+    std::vector<uint8_t> NoteRecord;
+    if (Rec.Item.NoteNbr < 0 || Rec.Item.NoteNbr > INT16_MAX
+        || !GetRecord(pDb, &NoteRecord, NoteRec, static_cast<int16_t>(Rec.Item.NoteNbr)))
+        return false;
+    return NoteRecord.size() - RecHdrSize == Note.size()
+           && std::equal(Note.begin(), Note.end(), NoteRecord.begin() + RecHdrSize);
+}
+
+// The record number of each item.  Without ReplaceOpt an item whose UID
+// names a record of the book of its kind takes that record's place (a
+// sync: the first such item only); every other item takes a number after
+// the last, from *pNextNbr on.
+static std::vector<int32_t> NumberItems(const std::vector<BookItem> &Items,
+                                        const std::vector<const BookRec *> &OwnByNbr,
+                                        bool ReplaceOpt, int32_t *pNextNbr)
+{
+    std::vector<int32_t> Numbers;
+    std::vector<bool> Taken(OwnByNbr.size(), false);
+    AllocOrFatal("Out of memory", [&] { Numbers.resize(Items.size()); });
+    for (size_t i = 0; i < Items.size(); i++) {
+        const BookRec *pRec = ReplaceOpt ? nullptr : FindNamedRecord(OwnByNbr, Items[i]);
+        size_t Nbr = pRec ? size_t(pRec->Item.Number) : 0;
+        if (pRec && !Taken[Nbr]) {
+            Taken[Nbr] = true;
+            Numbers[i] = int32_t(Nbr);
+        } else {
+            Numbers[i] = (*pNextNbr)++;
+        }
+    }
+    return Numbers;
+}
+
+// Makes a data record and note of each item, numbered by NumberItems
+// (after the book's own with ReplaceOpt, which keeps none of them), and
+// counts their lookup entries against the limit before anything is
+// written.  Entries holds those of the records copied and to come.  An
+// item that takes the place of a record of the book takes what the
+// calendar does not carry from it; so does one that names it with
+// ReplaceOpt.
+static void MakeItemRecords(Gdb *pDb, const std::vector<BookRec> &Own,
                             std::vector<BookItem> *pItems, bool ReplaceOpt, int32_t Entries,
                             NewBook *pBook)
 {
@@ -487,23 +522,35 @@ static void MakeItemRecords(Gdb *pDb, const char *pDbName, const std::vector<Boo
         pBook->Recs = Own;
     pBook->DataNbr = ReplaceOpt ? 0 : TypeEntryCnt(pDb, DataRec);
     pBook->NoteNbr = ReplaceOpt ? 0 : TypeEntryCnt(pDb, NoteRec);
-    std::string UidBase = MakeUidBase(pDbName);
     std::vector<const BookRec *> OwnByNbr = IndexOwnRecords(Own);
-    LinkStubs(pItems, pBook->DataNbr);
-    for (BookItem &Item : *pItems) {
-        CountItemEntries(&Entries, Item, pBook->DataNbr);
+    std::vector<int32_t> Numbers = NumberItems(*pItems, OwnByNbr, ReplaceOpt, &pBook->DataNbr);
+    std::vector<size_t> PlaceOf(OwnByNbr.size(), 0);   // of a record of the book in Recs
+    for (size_t i = 0; !ReplaceOpt && i < Own.size(); i++)
+        PlaceOf[size_t(Own[i].Item.Number)] = i;
+    LinkStubs(pItems, Numbers);
+    for (size_t i = 0; i < pItems->size(); i++) {
+        BookItem &Item = (*pItems)[i];
+        CountItemEntries(&Entries, Item, Numbers[i]);
+        const BookRec *pBase = FindNamedRecord(OwnByNbr, Item);
+        bool Synced = !ReplaceOpt && size_t(Numbers[i]) < OwnByNbr.size()
+                      && OwnByNbr[size_t(Numbers[i])];
         uint16_t NoteWord = NoRecordWord;
-        if (Item.Item.HasNote) {
+        if (Item.Item.HasNote && Synced && HasSameNote(pDb, *pBase, Item.Item.Note)) {
+            NoteWord = static_cast<uint16_t>(pBase->Item.NoteNbr);
+        } else if (Item.Item.HasNote) {
             std::vector<uint8_t> Body(Item.Item.Note.begin(), Item.Item.Note.end());
             pBook->Notes.push_back(MakeRec(NoteRec, static_cast<int16_t>(pBook->NoteNbr), Body));
             NoteWord = static_cast<uint16_t>(pBook->NoteNbr++);
         }
         BookRec Rec;
-        Rec.Rec = EncodeItem(Item, static_cast<int16_t>(pBook->DataNbr), NoteWord,
-                             FindBaseRecord(OwnByNbr, UidBase, Item));
+        Rec.Rec = EncodeItem(Item, static_cast<int16_t>(Numbers[i]), NoteWord,
+                             pBase ? pBase->Rec.data() + RecHdrSize : nullptr);
         Rec.Item = Item.Item;
-        Rec.Item.Number = static_cast<int16_t>(pBook->DataNbr++);
-        pBook->Recs.push_back(std::move(Rec));
+        Rec.Item.Number = static_cast<int16_t>(Numbers[i]);
+        if (Synced)
+            pBook->Recs[PlaceOf[size_t(Numbers[i])]] = std::move(Rec);
+        else
+            pBook->Recs.push_back(std::move(Rec));
     }
 }
 
@@ -524,8 +571,7 @@ static void WriteNewHeader(Gdb *pDb, bool ReplaceOpt, const NewBook &Book, FILE 
         FatalSys(AboutOutput, errno, "Write of new database header failed(2)");
 }
 
-void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
-               const IcsImportOpts &Opts)
+void ImportIcs(Gdb *pDb, FILE *pIn, const char *OutName, const IcsImportOpts &Opts)
 {
     CheckBookStructure(pDb);
     std::vector<uint8_t> InfoRec = GetInfoRec(pDb);
@@ -552,7 +598,7 @@ void ImportIcs(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,
     if (!CatRec.empty())
         Entries += EntriesGained(&Out, CategoryRec, GetLeWord(CatRec.data() + RecNumberOff));
     NewBook Book;
-    MakeItemRecords(pDb, pDbName, Own, &Items, Opts.ReplaceOpt, Entries, &Book);
+    MakeItemRecords(pDb, Own, &Items, Opts.ReplaceOpt, Entries, &Book);
     BookTables Tables = LinkChains(&Book.Recs);
     uint8_t *pInfo = InfoRec.data() + RecHdrSize;
     PutLeWord(pInfo + InfoFirstRptOff, Tables.FirstRptRecNo);

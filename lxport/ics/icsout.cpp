@@ -135,25 +135,25 @@ static const char *IcsBool(bool b)
     return b ? "TRUE" : "FALSE";
 }
 
-std::string MakeUidBase(const char *pFileName)
+const char IcsUidPrefix[] = "hp100lx-";
+
+// The digits after the prefix, or after the last '-' of the form that
+// named the file too, with no more digits than a record number has.
+int GetUidRecordNumber(const std::string &Uid)
 {
-    std::string Name(pFileName);
-    size_t Slash = Name.rfind('/');
-    if (Slash != std::string::npos)
-        Name.erase(0, Slash + 1);
-    std::string Base = "hp100lx-";
-    for (char c : Name) {
-        uint8_t b = static_cast<uint8_t>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')
-            || b == '.' || b == '_' || b == '-') {
-            Base += c;
-        } else {
-            char Buf[4];
-            snprintf(Buf, sizeof Buf, "%%%02X", b);
-            Base += Buf;
-        }
+    size_t PrefixLen = sizeof IcsUidPrefix - 1;
+    if (Uid.compare(0, PrefixLen, IcsUidPrefix) != 0)
+        return -1;
+    size_t From = Uid.rfind('-') + 1;
+    if (From < PrefixLen || From == Uid.size() || Uid.size() - From > 5)
+        return -1;
+    long Nbr = 0;
+    for (size_t i = From; i < Uid.size(); i++) {
+        if (Uid[i] < '0' || Uid[i] > '9')
+            return -1;
+        Nbr = Nbr * 10 + (Uid[i] - '0');
     }
-    return Base + "-";
+    return Nbr <= INT16_MAX ? int(Nbr) : -1;
 }
 
 // No record carries a revision time: DTSTAMP is the last day the book was
@@ -326,11 +326,11 @@ static void AddItem(IcsOut *pIcs, const AdbItem &Item)
 
 // Every item is checked before the first line goes out; then each is read
 // again, with its note, and written as it is read.
-void ExportIcs(Gdb *pDb, const char *pFileName, FILE *pOut, const MsgReport *pReport)
+void ExportIcs(Gdb *pDb, FILE *pOut, const MsgReport *pReport)
 {
     CheckAdbItems(pDb);
     AdbSettings Book = ReadAdbSettings(pDb);
-    IcsOut Ics = {pOut, MakeUidBase(pFileName), GetDtStamp(pDb, Book), Book.SundayFirst, pReport,
+    IcsOut Ics = {pOut, IcsUidPrefix, GetDtStamp(pDb, Book), Book.SundayFirst, pReport,
                   {}, {}};
     AddProp(&Ics, "BEGIN", "VCALENDAR");
     AddProp(&Ics, "VERSION", "2.0");

@@ -77,10 +77,12 @@ static bool IsWhiteByte(char c)
 // by one that starts with a space or a tab, goes on with that line but
 // its first byte, less its LF and a CR before it.  The line's last LF
 // goes, with a CR before it, then its trailing white space but its first
-// byte.  *pRawCnt counts the raw lines.
+// byte.  *pRawCnt counts the raw lines; *pBlanks receives the blanks and
+// tabs that went at the end, last first.
 static void GetContentLine(const std::string &Text, size_t *pAt, std::string *pLine,
-                           size_t *pRawCnt)
+                           size_t *pRawCnt, std::string *pBlanks)
 {
+    pBlanks->clear();
     pLine->clear();
     size_t At = *pAt;
     for (bool First = true;; First = false) {
@@ -101,8 +103,14 @@ static void GetContentLine(const std::string &Text, size_t *pAt, std::string *pL
     size_t Len = pLine->size();
     if (Len >= 2 && (*pLine)[Len - 1] == '\n')
         Len -= (*pLine)[Len - 2] == '\r' ? 2u : 1u;
-    while (Len > 1 && IsWhiteByte((*pLine)[Len - 1]))
+    bool Counting = true;
+    while (Len > 1 && IsWhiteByte((*pLine)[Len - 1])) {
+        char c = (*pLine)[Len - 1];
+        Counting = Counting && (c == ' ' || c == '\t');
+        if (Counting)
+            *pBlanks += c;
         Len--;
+    }
     pLine->resize(Len);
 }
 
@@ -147,6 +155,69 @@ static void GiveRoom(IcsFeed *pFeed, size_t Cost)
     size_t Block = std::max(Cost, RoomBlock);
     RequireIcalRoom(Block + AllocatorSlack);
     pFeed->Room = Block - Cost;
+}
+
+// libical drops the blanks at either end of a value; those of a text
+// that a book keeps (and of the priority's stored text) are given to it as characters of the private use
+// area (TextBlank for a blank, TextTab for a tab), which the reader
+// turns back.  Blanks holds those that went at the line's end, last
+// first.
+static size_t FindValue(const std::string &Line)
+{
+    bool Quoted = false;
+    size_t Colon = 0;
+    while (Colon < Line.size() && (Line[Colon] != ':' || Quoted)) {
+        if (Line[Colon] == '"')
+            Quoted = !Quoted;
+        Colon++;
+    }
+    return Colon;
+}
+
+// libical gives CATEGORIES as one text, its names' own commas (escaped)
+// and those that part them alike; the escaped ones are given to it as
+// TextComma, which the reader turns back.
+static void KeepCategoryCommas(std::string *pLine)
+{
+    size_t At = FindValue(*pLine);
+    if (At == pLine->size() || pLine->find("\\,", At) == std::string::npos)
+        return;
+    std::string Value;
+    for (At++; At < pLine->size(); At++) {
+        if ((*pLine)[At] == '\\' && At + 1 < pLine->size()) {
+            if ((*pLine)[At + 1] == ',')
+                Value += TextComma;
+            else
+                Value.append(*pLine, At, 2);
+            At++;
+        } else {
+            Value += (*pLine)[At];
+        }
+    }
+    pLine->replace(FindValue(*pLine) + 1, std::string::npos, Value);
+}
+
+static void KeepTextBlanks(std::string *pLine, const std::string &Blanks)
+{
+    if (HasName(*pLine, "CATEGORIES"))
+        KeepCategoryCommas(pLine);
+    if (!HasName(*pLine, "SUMMARY") && !HasName(*pLine, "LOCATION")
+        && !HasName(*pLine, "DESCRIPTION") && !HasName(*pLine, "X-HP100LX-PRIORITY"))
+        return;
+    size_t Colon = FindValue(*pLine);
+    if (Colon == pLine->size())
+        return;
+    std::string Lead;
+    size_t At = Colon + 1;
+    for (; At < pLine->size() && ((*pLine)[At] == ' ' || (*pLine)[At] == '\t'); At++)
+        Lead += (*pLine)[At] == ' ' ? TextBlank : TextTab;
+    std::string Trail;
+    for (size_t i = Blanks.size(); i-- > 0;)
+        Trail += Blanks[i] == ' ' ? TextBlank : TextTab;
+    if (Lead.empty() && Trail.empty())
+        return;
+    pLine->replace(Colon + 1, At - Colon - 1, Lead);
+    *pLine += Trail;
 }
 
 // Gives libical line LineNbr; returns the component it completes at the
@@ -214,11 +285,15 @@ IcalHandle ParseCalendar(const std::string &Text)
     std::string Line;
     // Room for the line put in place of X-LIC-CLASS, which so takes none.
     AllocOrFatal("Out of memory", [&] { Line.reserve(sizeof ClassLine + 64); });
+    std::string Blanks;
     size_t At = 0, RawCnt = 0;
     while (At < Text.size()) {
         size_t LineNbr = RawCnt + 1;
         size_t Capacity = Line.capacity();
-        AllocOrFatal("Out of memory", [&] { GetContentLine(Text, &At, &Line, &RawCnt); });
+        AllocOrFatal("Out of memory", [&] {
+            GetContentLine(Text, &At, &Line, &RawCnt, &Blanks);
+            KeepTextBlanks(&Line, Blanks);
+        });
         // The line's buffer grew into memory that was known to be there.
         if (Line.capacity() != Capacity)
             Feed.Room = 0;

@@ -22,6 +22,8 @@ static const size_t MaxDescription = 51;
 static const size_t MaxLocation = 19;
 static const size_t MaxNote = 32767;
 static const int MaxLeadTime = 1439;
+// The application's consecutive days after the first of an item.
+static const int32_t MaxDayCnt = 98;
 static const int FirstYear = 1900, LastYear = 2154;
 static const AdbDate LastBookDay = {LastYear, 12, 31};
 
@@ -50,25 +52,56 @@ void ReportDropped(const IcsImportOpts &Opts, const std::string &Uid, const std:
     Warn(Opts.pReport, AboutInput, "item %s: %s left out", ShownUid.c_str(), ShownWhat.c_str());
 }
 
-// The text of a property of the item as code page 850.
+void ReportChanged(const IcsImportOpts &Opts, const std::string &Uid, const std::string &What)
+{
+    std::string ShownUid = GetShownText(Uid), ShownWhat = GetShownText(What);
+    if (Opts.StrictOpt)
+        FatalAbout(AboutInput, "item %s: %s (--strict)", ShownUid.c_str(), ShownWhat.c_str());
+    Warn(Opts.pReport, AboutInput, "item %s: %s", ShownUid.c_str(), ShownWhat.c_str());
+}
+
+// The text of a property of the item as code page 850: a character that
+// code page 850 lacks becomes its closest form, else '?', and the item's
+// warning names them; bytes that are not UTF-8 end the run.
 static std::string GetCp850(const IcsItemCtx &Ctx, const char *pProp, const char *pUtf8)
 {
     std::string Utf8 = pUtf8 ? pUtf8 : "";
+    for (const char *pMark : {TextBlank, TextTab})
+        for (size_t At = Utf8.find(pMark); At != std::string::npos; At = Utf8.find(pMark, At))
+            Utf8.replace(At, 3, pMark == TextBlank ? " " : "\t");
     std::string Text;
     size_t BadOff;
     uint32_t BadChar;
     if (Cp850FromUtf8(Utf8, &Text, &BadOff, &BadChar))
         return Text;
-    std::string Uid = GetShownText(Ctx.Uid);
-    if (BadChar == NotUtf8Char)
-        FatalAbout(AboutInput,
-                   "item %s: %s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
-                   Uid.c_str(), pProp, unsigned(uint8_t(Utf8[BadOff])), BadOff + 1);
-    uint8_t Lead = static_cast<uint8_t>(Utf8[BadOff]);
-    size_t CharLen = Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
-    FatalAbout(AboutInput, "item %s: %s: character U+%04X (\"%s\") has no code in code page 850",
-               Uid.c_str(), pProp, unsigned(BadChar),
-               GetShownText(Utf8.substr(BadOff, CharLen)).c_str());
+    Text.clear();
+    std::string Replaced;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(Utf8.data());
+    for (size_t At = 0; At < Utf8.size();) {
+        uint32_t c;
+        size_t Len = DecodeUtf8Char(p + At, Utf8.size() - At, &c);
+        if (Len == 0)
+            FatalAbout(AboutInput,
+                       "item %s: %s: bytes that are not UTF-8 (0x%02X at byte %zu of the value)",
+                       GetShownText(Ctx.Uid).c_str(), pProp, unsigned(p[At]), At + 1);
+        std::string One = Utf8.substr(At, Len), Byte;
+        if (Cp850FromUtf8(One, &Byte, &BadOff, &BadChar)) {
+            Text += Byte;
+        } else {
+            std::string Form = GetClosestCp850(c);
+            Text += Form.empty() ? "?" : Form;
+            if (Replaced.find(One) == std::string::npos) {
+                char Code[16];
+                snprintf(Code, sizeof Code, "U+%04X", unsigned(c));
+                Replaced += std::string(Replaced.empty() ? "" : ", ") + Code + " \"" + One
+                            + "\" as " + (Form.empty() ? "?" : Form);
+            }
+        }
+        At += Len;
+    }
+    ReportChanged(*Ctx.pOpts, Ctx.Uid,
+                  std::string(pProp) + ": characters that code page 850 has not: " + Replaced);
+    return Text;
 }
 
 // A book's texts hold no control characters, which an export would send
@@ -205,8 +238,73 @@ static void CheckZone(const IcsItemCtx &Ctx, icalproperty *pProp, icaltimetype t
                   "time zone \"" + Name + "\", which names no known zone,");
 }
 
+static void AddToList(std::string *pList, const std::string &What)
+{
+    if (!pList->empty())
+        *pList += ", ";
+    *pList += What;
+}
+
+// libical leaves out a TRIGGER it cannot read, naming its value at the
+// end of the X-LIC-ERROR it puts in its place.
+static bool IsRefusedTrigger(const char *pText)
+{
+    return pText && strstr(pText, "TRIGGER property") && strrchr(pText, ':');
+}
+
+static bool GetRefusedTrigger(icalcomponent *pAlarm, std::string *pValue)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(pAlarm, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(pAlarm, ICAL_XLICERROR_PROPERTY)) {
+        const char *pText = icalproperty_get_xlicerror(p);
+        if (!IsRefusedTrigger(pText))
+            continue;
+        const char *pValue0 = strrchr(pText, ':') + 1;
+        while (*pValue0 == ' ')
+            pValue0++;
+        *pValue = pValue0;
+        return true;
+    }
+    return false;
+}
+
+// A duration before the start written as "-P" and a count of weeks,
+// days, hours, minutes or seconds that libical does not take (such as
+// -P300S), in whole minutes; -1 otherwise.
+static long ReadLeadByHand(const std::string &Text)
+{
+    const char *p = Text.c_str();
+    if (strncmp(p, "-P", 2) != 0)
+        return -1;
+    p += 2;
+    long long Secs = 0;
+    bool Any = false;
+    while (*p) {
+        if (*p == 'T') {
+            p++;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            return -1;
+        long long n = 0;
+        for (; *p >= '0' && *p <= '9'; p++)
+            if ((n = n * 10 + (*p - '0')) > 100000000)
+                return -1;
+        long Unit = *p == 'W' ? 604800 : *p == 'D' ? 86400 : *p == 'H' ? 3600
+                    : *p == 'M' ? 60 : *p == 'S' ? 1 : 0;
+        if (!Unit)
+            return -1;
+        Secs += n * Unit;
+        Any = true;
+        p++;
+    }
+    if (!Any || Secs % 60 != 0 || Secs / 60 > MaxLeadTime)
+        return -1;
+    return long(Secs / 60);
+}
+
 // The first VALARM's trigger as a lead time before the start; the others
-// are named.
+// are named, and so is what of the first the book cannot hold.
 static void ReadAlarm(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
 {
     int Cnt = icalcomponent_count_components(Ctx.pComp, ICAL_VALARM_COMPONENT);
@@ -224,7 +322,22 @@ static void ReadAlarm(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
                                                           : " VALARMs after the first"));
     icalcomponent *pAlarm = icalcomponent_get_first_component(Ctx.pComp, ICAL_VALARM_COMPONENT);
     icalproperty *pTrigger = icalcomponent_get_first_property(pAlarm, ICAL_TRIGGER_PROPERTY);
+    std::string Changes;   // what of the alarm the book holds otherwise, named once
+    icalproperty *pAction = icalcomponent_get_first_property(pAlarm, ICAL_ACTION_PROPERTY);
+    if (pAction && icalproperty_get_action(pAction) != ICAL_ACTION_DISPLAY)
+        AddToList(&Changes, std::string("ACTION:") + NonNull(icalproperty_get_value_as_string(pAction)));
+    if (icalcomponent_get_first_property(pAlarm, ICAL_REPEAT_PROPERTY))
+        AddToList(&Changes, "REPEAT");
+    if (icalcomponent_get_first_property(pAlarm, ICAL_DURATION_PROPERTY))
+        AddToList(&Changes, "DURATION");
     long Lead = -1;
+    std::string ByHand;
+    if (!pTrigger && GetRefusedTrigger(pAlarm, &ByHand)) {
+        Lead = ReadLeadByHand(ByHand);
+        if (Lead >= 0)
+            AddToList(&Changes, "TRIGGER " + ByHand + ", which libical refuses, read as "
+                                    + std::to_string(Lead) + " minutes before the start");
+    }
     if (pTrigger) {
         icaltriggertype Trigger = icalproperty_get_trigger(pTrigger);
         icalparameter *pRelated =
@@ -247,10 +360,17 @@ static void ReadAlarm(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
         }
     }
     if (Lead < 0 || Lead > MaxLeadTime) {
-        ReportDropped(*Ctx.pOpts, Ctx.Uid,
-                      "VALARM (its TRIGGER is no lead time of 0 to 1439 minutes before the start)");
+        std::string What = "VALARM (its TRIGGER";
+        if (!ByHand.empty())
+            What += " " + ByHand;
+        What += " is no lead time of 0 to 1439 minutes before the start)";
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, What);
         return;
     }
+    if (!Changes.empty())
+        ReportChanged(*Ctx.pOpts, Ctx.Uid,
+                      "its VALARM is kept as the book's alarm, without what it cannot hold: "
+                          + Changes);
     pItem->Alarm = true;
     pItem->LeadTime = static_cast<uint16_t>(Lead);
 }
@@ -293,11 +413,16 @@ static void ReadTexts(const IcsItemCtx &Ctx, AdbItem *pItem)
     std::string Categories;
     for (icalproperty *p = icalcomponent_get_first_property(pComp, ICAL_CATEGORIES_PROPERTY); p;
          p = icalcomponent_get_next_property(pComp, ICAL_CATEGORIES_PROPERTY)) {
-        std::string Names = GetCp850(Ctx, "CATEGORIES", icalproperty_get_categories(p));
-        DropControls(Ctx, "CATEGORIES", false, &Names);
-        for (char &c : Names)
+        // Commas part the names; a name's own came as TextComma.
+        std::string Utf8 = NonNull(icalproperty_get_categories(p));
+        for (char &c : Utf8)
             if (c == ',')
                 c = ';';
+        for (size_t At = Utf8.find(TextComma); At != std::string::npos;
+             At = Utf8.find(TextComma, At))
+            Utf8.replace(At, 3, ",");
+        std::string Names = GetCp850(Ctx, "CATEGORIES", Utf8.c_str());
+        DropControls(Ctx, "CATEGORIES", false, &Names);
         if (!Categories.empty() && !Names.empty())
             Categories += ';';
         Categories += Names;
@@ -353,9 +478,14 @@ static bool ReadAppointment(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *
         long Lead = GetXNumber(Ctx, "X-HP100LX-LEADTIME", MaxLeadTime);
         pItem->LeadTime = static_cast<uint16_t>(Lead >= 0 ? Lead : Defaults.LeadTime);
     }
-    if (DayCnt < 0 || DayCnt > 0xFFFF) {
+    if (DayCnt < 0) {
         ReportDropped(*Ctx.pOpts, Ctx.Uid, "DTEND (not after DTSTART)");
         DayCnt = 0;
+    } else if (DayCnt > MaxDayCnt) {
+        ReportChanged(*Ctx.pOpts, Ctx.Uid,
+                      "it ends " + std::to_string(DayCnt) + " days after the day it starts; a "
+                      "book holds at most " + std::to_string(MaxDayCnt) + ", and it is cut to that");
+        DayCnt = MaxDayCnt;
     }
     pItem->DayCnt = static_cast<uint16_t>(DayCnt);
     pItem->End = AddDays(pItem->Start, DayCnt);
@@ -384,6 +514,21 @@ static void ReadPriority(const IcsItemCtx &Ctx, AdbItem *pItem)
         pItem->Priority = std::string(1, char('0' + Priority));
 }
 
+// A to-do without a day of its own starts on the host's today, said so.
+static AdbDate GetHostToday(const IcsItemCtx &Ctx)
+{
+    time_t Now = time(nullptr);
+    struct tm Local;
+    AdbDate Today = Ctx.pDefaults->Today;
+    if (localtime_r(&Now, &Local))
+        Today = AdbDate{Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday};
+    char Buf[96];
+    snprintf(Buf, sizeof Buf, "it has neither DTSTART nor DUE: it starts today, %04d-%02d-%02d",
+             Today.Year, Today.Month, Today.Day);
+    ReportChanged(*Ctx.pOpts, Ctx.Uid, Buf);
+    return Today;
+}
+
 static bool ReadToDo(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
 {
     pItem->Kind = KindToDo;
@@ -395,7 +540,7 @@ static bool ReadToDo(const IcsItemCtx &Ctx, icaltimetype Start, AdbItem *pItem)
     else if (HasDue)
         pItem->Start = GetWallTime(Ctx, Due).Date;
     else
-        pItem->Start = Ctx.pDefaults->Today;
+        pItem->Start = GetHostToday(Ctx);
     // The due day of X-HP100LX-DUE-DAYS must be one a book's dates hold.
     long DueDays = GetXNumber(Ctx, "X-HP100LX-DUE-DAYS", 0xFFFF);
     if (DueDays > 0 && IsBookYear(pItem->Start)
@@ -467,12 +612,78 @@ static void ReportParseErrors(icalcomponent *pComp, const IcsItemCtx *pCtx)
              p = icalcomponent_get_next_property(pSub, ICAL_XLICERROR_PROPERTY)) {
             const char *pText = icalproperty_get_xlicerror(p);
             std::string Text = pText ? pText : "";
+            if (pCtx && Kind == ICAL_VALARM_COMPONENT && IsRefusedTrigger(pText))
+                continue;
             if (!pCtx)
                 FatalAbout(AboutInput, "damaged calendar: %s", GetShownText(Text).c_str());
             ReportDropped(*pCtx->pOpts, pCtx->Uid, "what libical cannot read (" + Text + ")");
         }
         return true;
     });
+}
+
+// The properties a book holds of a VEVENT or VTODO, or that say only
+// when and by which program the item was written; of a VTODO also these.
+static const icalproperty_kind HeldProps[] = {
+    ICAL_UID_PROPERTY, ICAL_DTSTAMP_PROPERTY, ICAL_CREATED_PROPERTY,
+    ICAL_LASTMODIFIED_PROPERTY, ICAL_SEQUENCE_PROPERTY, ICAL_TRANSP_PROPERTY,
+    ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY, ICAL_SUMMARY_PROPERTY,
+    ICAL_LOCATION_PROPERTY, ICAL_DESCRIPTION_PROPERTY, ICAL_CATEGORIES_PROPERTY,
+    ICAL_RRULE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_STATUS_PROPERTY,
+    ICAL_RELATEDTO_PROPERTY, ICAL_RECURRENCEID_PROPERTY, ICAL_XLICERROR_PROPERTY};
+static const icalproperty_kind ToDoProps[] = {ICAL_DUE_PROPERTY, ICAL_PRIORITY_PROPERTY,
+                                              ICAL_COMPLETED_PROPERTY};
+
+static bool IsHeldProp(icalproperty *p, bool IsToDo)
+{
+    icalproperty_kind Kind = icalproperty_isa(p);
+    for (icalproperty_kind Held : HeldProps)
+        if (Kind == Held)
+            return true;
+    for (icalproperty_kind Held : ToDoProps)
+        if (IsToDo && Kind == Held)
+            return true;
+    if (Kind != ICAL_X_PROPERTY)
+        return false;
+    const char *pName = icalproperty_get_x_name(p);
+    return pName && strncasecmp(pName, "X-HP100LX-", 10) == 0;
+}
+
+// Names, once for the item, every property a book does not hold and
+// every parameter of the others but a time's TZID and VALUE; a to-do's
+// STATUS of IN-PROCESS and an appointment's other than CONFIRMED too.
+static void ReportUnheld(const IcsItemCtx &Ctx, bool IsToDo)
+{
+    std::string Unheld;
+    for (icalproperty *p = icalcomponent_get_first_property(Ctx.pComp, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(Ctx.pComp, ICAL_ANY_PROPERTY)) {
+        const char *pName = NonNull(icalproperty_get_property_name(p));
+        if (!IsHeldProp(p, IsToDo)) {
+            if (Unheld.find(pName) == std::string::npos)
+                AddToList(&Unheld, pName);
+            continue;
+        }
+        if (icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY)
+            continue;
+        for (icalparameter *q = icalproperty_get_first_parameter(p, ICAL_ANY_PARAMETER); q;
+             q = icalproperty_get_next_parameter(p, ICAL_ANY_PARAMETER)) {
+            icalparameter_kind Kind = icalparameter_isa(q);
+            if (Kind == ICAL_TZID_PARAMETER || Kind == ICAL_VALUE_PARAMETER)
+                continue;
+            const char *pParam = Kind == ICAL_X_PARAMETER ? icalparameter_get_xname(q)
+                                                          : icalparameter_kind_to_string(Kind);
+            AddToList(&Unheld, std::string(pName) + ";" + NonNull(pParam));
+        }
+        if (icalproperty_isa(p) == ICAL_STATUS_PROPERTY) {
+            icalproperty_status Status = icalproperty_get_status(p);
+            if (IsToDo ? Status == ICAL_STATUS_INPROCESS
+                       : Status != ICAL_STATUS_CONFIRMED && Status != ICAL_STATUS_CANCELLED)
+                AddToList(&Unheld, std::string("STATUS:")
+                                       + NonNull(icalproperty_get_value_as_string(p)));
+        }
+    }
+    if (!Unheld.empty())
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, Unheld);
 }
 
 // One VEVENT or VTODO; false when the item is left out whole.
@@ -485,6 +696,12 @@ static bool ReadItem(const IcsItemCtx &Ctx, BookItem *pBook)
         ReportDropped(*Ctx.pOpts, Ctx.Uid, "the whole item (it changes one occurrence of a repeat)");
         return false;
     }
+    icalproperty *pStatus = icalcomponent_get_first_property(pComp, ICAL_STATUS_PROPERTY);
+    if (pStatus && icalproperty_get_status(pStatus) == ICAL_STATUS_CANCELLED) {
+        ReportDropped(*Ctx.pOpts, Ctx.Uid, "the whole item (STATUS:CANCELLED)");
+        return false;
+    }
+    ReportUnheld(Ctx, IsToDo);
     icaltimetype Start = icalcomponent_get_dtstart(pComp);
     CheckZone(Ctx, icalcomponent_get_first_property(pComp, ICAL_DTSTART_PROPERTY), Start);
     if (!IsToDo && icaltime_is_null_time(Start))

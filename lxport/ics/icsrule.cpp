@@ -343,6 +343,47 @@ static AdbDate GetLastByStepping(const IcsItemCtx &Ctx, const icalrecurrencetype
     return End;
 }
 
+// The zoned or UTC time t in the zone of Start, or as the wall clock
+// where Start is floating; a floating t, or one outside the years zones
+// are followed through, as it is.
+static icaltimetype ReadInZoneOf(const IcsItemCtx &Ctx, icaltimetype t, icaltimetype Start)
+{
+    if (!t.zone || t.year < FirstZonedYear || t.year > LastZonedYear)
+        return t;
+    if (Start.zone)
+        return t.zone == Start.zone
+                   ? t
+                   : icaltime_convert_to_zone(t, const_cast<icaltimezone *>(Start.zone));
+    WallTime Wall = GetWallTime(Ctx, t);
+    icaltimetype Floating = icaltime_null_time();
+    Floating.year = Wall.Date.Year;
+    Floating.month = Wall.Date.Month;
+    Floating.day = Wall.Date.Day;
+    Floating.hour = Wall.Minutes / 60;
+    Floating.minute = Wall.Minutes % 60;
+    return Floating;
+}
+
+// The wall-clock day of the last occurrence at or before Until: Until
+// read in the zone of Start, the day before when its time of day comes
+// before Start's.
+static AdbDate GetUntilDay(const IcsItemCtx &Ctx, icaltimetype Until, icaltimetype Start)
+{
+    if (Until.is_date || Start.is_date)
+        return GetWallTime(Ctx, Until).Date;
+    Until = ReadInZoneOf(Ctx, Until, Start);
+    icaltimetype Last = Start;
+    Last.year = Until.year;
+    Last.month = Until.month;
+    Last.day = Until.day;
+    if ((Until.hour * 60 + Until.minute) * 60 + Until.second
+        < (Start.hour * 60 + Start.minute) * 60 + Start.second)
+        icaltime_adjust(&Last, -1, 0, 0, 0);
+    if (icaltime_compare(Last, Start) < 0)
+        Last = Start;
+    return GetWallTime(Ctx, Last).Date;
+}
+
 // The last day of the range: UNTIL, or the date of the COUNTth
 // occurrence, or the end of time; a day past the end of time is that end.
 static AdbDate GetRangeEnd(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule,
@@ -354,7 +395,7 @@ static AdbDate GetRangeEnd(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule
     const long long DaysLeft = (long long)(EndOfTime.Year + 1 - Start.year) * 366;
     long long Days = -1;   // from Start to the last occurrence, where arithmetic finds it
     if (!icaltime_is_null_time(Rule.until)) {
-        End = GetWallTime(Ctx, Rule.until).Date;
+        End = GetUntilDay(Ctx, Rule.until, Start);
     } else if (Rule.count > DaysLeft || Rule.count <= 0) {
         // More occurrences than days are left: the range runs to the end.
     } else if (Rule.freq == ICAL_DAILY_RECURRENCE && IsEmptyList(Rule.by_day)
@@ -374,7 +415,166 @@ static AdbDate GetRangeEnd(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule
     return End;
 }
 
-static void ReadExceptions(const IcsItemCtx &Ctx, std::vector<AdbException> *pList)
+static uint8_t RotateDays(uint8_t Days, int Shift)
+{
+    int s = ((Shift % 7) + 7) % 7;
+    uint8_t Out = 0;
+    for (int d = 0; d < 7; d++)
+        if (Days & (1 << d))
+            Out = static_cast<uint8_t>(Out | 1 << ((d + s) % 7));
+    return Out;
+}
+
+static const char *const DayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                        "Friday", "Saturday", "Sunday"};
+
+// How a rule's days hold once the zone conversion moves every occurrence
+// by Shift days.
+enum ShiftFit { ShiftExact, ShiftApproximate, ShiftUnheld };
+
+// Moves the days of the block by Shift days: weekdays turn, a day of the
+// month or of the year moves.  Weekdays in chosen weeks of a month, or a
+// day late in a month, move to days the book holds only approximately.
+static ShiftFit ShiftRuleDays(uint8_t Type, int Shift, AdbRepeat *pRpt)
+{
+    if (Shift == 0 || Type == RptDaily)
+        return ShiftExact;
+    if (Type == RptWeekly || (pRpt->Days & RptByWeekday)) {
+        pRpt->Days = static_cast<uint8_t>(RptByWeekday | RotateDays(pRpt->Days & 0x7F, Shift));
+        return Type == RptWeekly ? ShiftExact : ShiftApproximate;
+    }
+    int Day = pRpt->Days, NewDay = Day + Shift;
+    if (Type == RptMonthly) {
+        if (NewDay < 1 || NewDay > 31)
+            return ShiftUnheld;
+        pRpt->Days = static_cast<uint8_t>(NewDay);
+        return Day <= 28 && NewDay <= 28 ? ShiftExact : ShiftApproximate;
+    }
+    // A yearly day: each month's day moved, which must be one day of one
+    // month in a common year and a leap year alike, the same day for
+    // every month.
+    uint16_t Months = 0;
+    int Moved = -1;
+    for (int m = 1; m <= 12; m++) {
+        if (!(pRpt->Months & (1 << (m - 1))))
+            continue;
+        AdbDate Common = {2023, m, Day}, Leap = {2024, m, Day};
+        if (!IsDate(Common) || !IsDate(Leap))
+            return ShiftUnheld;
+        AdbDate To = AddDays(Common, Shift), LeapTo = AddDays(Leap, Shift);
+        if (To.Month != LeapTo.Month || To.Day != LeapTo.Day || (Moved >= 0 && To.Day != Moved))
+            return ShiftUnheld;
+        Moved = To.Day;
+        Months = static_cast<uint16_t>(Months | 1 << (To.Month - 1));
+    }
+    if (Moved < 0)
+        return ShiftUnheld;
+    pRpt->Months = Months;
+    pRpt->Days = static_cast<uint8_t>(Moved);
+    return ShiftExact;
+}
+
+// The days the zone conversion moves an occurrence of Start's wall-clock
+// time on the day From + k, and the wall-clock time it moves it to.
+static int GetShiftOn(const IcsItemCtx &Ctx, icaltimetype Start, int k, int *pMinutes)
+{
+    icaltimetype t = Start;
+    if (k)
+        icaltime_adjust(&t, k, 0, 0, 0);
+    WallTime Wall = GetWallTime(Ctx, t);
+    *pMinutes = Wall.Minutes;
+    return int(DaysBetween(Wall.Date, AdbDate{t.year, t.month, t.day}));
+}
+
+static std::string DayText(int Shift)
+{
+    if (Shift == 0)
+        return "on its day";
+    std::string Cnt = (Shift == 1 || Shift == -1) ? "a day" : std::to_string(abs(Shift)) + " days";
+    return Cnt + (Shift > 0 ? " later" : " earlier");
+}
+
+// A zoned repeat keeps one wall-clock time and one move of its days in
+// the book; where the zones change their clocks on other days, the
+// occurrences from the first such day on fall otherwise, and are named.
+// The days up to DayCnt after the start, at most a year and some, are
+// looked at: zones change their clocks once a year.
+static void CheckZoneChanges(const IcsItemCtx &Ctx, icaltimetype Start, int Shift, int Minutes,
+                             long DayCnt)
+{
+    if (Start.is_date || !Start.zone || Start.year < FirstZonedYear || Start.year > LastZonedYear)
+        return;
+    // A zone named as the one asked for is that zone: its VTIMEZONE may
+    // hold only the changes about the item's start (khal writes them so).
+    icaltimezone *pFrom = const_cast<icaltimezone *>(Start.zone);
+    const char *pFromName = icaltimezone_get_tzid(pFrom);
+    const char *pToName = Ctx.pZone ? icaltimezone_get_location(Ctx.pZone) : nullptr;
+    if (pFromName && pToName && strcmp(pFromName, pToName) == 0)
+        return;
+    long Last = DayCnt < 400 ? DayCnt : 400;
+    for (int k = 1; k <= Last; k++) {
+        int AtMinutes;
+        int AtShift = GetShiftOn(Ctx, Start, k, &AtMinutes);
+        if (AtShift == Shift && AtMinutes == Minutes)
+            continue;
+        icaltimetype t = Start;
+        icaltime_adjust(&t, k, 0, 0, 0);
+        char Buf[200];
+        snprintf(Buf, sizeof Buf,
+                 "its occurrences from %04d-%02d-%02d fall at %02d:%02d, %s, in the zone asked "
+                 "for, where the book keeps %02d:%02d, %s, for every one",
+                 t.year, t.month, t.day, AtMinutes / 60, AtMinutes % 60, DayText(AtShift).c_str(),
+                 Minutes / 60, Minutes % 60, DayText(Shift).c_str());
+        ReportChanged(*Ctx.pOpts, Ctx.Uid, Buf);
+        return;
+    }
+}
+
+// A weekly rule of every second week or more groups its weekdays into
+// weeks from WKST (Monday when it is not given), moved with the days the
+// zone moves them; the book groups them from its own week start.  Where
+// the listed days fall apart otherwise, some occurrences move a week.
+static void CheckWeekStart(const IcsItemCtx &Ctx, const icalrecurrencetype &Rule, int Shift,
+                           const AdbRepeat &Rpt)
+{
+    if (Rule.freq != ICAL_WEEKLY_RECURRENCE || Rpt.Freq < 2)
+        return;
+    int RuleStart = Rule.week_start >= 1 && Rule.week_start <= 7 ? (Rule.week_start + 5) % 7 : 0;
+    RuleStart = (((RuleStart + Shift) % 7) + 7) % 7;
+    int BookStart = Ctx.pDefaults->WeekStartsSunday ? 6 : 0;
+    uint8_t Between = 0;   // the days from the book's week start up to the rule's
+    for (int d = BookStart; d != RuleStart; d = (d + 1) % 7)
+        Between = static_cast<uint8_t>(Between | 1 << d);
+    uint8_t Days = Rpt.Days & 0x7F;
+    if (!(Days & Between) || !(Days & ~Between))
+        return;
+    ReportChanged(*Ctx.pOpts, Ctx.Uid,
+                  std::string("its weeks start on ") + DayNames[RuleStart]
+                      + " (WKST), the book's on " + DayNames[BookStart] + ", so with INTERVAL="
+                      + std::to_string(Rpt.Freq) + " some of its occurrences move a week");
+}
+
+// Start moved to the day of t, read in Start's zone: the occurrence t
+// names.  False when t is a time of day that no occurrence has.
+static bool GetOccurrenceOn(const IcsItemCtx &Ctx, icaltimetype t, icaltimetype Start,
+                            icaltimetype *pOccurrence)
+{
+    if (!t.is_date && !Start.is_date) {
+        t = ReadInZoneOf(Ctx, t, Start);
+        if (t.hour != Start.hour || t.minute != Start.minute || t.second != Start.second)
+            return false;
+    }
+    *pOccurrence = Start;
+    pOccurrence->year = t.year;
+    pOccurrence->month = t.month;
+    pOccurrence->day = t.day;
+    return true;
+}
+
+// EXDATEs delete the occurrences at their date and time, each on the day
+// the zone conversion moves that occurrence to.
+static void ReadExceptions(const IcsItemCtx &Ctx, icaltimetype Start,
+                           std::vector<AdbException> *pList)
 {
     std::string RawText;
     const char *pRaw =
@@ -387,7 +587,15 @@ static void ReadExceptions(const IcsItemCtx &Ctx, std::vector<AdbException> *pLi
     for (icalproperty *p = icalcomponent_get_first_property(Ctx.pComp, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(Ctx.pComp, ICAL_EXDATE_PROPERTY)) {
         AdbException Except;
-        Except.Date = GetWallTime(Ctx, icalproperty_get_exdate(p)).Date;
+        icaltimetype ExDate = icalproperty_get_exdate(p), Occurrence;
+        if (!GetOccurrenceOn(Ctx, ExDate, Start, &Occurrence)) {
+            const char *pText = icaltime_as_ical_string(ExDate);
+            ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                          std::string("EXDATE ") + (pText ? pText : "")
+                              + " (no occurrence at that time of day)");
+            continue;
+        }
+        Except.Date = GetWallTime(Ctx, Occurrence).Date;
         if (Except.Date.Year >= 1900 && Except.Date.Year <= 2154)
             pList->push_back(Except);
     }
@@ -417,7 +625,24 @@ void ReadRepeat(const IcsItemCtx &Ctx, icaltimetype Start, BookItem *pBook)
     icalrecurrencetype Rule = icalproperty_get_rrule(pRule);
     AdbRepeat Rpt;
     uint8_t Type = RptNone;
-    if (!EncodeRule(Rule, pItem->Start, &Type, &Rpt)) {
+    // The rule's days are those of DTSTART's own zone, moved below with
+    // the day the zone conversion moves DTSTART to.
+    AdbDate Written = {Start.year, Start.month, Start.day};
+    int Minutes = 0;
+    int Shift = Start.is_date ? 0 : GetShiftOn(Ctx, Start, 0, &Minutes);
+    ShiftFit Fit = ShiftExact;
+    bool Encoded = IsDate(Written) && EncodeRule(Rule, Written, &Type, &Rpt);
+    if (Encoded)
+        Fit = ShiftRuleDays(Type, Shift, &Rpt);
+    if (Encoded && Fit == ShiftUnheld) {
+        const char *pText = icalrecurrencetype_as_string(&Rule);
+        ReportDropped(*Ctx.pOpts, Ctx.Uid,
+                      std::string("RRULE ") + (pText ? pText : "") + " (its days moved "
+                          + DayText(Shift) + " by the zone are no days a book's repeat holds)"
+                          + " and its EXDATEs");
+        return;
+    }
+    if (!Encoded) {
         const char *pText = icalrecurrencetype_as_string(&Rule);
         ReportDropped(*Ctx.pOpts, Ctx.Uid, std::string("RRULE ") + (pText ? pText : "")
                                                + " (and its EXDATEs)");
@@ -430,7 +655,16 @@ void ReadRepeat(const IcsItemCtx &Ctx, icaltimetype Start, BookItem *pBook)
     // first day alone.
     if (Rpt.RangeEnd.Year < 1900)
         Rpt.RangeEnd = pItem->Start;
-    ReadExceptions(Ctx, &Rpt.Exceptions);
+    if (Fit == ShiftApproximate) {
+        const char *pText = icalrecurrencetype_as_string(&Rule);
+        ReportChanged(*Ctx.pOpts, Ctx.Uid,
+                      std::string("RRULE ") + (pText ? pText : "") + " moves " + DayText(Shift)
+                          + " in the zone asked for; the book holds it moved by its days, "
+                          + "which differs in some months from its first occurrence on");
+    }
+    CheckWeekStart(Ctx, Rule, Shift, Rpt);
+    CheckZoneChanges(Ctx, Start, Shift, Minutes, DaysBetween(Rpt.RangeEnd, pItem->Start));
+    ReadExceptions(Ctx, Start, &Rpt.Exceptions);
     if (Rpt.Exceptions.size() > MaxExceptions) {
         ReportDropped(*Ctx.pOpts, Ctx.Uid,
                       std::to_string(Rpt.Exceptions.size() - MaxExceptions)

@@ -26,6 +26,15 @@ using IcalHandle = std::unique_ptr<icalcomponent, void (*)(icalcomponent *)>;
 // component it never began, ends the run; so does a lack of memory.
 IcalHandle ParseCalendar(const std::string &Text);
 
+// The blanks and tabs at either end of SUMMARY, LOCATION, DESCRIPTION and
+// X-HP100LX-PRIORITY as ParseCalendar gives them to libical, which would drop them: U+E000
+// and U+E001 (a calendar's own come back as a blank and a tab).
+constexpr char TextBlank[] = "\xEE\x80\x80";
+constexpr char TextTab[] = "\xEE\x80\x81";
+// An escaped comma of a CATEGORIES name, as ParseCalendar gives it to
+// libical: U+E002.
+constexpr char TextComma[] = "\xEE\x80\x82";
+
 // Ends the run with "Out of memory" unless Size bytes could be had now:
 // asked before libical is given work that takes at most that much.
 void RequireIcalRoom(size_t Size);

@@ -211,3 +211,26 @@ std::string GetLowerAscii(std::string Text)
         c = GetLowerLetter(c);
     return Text;
 }
+
+// Typographic marks and letters of the Windows code pages that code page
+// 850 lacks, each with the plain form a reader takes for it.
+static const struct {
+    uint32_t Char;
+    const char *pForm;
+} ClosestForms[] = {
+    {0x0152, "OE"}, {0x0153, "oe"}, {0x0160, "S"}, {0x0161, "s"}, {0x0178, "Y"},
+    {0x017D, "Z"}, {0x017E, "z"}, {0x02C6, "^"}, {0x02DC, "~"}, {0x2010, "-"},
+    {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"}, {0x2015, "-"},
+    {0x2018, "'"}, {0x2019, "'"}, {0x201A, "'"}, {0x201B, "'"}, {0x201C, "\""},
+    {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2020, "+"}, {0x2022, "*"},
+    {0x2026, "..."}, {0x2032, "'"}, {0x2033, "\""}, {0x2039, "<"}, {0x203A, ">"},
+    {0x2044, "/"}, {0x20AC, "EUR"}, {0x2122, "TM"}, {0x2212, "-"},
+};
+
+std::string GetClosestCp850(uint32_t c)
+{
+    for (const auto &Form : ClosestForms)
+        if (Form.Char == c)
+            return Form.pForm;
+    return "";
+}

@@ -54,4 +54,9 @@ bool Cp850FromUtf8(const std::string &Utf8, std::string *pOut, size_t *pBadOff,
 bool AppendStoredFromUtf8(std::string *pOut, const char *p, size_t n, size_t *pBadOff,
                           uint32_t *pBadChar);
 
+// The closest code page 850 form of a character that code page 850 has
+// not (’ as ', “ and ” as ", – as -, … as ..., € as EUR); empty when
+// there is none.
+std::string GetClosestCp850(uint32_t c);
+
 #endif

@@ -262,7 +262,7 @@ ExportRun RunExport(const ScratchDir &Dir, const Bytes &File, ExportKind Kind,
     EXPECT_TRUE(pOut);
     MsgReport Report;
     if (IsAppointmentBook(pDb.get()) && Kind == IcsItems) {
-        ExportIcs(pDb.get(), "db.gdb", pOut.get(), &Report);
+        ExportIcs(pDb.get(), pOut.get(), &Report);
     } else if (IsAppointmentBook(pDb.get())) {
         ExportAdbCsv(pDb.get(), CsvFormat(), pOut.get(), &Report);
     } else {

@@ -29,7 +29,7 @@ except ImportError as e:
 
 LXPORT, MKADB = sys.argv[1:3]
 WRAPPER = [os.environ["LXTEST_WRAPPER"]] if os.environ.get("LXTEST_WRAPPER") else []
-WARNING = re.compile(r"^lxport: in\.ics: warning: item .+: .+ left out$")
+WARNING = re.compile(r"^lxport: in\.ics: warning: item .+: .+$")
 
 
 class Folder:
@@ -182,11 +182,11 @@ class Calcurse(PeerTest):
         data = subprocess.run(["calcurse", "-D", data_dir, "-x"], check=True,
                               capture_output=True).stdout
         self.assertIn(b"PRODID:-//calcurse", data)
-        # calcurse writes its alarms' TRIGGER as -P300S, which is no
-        # DURATION: the alarms go, each named, and the items come in.
+        # calcurse writes its alarms' TRIGGER as -P300S, which libical
+        # refuses as no DURATION: it is read by hand as the 5 minutes it
+        # means, and said so.
         self.assertIn(b"TRIGGER:-P300S", data)
-        cal = icalendar.Calendar.from_ical(re.sub(rb"BEGIN:VALARM.*?END:VALARM\r?\n", b"", data,
-                                                  flags=re.S))
+        cal = icalendar.Calendar.from_ical(data.replace(b"TRIGGER:-P300S", b"TRIGGER:-PT5M"))
         # The description of 128 characters is cut at the field's 51.
         for comp in components(cal):
             if len(comp["SUMMARY"]) > 51:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,10 +150,11 @@ Bytes EveryFormBook()
     Chain(&Standup, 0xFFFF, 2);
     ApptImage Lunch = Appointment("Lunch", Jul6, 12 * 60, 13 * 60, 15);
     Lunch.Flags = FlAppt | FlWeek;
-    Lunch.Location = "Caf\x82 Central";
+    Lunch.Location = "\tCaf\x82 Central ";
     Lunch.Category = "Food;Work";
     Chain(&Lunch, 3, 8);
-    ApptImage Conference = Appointment("Conference", AdbDay(1993, 7, 7), 8 * 60, 17 * 60, 30);
+    // Blanks at a text's ends, which the way back keeps.
+    ApptImage Conference = Appointment(" Conference  ", AdbDay(1993, 7, 7), 8 * 60, 17 * 60, 30);
     Conference.W20 = 2;
     Conference.Flags = FlAppt | FlMonth;
     Chain(&Conference, 0, 4);
@@ -173,7 +175,7 @@ Bytes EveryFormBook()
     Chain(&Rent, 5, 9);
     ApptImage CallBack = ToDoItem("Call back", Jul1, "2", 1);
     SetCheckOff(&CallBack, AdbDay(1993, 7, 3));
-    ApptImage Read = ToDoItem("Read", Jul6, "", 0);
+    ApptImage Read = ToDoItem("Read", Jul6, " 1", 0);   // the priority's blank is kept
     Read.Note = 1;
     Chain(&Read, 1, 0xFFFF);
     ApptImage Jog = Appointment("Jog", AdbDay(1993, 7, 10), 7 * 60, 7 * 60 + 30, 0);
@@ -557,14 +559,145 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
              Ev("DTSTART:20240305T090000\nSUMMARY:Caf\xC3\xA9\\, Z\xC3\xBC\n rich\n"
                 "DESCRIPTION:one\\ntwo\\\\\n"),
              {}, Appt("Caf\x82, Z\x81rich", Mar(5), 540, 540), "", "one\r\ntwo\\"},
-    ItemCase{"CharacterOutsideCodePage850",
-             Ev("DTSTART:20240305T090000\nSUMMARY:5 \xE2\x82\xAC\n"), {}, ApptImage(),
-             "lxport: cal.ics: item x: SUMMARY: character U+20AC (\"\xE2\x82\xAC\") has no code "
-             "in code page 850\n", "", 1},
+    // A character that code page 850 has not becomes its closest form, or
+    // '?', each named once; --strict refuses it.
+    ItemCase{"CharactersOutsideCodePage850",
+             Ev("DTSTART:20240305T090000\nSUMMARY:It\xE2\x80\x99s \xE2\x80\x9C" "5 \xE2\x82\xAC"
+                "\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6 \xCE\xB1\xCE\xB1\n"),
+             {}, Appt("It's \"5 EUR\" - ... ??", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: SUMMARY: characters that code page 850 has not: "
+             "U+2019 \"\xE2\x80\x99\" as ', U+201C \"\xE2\x80\x9C\" as \", U+20AC "
+             "\"\xE2\x82\xAC\" as EUR, U+201D \"\xE2\x80\x9D\" as \", U+2013 \"\xE2\x80\x93\" "
+             "as -, U+2026 \"\xE2\x80\xA6\" as ..., U+03B1 \"\xCE\xB1\" as ?\n"},
+    ItemCase{"CharacterOutsideCodePage850Strict",
+             Ev("DTSTART:20240305T090000\nSUMMARY:5 \xE2\x82\xAC\n"), {"--strict"}, ApptImage(),
+             "lxport: cal.ics: item x: SUMMARY: characters that code page 850 has not: U+20AC "
+             "\"\xE2\x82\xAC\" as EUR (--strict)\n", "", 1},
     ItemCase{"BytesNotUtf8", Ev("DTSTART:20240305T090000\nSUMMARY:\xFF\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: SUMMARY: bytes that are not UTF-8 (0xFF at byte 1 of the "
              "value)\n", "", 1},
     ItemCase{"StrictRefusesWhatABookCannotHold", Hourly, {"--strict"}, ApptImage(), Strict, "", 1},
+    // The zone conversion moves the rule's days, its end and its EXDATEs
+    // with the day it moves the start to; a book keeps one time of day.
+    ItemCase{"ZoneMovesTheWeekday", Ev("DTSTART;TZID=America/New_York:20240304T203000\nSUMMARY:Mon\n"
+                "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2\n"),
+             {"--timezone=Europe/Berlin"},
+             WithRepeat(Appt("Mon", Mar(5), 150, 150), RtWeekly,
+                        MakeRepeatBlock(1, 0x80 | 0x02, 0, 0, Mar(5), Mar(12))),
+             "lxport: cal.ics: warning: item x: its occurrences from 2024-03-10 fall at 01:30, a day later, in the zone asked for, "
+             "where the book keeps 02:30, a day later, for every one\n"},
+    ItemCase{"ZoneChangeStrict", Ev("DTSTART;TZID=America/New_York:20240304T203000\nSUMMARY:Mon\n"
+                "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2\n"), {"--timezone=Europe/Berlin", "--strict"}, ApptImage(),
+             "lxport: cal.ics: item x: its occurrences from 2024-03-10 fall at 01:30, a day later, in the zone asked for, "
+             "where the book keeps 02:30, a day later, for every one (--strict)\n", "", 1},
+    ItemCase{"UtcMovesTheMonthDayAndExdate",
+             Ev("DTSTART:20240114T233000Z\nSUMMARY:Pay\nRRULE:FREQ=MONTHLY;BYMONTHDAY=14;COUNT=2\n"
+                "EXDATE:20240214T233000Z\n"),
+             {"--timezone=Europe/Berlin"},
+             WithRepeat(Appt("Pay", AdbDay(2024, 1, 15), 30, 30), RtMonthly,
+                        MakeRepeatBlock(1, 15, 0, 0, AdbDay(2024, 1, 15), AdbDay(2024, 2, 15),
+                                        {{AdbDay(2024, 2, 15), 0}})), ""},
+    ItemCase{"ZoneMovesTheLastDayOut",
+             Ev("DTSTART:20240131T233000Z\nSUMMARY:End\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31;COUNT=2\n"),
+             {"--timezone=Europe/Berlin"}, Appt("End", AdbDay(2024, 2, 1), 30, 30),
+             "lxport: cal.ics: warning: item x: RRULE FREQ=MONTHLY;COUNT=2;BYMONTHDAY=31 (its days "
+             "moved a day later by the zone are no days a book's repeat holds) and its EXDATEs left out\n"},
+    ItemCase{"ZoneMovesTheYearlyDayIntoTheNextMonth",
+             Ev("DTSTART:20240430T223000Z\nSUMMARY:May\nRRULE:FREQ=YEARLY;COUNT=2\n"),
+             {"--timezone=Asia/Tokyo"},
+             WithRepeat(Appt("May", AdbDay(2024, 5, 1), 450, 450), RtYearly,
+                        MakeRepeatBlock(1, 1, 0, 1 << 4, AdbDay(2024, 5, 1), AdbDay(2025, 5, 1))),
+             ""},
+    ItemCase{"ZoneMovesAnOrdinalWeekday",
+             Ev("DTSTART:20240304T233000Z\nSUMMARY:First\nRRULE:FREQ=MONTHLY;BYDAY=1MO;COUNT=2\n"),
+             {"--timezone=Asia/Tokyo"},
+             WithRepeat(Appt("First", Mar(5), 510, 510), RtMonthly,
+                        MakeRepeatBlock(1, 0x80 | 0x02, 0x01, 0, Mar(5), AdbDay(2024, 4, 2))),
+             "lxport: cal.ics: warning: item x: RRULE FREQ=MONTHLY;COUNT=2;BYDAY=1MO moves a day "
+             "later in the zone asked for; the book holds it moved by its days, which differs in "
+             "some months from its first occurrence on\n"},
+    // The last occurrence is the last at or before UNTIL.
+    ItemCase{"UntilBeforeTheOccurrencesTime",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\n"
+                "RRULE:FREQ=DAILY;INTERVAL=3;UNTIL=20240401T080000\n"),
+             {}, WithRepeat(Appt("Walk", Mar(5), 540, 540), RtDaily,
+                            MakeRepeatBlock(3, 0, 0, 0, Mar(5), Mar(31))), ""},
+    ItemCase{"UtcUntilInTheStartsZone",
+             Ev("DTSTART;TZID=Europe/Berlin:20240311T100000\nSUMMARY:Walk\n"
+                "RRULE:FREQ=DAILY;UNTIL=20240319T230000Z\n"),
+             {"--timezone=Europe/Berlin"}, WithRepeat(Appt("Walk", Mar(11), 600, 600), RtDaily,
+                                                      MakeRepeatBlock(1, 0, 0, 0, Mar(11), Mar(19))),
+             ""},
+    // Every second week counts weeks from WKST, Monday when not given.
+    ItemCase{"WeekStartOtherThanTheBooks",
+             Ev("DTSTART;VALUE=DATE:20240303\nSUMMARY:Club\n"
+                "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO\n"),
+             {}, WithRepeat(Event("Club", Mar(3), 0), RtWeekly,
+                            MakeRepeatBlock(2, 0x80 | 0x41, 0, 0, Mar(3), EndOfTime)),
+             "lxport: cal.ics: warning: item x: its weeks start on Monday (WKST), the book's on "
+             "Sunday, so with INTERVAL=2 some of its occurrences move a week\n"},
+    ItemCase{"WeekStartAsTheBooks",
+             Ev("DTSTART;VALUE=DATE:20240303\nSUMMARY:Club\n"
+                "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU\n"),
+             {}, WithRepeat(Event("Club", Mar(3), 0), RtWeekly,
+                            MakeRepeatBlock(2, 0x80 | 0x41, 0, 0, Mar(3), EndOfTime)), ""},
+    // EXDATE deletes the occurrence at its date and time.
+    ItemCase{"ExdateAtAnotherTime",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Walk\nRRULE:FREQ=DAILY\n"
+                "EXDATE:20240306T100000,20240307T090000\n"),
+             {}, WithRepeat(Appt("Walk", Mar(5), 540, 540), RtDaily,
+                            MakeRepeatBlock(1, 0, 0, 0, Mar(5), EndOfTime, {{Mar(7), 0}})),
+             "lxport: cal.ics: warning: item x: EXDATE 20240306T100000 (no occurrence at that time "
+             "of day) left out\n"},
+    // Nothing the book cannot hold goes without a word.
+    ItemCase{"CancelledLeftOut",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Off\nSTATUS:CANCELLED\n")
+                 + Ev("DTSTART:20240305T090000\nSUMMARY:On\nSTATUS:CONFIRMED\n"),
+             {}, Appt("On", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: the whole item (STATUS:CANCELLED) left out\n"},
+    ItemCase{"PropertiesAndParametersTheBookHasNot",
+             Ev("DTSTART:20240305T090000\nSUMMARY;LANGUAGE=de:Treffen\nURL:http://x.example\n"
+                "ATTENDEE;CN=Bob:mailto:bob@x.example\nATTENDEE:mailto:al@x.example\n"
+                "ORGANIZER:mailto:me@x.example\nCLASS:PRIVATE\nPRIORITY:1\nSTATUS:TENTATIVE\n"
+                "X-OTHER:1\nDTSTAMP:20240301T000000Z\nSEQUENCE:2\n"),
+             {}, Appt("Treffen", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: SUMMARY;LANGUAGE, URL, ATTENDEE, ORGANIZER, CLASS, "
+             "PRIORITY, STATUS:TENTATIVE, X-OTHER left out\n"},
+    ItemCase{"ToDoInProcess",
+             "BEGIN:VTODO\nUID:t\nDTSTART;VALUE=DATE:20240301\nSUMMARY:Taxes\nSTATUS:IN-PROCESS\n"
+             "END:VTODO\n",
+             {}, ToDo("Taxes", Mar(1), "", 0),
+             "lxport: cal.ics: warning: item t: STATUS:IN-PROCESS left out\n"},
+    ItemCase{"AlarmOfAnotherAction",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Wake\nBEGIN:VALARM\nACTION:AUDIO\n"
+                "TRIGGER:-PT10M\nREPEAT:2\nDURATION:PT5M\nEND:VALARM\n"),
+             {}, WithAlarm(Appt("Wake", Mar(5), 540, 540), 10),
+             "lxport: cal.ics: warning: item x: its VALARM is kept as the book's alarm, without what "
+             "it cannot hold: ACTION:AUDIO, REPEAT, DURATION\n"},
+    // The application's limits: 0 to 98 consecutive days, an INTERVAL of 1
+    // to 99.
+    ItemCase{"EventLongerThanTheBookHolds",
+             Ev("DTSTART;VALUE=DATE:20240101\nDTEND;VALUE=DATE:20240430\nSUMMARY:Term\n"), {},
+             Event("Term", AdbDay(2024, 1, 1), 98),
+             "lxport: cal.ics: warning: item x: it ends 119 days after the day it starts; a book "
+             "holds at most 98, and it is cut to that\n"},
+    ItemCase{"IntervalPastTheBooks",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Rare\nRRULE:FREQ=DAILY;INTERVAL=100\n"), {},
+             Appt("Rare", Mar(5), 540, 540),
+             "lxport: cal.ics: warning: item x: RRULE FREQ=DAILY;INTERVAL=100 (and its EXDATEs) "
+             "left out\n"},
+    // Blanks and tabs at either end of a text are kept.
+    ItemCase{"BlanksAtTextEnds",
+             Ev("DTSTART:20240305T090000\nSUMMARY:  Two \t\nLOCATION:\tHere \n"
+                "DESCRIPTION: note  \n"),
+             {}, [] { ApptImage a = Appt("  Two \t", Mar(5), 540, 540); a.Location = "\tHere ";
+                      return a; }(), "", " note  "},
+    // A category's own comma stays in its name; the book parts names by ';'.
+    ItemCase{"CategoryNameWithAComma",
+             Ev("DTSTART:20240305T090000\nSUMMARY:Tea\nCATEGORIES:Food\\, drink,Work\n"
+                "CATEGORIES:Home\n"),
+             {}, [] { ApptImage a = Appt("Tea", Mar(5), 540, 540); a.Category = "Food, drink;Work;Home";
+                      return a; }(), ""},
     ItemCase{"EventWithoutStart", Ev("SUMMARY:When\n"), {}, ApptImage(),
              "lxport: cal.ics: item x: a VEVENT without DTSTART\n", "", 1},
     // The X-HP100LX- properties within the application's limits.
@@ -615,11 +748,10 @@ INSTANTIATE_TEST_SUITE_P(Calendar, IcsItems, ::testing::Values(
     ItemCase{"LineLibicalCannotRead",
              Ev("DTSTART:20240305T090000\nSUMMARY:Wake\nBEGIN:VALARM\nACTION:DISPLAY\n"
                 "TRIGGER:-P300S\nEND:VALARM\n"),
-             {}, Appt("Wake", Mar(5), 540, 540),
-             "lxport: cal.ics: warning: item x: what libical cannot read (Can't parse as DURATION value in TRIGGER "
-             "property. Removing entire property: -P300S) left out\n"
-             "lxport: cal.ics: warning: item x: VALARM (its TRIGGER is no lead time of 0 to 1439 minutes before "
-             "the start) left out\n"}),
+             {}, WithAlarm(Appt("Wake", Mar(5), 540, 540), 5),
+             "lxport: cal.ics: warning: item x: its VALARM is kept as the book's alarm, without what "
+             "it cannot hold: TRIGGER -P300S, which libical refuses, read as 5 minutes before the "
+             "start\n"}),
     [](const ::testing::TestParamInfo<ItemCase> &i) { return std::string(i.param.pName); });
 
 // Without --timezone, zoned and UTC times become the host's wall clock.
@@ -639,6 +771,80 @@ TEST_F(IcsImport, HostZoneByDefault)
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(RecordsOf(ReadBytes(Dir / "OUT.ADB")).at(Key(DataRec, 0)),
               MakeApptRec(0, Appt("Call", Mar(5), 17 * 60 + 30, 17 * 60 + 30)));
+}
+
+// A to-do with neither DTSTART nor DUE starts on the host's today, and
+// says so.
+TEST_F(IcsImport, ToDoWithoutDaysStartsToday)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", EmptyBook());
+    WriteFile(Dir / "cal.ics", Calendar("BEGIN:VTODO\nUID:t\nSUMMARY:Some day\nEND:VTODO\n"));
+    time_t Now = time(nullptr);
+    RunResult r = RunLxportProcess(Dir, {"--ics", "--replace", "BOOK.ADB", "cal.ics", "OUT.ADB"});
+    struct tm Today;
+    ASSERT_TRUE(localtime_r(&Now, &Today));
+    char Day[16];
+    strftime(Day, sizeof Day, "%Y-%m-%d", &Today);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, std::string("lxport: cal.ics: warning: item t: it has neither DTSTART nor "
+                                 "DUE: it starts today, ") + Day + "\n");
+    EXPECT_EQ(RecordsOf(ReadBytes(Dir / "OUT.ADB")).at(Key(DataRec, 0)),
+              MakeApptRec(0, ToDo("Some day", AdbDay(Today.tm_year + 1900, Today.tm_mon + 1,
+                                                     Today.tm_mday), "", 0)));
+}
+
+size_t CountItems(const std::string &Cal)
+{
+    size_t Cnt = 0;
+    for (const char *pBegin : {"BEGIN:VEVENT\r\n", "BEGIN:VTODO\r\n"})
+        for (size_t At = Cal.find(pBegin); At != std::string::npos; At = Cal.find(pBegin, At + 1))
+            Cnt++;
+    return Cnt;
+}
+
+// A sync: without --replace, an item whose UID names a record of the book
+// takes its place, a new one comes after the last; a second import of the
+// new book's own calendar changes nothing and doubles nothing.
+TEST_F(IcsImport, ImportWithoutReplaceSyncs)
+{
+    ScratchDir Dir;
+    WriteFile(Dir / "BOOK.ADB", EveryFormBook());
+    RunResult First = RunLxportProcess(Dir, {"--ics", "BOOK.ADB"});
+    ASSERT_EQ(First.Status, 0) << First.Err;
+    std::string Cal = First.Out;
+    size_t LunchAt = Cal.find("SUMMARY:Lunch\r\n");
+    ASSERT_NE(LunchAt, std::string::npos);
+    Cal.replace(LunchAt, 13, "SUMMARY:Lunch moved");
+    Cal.insert(Cal.rfind("END:VCALENDAR"),
+               "BEGIN:VEVENT\r\nUID:desk-1\r\nDTSTART:19930709T100000\r\nSUMMARY:New\r\n"
+               "END:VEVENT\r\n");
+    WriteFile(Dir / "cal.ics", Cal);
+    RunResult Sync = RunLxportProcess(Dir, {"--ics", "BOOK.ADB", "cal.ics", "OUT.ADB"});
+    ASSERT_EQ(Sync.Status, 0) << Sync.Err;
+    RunResult Second = RunLxportProcess(Dir, {"--ics", "OUT.ADB"});
+    ASSERT_EQ(Second.Status, 0) << Second.Err;
+    EXPECT_EQ(CountItems(Second.Out), CountItems(First.Out) + 1);
+    EXPECT_NE(Second.Out.find("SUMMARY:Lunch moved\r\n"), std::string::npos);
+    EXPECT_EQ(Second.Out.find("SUMMARY:Lunch\r\n"), std::string::npos);
+    EXPECT_NE(Second.Out.find("UID:hp100lx-17\r\nDTSTAMP:19930702T000000Z\r\n"
+                              "DTSTART:19930709T100000\r\nSUMMARY:New\r\n"),
+              std::string::npos);
+    WriteFile(Dir / "again.ics", Second.Out);
+    RunResult Again = RunLxportProcess(Dir, {"--ics", "OUT.ADB", "again.ics", "OUT2.ADB"});
+    ASSERT_EQ(Again.Status, 0) << Again.Err;
+    RunResult Third = RunLxportProcess(Dir, {"--ics", "OUT2.ADB"});
+    EXPECT_EQ(Third.Out, Second.Out);
+    // The notes unchanged stay the records they were: none is added.
+    EXPECT_EQ(RecordsOf(ReadBytes(Dir / "OUT2.ADB")), RecordsOf(ReadBytes(Dir / "OUT.ADB")));
+    // The UIDs of the older form, which named the file, name the same items.
+    std::string Old = Second.Out;
+    for (size_t At = Old.find("hp100lx-"); At != std::string::npos; At = Old.find("hp100lx-", At + 1))
+        Old.insert(At + 8, "OLDNAME.ADB-");
+    WriteFile(Dir / "old.ics", Old);
+    RunResult FromOld = RunLxportProcess(Dir, {"--ics", "OUT.ADB", "old.ics", "OUT3.ADB"});
+    ASSERT_EQ(FromOld.Status, 0) << FromOld.Err;
+    EXPECT_EQ(RunLxportProcess(Dir, {"--ics", "OUT3.ADB"}).Out, Second.Out);
 }
 
 // A damaged calendar: a message naming it, status 1, and no new file.

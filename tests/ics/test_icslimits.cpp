@@ -343,7 +343,12 @@ TEST_P(LowMemCalendars, EveryLimitEndsWithOutOfMemoryOrCompletes)
         }
         FailCnt++;
         ASSERT_EQ(r.Status, 1) << r.Err;
-        ASSERT_EQ(r.Err, "lxport: Out of memory\n");
+        // The warnings of the items read before it ran out, then the end.
+        static const std::string OutOfMemory = "lxport: Out of memory\n";
+        ASSERT_GE(r.Err.size(), OutOfMemory.size()) << r.Err;
+        std::string Warned = r.Err.substr(0, r.Err.size() - OutOfMemory.size());
+        ASSERT_EQ(r.Err.substr(Warned.size()), OutOfMemory);
+        ASSERT_EQ(Done.Err.compare(0, Warned.size(), Warned), 0) << r.Err;
         ASSERT_EQ(ListDir(Dir.Path), (std::vector<std::string>{"BOOK.ADB", "cal.ics"}));
     }
     EXPECT_EQ(r.Status, 0);

@@ -137,9 +137,9 @@ TEST_F(Amplified, BookItemsSharingOneNote)
     std::string WantIcs = Ics.Out.substr(0, ItemAt);
     for (int i = 0; i < RepeatCnt; i++) {
         std::string Numbered = Item;
-        size_t UidAt = Numbered.find("BOOK.ADB-0\r\n");
+        size_t UidAt = Numbered.find("UID:hp100lx-0\r\n");
         ASSERT_NE(UidAt, std::string::npos);
-        Numbered.replace(UidAt, 10, "BOOK.ADB-" + std::to_string(i));
+        Numbered.replace(UidAt, 13, "UID:hp100lx-" + std::to_string(i));
         WantIcs += Numbered;
     }
     WantIcs += Ics.Out.substr(TailAt);
