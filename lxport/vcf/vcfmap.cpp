@@ -3,6 +3,7 @@
 // and name.
 #include "vcf/vcfmap.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "text/cp850.h"
@@ -216,4 +217,25 @@ int FindVcfField(const Gdb *pDb, const std::string &Name)
         if (!Key.empty() && GetTrimmedLower(GetVcfFieldName(pDb, k)) == Key)
             return k;
     return -1;
+}
+
+std::string MakeUidBase(const char *pFileName)
+{
+    std::string Name(pFileName);
+    size_t Slash = Name.rfind('/');
+    if (Slash != std::string::npos)
+        Name.erase(0, Slash + 1);
+    std::string Base = "hp100lx-";
+    for (char c : Name) {
+        uint8_t b = static_cast<uint8_t>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')
+            || b == '.' || b == '_' || b == '-') {
+            Base += c;
+        } else {
+            char Buf[4];
+            snprintf(Buf, sizeof Buf, "%%%02X", b);
+            Base += Buf;
+        }
+    }
+    return Base + "-";
 }

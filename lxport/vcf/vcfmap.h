@@ -63,4 +63,10 @@ int FindVcfField(const Gdb *pDb, const std::string &Name);
 // The name of data field k in UTF-8, for X-HP100LX-FIELD and messages.
 std::string GetVcfFieldName(const Gdb *pDb, int k);
 
+// What the UID of each contact of the book pFileName begins with, the
+// record number following: "hp100lx-" + the file's name without its
+// folders + "-".  Bytes other than letters, digits, '.', '_' and '-' are
+// written as %XX, so that the name needs no escaping and stays ASCII.
+std::string MakeUidBase(const char *pFileName);
+
 #endif

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ics/ics.h"
 #include "import/importsteps.h"
 #include "text/cp850.h"
 #include "text/shown.h"

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ics/ics.h"
 #include "text/cp850.h"
 #include "values/cells.h"
 #include "vcf/vcf.h"
