@@ -124,7 +124,9 @@ static void ShowHelp()
           "                   of an appointment book (.ADB), its items, export only\n"
           "  --xlsx           a workbook (.xlsx) instead, both ways: one sheet, the\n"
           "                   heading row, cells typed by field; of an appointment\n"
-          "                   book, its items, export only\n"
+          "                   book, its items, export only; reads an .ods as well\n"
+          "  --ods            an OpenDocument spreadsheet (.ods) instead, as --xlsx;\n"
+          "                   reads an .xlsx as well\n"
           "  --ics            an appointment book (.ADB) as one iCalendar calendar; with\n"
           "                   three names, the book with the calendar's items (INPUT,\n"
           "                   iCalendar) after its own, or in their place with --replace\n"
@@ -168,6 +170,9 @@ static void ShowHelp()
           "  lxport --xlsx phone.gdb > phone.xlsx for a spreadsheet, as a workbook\n"
           "  lxport --xlsx --replace phone.gdb phone.xlsx phone2.gdb\n"
           "                                       the edited workbook, back\n"
+          "  lxport --ods phone.gdb > phone.ods  for LibreOffice, as its own format\n"
+          "  lxport --ods --replace phone.gdb phone.ods phone2.gdb\n"
+          "                                       the edited spreadsheet, back\n"
           "  lxport --csv phone.gdb > phone.csv   for a spreadsheet, as CSV\n"
           "  lxport --csv --replace phone.gdb phone.csv phone2.gdb\n"
           "                                       the edited spreadsheet, back\n"
@@ -182,7 +187,7 @@ static void ShowHelp()
 
 // What an option of the Unix form stands for.
 enum LxportOptId {
-    OptStructure, OptExport, OptNotes, OptCsv, OptXlsx, OptIcs, OptStrict, OptTimezone,
+    OptStructure, OptExport, OptNotes, OptCsv, OptXlsx, OptOds, OptIcs, OptStrict, OptTimezone,
     OptEncoding, OptSeparator, OptReplace, OptHelp, OptVersion,
     OptPassword
 };
@@ -195,6 +200,7 @@ static const ProgOpt LxportOptTable[] = {
     {"notes", 'n', false, OptNotes},
     {"csv", 0, false, OptCsv},
     {"xlsx", 0, false, OptXlsx},
+    {"ods", 0, false, OptOds},
     {"ics", 0, false, OptIcs},
     {"strict", 0, false, OptStrict},
     {"timezone", 0, true, OptTimezone},
@@ -260,6 +266,9 @@ static int TakeOption(const ProgOpt &Opt, const char *pArg, const char *pValue,
         break;
     case OptXlsx:
         pOpts->FormsGiven |= 1u << FormXlsx;
+        break;
+    case OptOds:
+        pOpts->FormsGiven |= 1u << FormOds;
         break;
     case OptIcs:
         pOpts->FormsGiven |= 1u << FormIcs;
@@ -395,17 +404,18 @@ enum {
     GivenCsv = 1u << FormCsv,
     GivenXlsx = 1u << FormXlsx,
     GivenIcs = 1u << FormIcs,
-    GivenStruct = 1u << 4,
-    GivenNotes = 1u << 5,
-    GivenExport = 1u << 6,     // -x, or one name without -s and -n
-    GivenImport = 1u << 7,     // three names
-    GivenReplace = 1u << 8,
-    GivenEncoding = 1u << 9,
-    GivenWestern = 1u << 10,   // --encoding=cp1252 or latin1
-    GivenStrict = 1u << 11,
-    GivenZone = 1u << 12,
-    GivenUnknownZone = 1u << 13,
-    GivenSeparator = 1u << 14
+    GivenOds = 1u << FormOds,
+    GivenStruct = 1u << 5,
+    GivenNotes = 1u << 6,
+    GivenExport = 1u << 7,     // -x, or one name without -s and -n
+    GivenImport = 1u << 8,     // three names
+    GivenReplace = 1u << 9,
+    GivenEncoding = 1u << 10,
+    GivenWestern = 1u << 11,   // --encoding=cp1252 or latin1
+    GivenStrict = 1u << 12,
+    GivenZone = 1u << 13,
+    GivenUnknownZone = 1u << 14,
+    GivenSeparator = 1u << 15
 };
 
 // A combination of options the Unix form refuses: when every bit of All
@@ -426,6 +436,13 @@ static const OptsRule CombinedOpts[] = {
      "--xlsx writes or reads the workbook alone: not with -s or -n"},
     {GivenXlsx | GivenImport | GivenExport, 0, 0, "--xlsx with three names imports: not with -x"},
     {GivenXlsx | GivenEncoding, 0, 0, "--xlsx holds UTF-8: --encoding does not apply"},
+    {GivenOds | GivenCsv, 0, 0, "--ods and --csv are two forms: choose one"},
+    {GivenOds | GivenXlsx, 0, 0, "--ods and --xlsx are two forms: choose one"},
+    {GivenOds | GivenIcs, 0, 0, "--ods and --ics are two forms of the export: choose one"},
+    {GivenOds, GivenStruct | GivenNotes, 0,
+     "--ods writes or reads the spreadsheet alone: not with -s or -n"},
+    {GivenOds | GivenImport | GivenExport, 0, 0, "--ods with three names imports: not with -x"},
+    {GivenOds | GivenEncoding, 0, 0, "--ods holds UTF-8: --encoding does not apply"},
     {0, GivenStrict | GivenZone, GivenIcs,
      "--strict and --timezone are for a calendar's import: --ics and three names"},
     {0, GivenStrict | GivenZone, GivenImport,
@@ -464,7 +481,7 @@ static unsigned GetGivenOpts(const LxportOpts &Opts)
 // none.  CombinedOpts lets at most one through.
 static LxportForm GetFormGiven(unsigned FormsGiven)
 {
-    for (LxportForm Form : {FormCsv, FormXlsx, FormIcs})
+    for (LxportForm Form : {FormCsv, FormXlsx, FormOds, FormIcs})
         if (FormsGiven & (1u << Form))
             return Form;
     return FormCdf;

@@ -13,7 +13,8 @@ enum LxportForm {
     FormCdf,     // comma-delimited lines, the old form's
     FormCsv,     // spreadsheet CSV
     FormXlsx,    // a workbook
-    FormIcs      // an appointment book as iCalendar
+    FormIcs,     // an appointment book as iCalendar
+    FormOds      // an OpenDocument spreadsheet
 };
 
 // What the command line asks for: the form, and what the run does in

@@ -132,7 +132,8 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
         ExportIcs(pDb, Opts.pDbName, stdout, pReport);
         break;
     case FormXlsx:
-        ExportWorkbook(pDb, Opts.pDbName, true, pReport);
+    case FormOds:
+        ExportWorkbook(pDb, Opts.pDbName, true, Opts.Form, pReport);
         break;
     case FormCsv:
         ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout, pReport);
@@ -153,7 +154,8 @@ static void ExportRecords(Gdb *pDb, const LxportOpts &Opts, const MsgReport *pRe
         OutputCsv(pDb, GetCsvFormat(Opts), stdout);
         break;
     case FormXlsx:
-        ExportWorkbook(pDb, Opts.pDbName, false, pReport);
+    case FormOds:
+        ExportWorkbook(pDb, Opts.pDbName, false, Opts.Form, pReport);
         break;
     case FormIcs:   // a book's alone, which RunBookSteps writes
         break;
@@ -172,6 +174,7 @@ static void ImportRecords(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts
         ImportCsv(pDb, pIn, pNew, GetImportOpts(Opts), pReport);
         break;
     case FormXlsx:
+    case FormOds:
         ImportWorkbook(pDb, pIn, pNew, Opts.ReplaceOpt, pReport);
         break;
     case FormIcs:   // into a book alone, which RunBookSteps reads
