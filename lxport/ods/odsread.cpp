@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -167,23 +168,6 @@ static void StartCell(OdsParse *p, const XML_Char **ppAttrs)
     p->Current.Text = Value;
 }
 
-// The cell's value as a text in the CSV form, for a column whose field
-// takes a text.
-static std::string GetCellText(const OdsCell &C)
-{
-    switch (C.Kind) {
-    case OdsNumber:
-        return GetShortestText(C.Number);
-    case OdsBool:
-        return C.Number != 0 ? "TRUE" : "FALSE";
-    case OdsDate:
-        return C.Text.size() >= 10 && (C.Text.size() == 10 || C.Text.compare(10, 9, "T00:00:00") == 0)
-                   ? C.Text.substr(0, 10) : C.Text;
-    default:
-        return C.Text;
-    }
-}
-
 // A time cell's PTxxHxxMxxS as minutes of the day; -1 for another text.
 static int GetTimeMinutes(const std::string &Text)
 {
@@ -196,6 +180,31 @@ static int GetTimeMinutes(const std::string &Text)
     double All = Hours * 60 + Minutes + Seconds / 60;
     All = std::floor(All + 0.5);
     return All < MinutesPerDay ? int(All) : -1;
+}
+
+// The cell's value as a text in the CSV form, for a column whose field
+// takes a text.
+static std::string GetCellText(const OdsCell &C)
+{
+    switch (C.Kind) {
+    case OdsNumber:
+        return GetShortestText(C.Number);
+    case OdsBool:
+        return C.Number != 0 ? "TRUE" : "FALSE";
+    case OdsDate:
+        return C.Text.size() >= 10 && (C.Text.size() == 10 || C.Text.compare(10, 9, "T00:00:00") == 0)
+                   ? C.Text.substr(0, 10) : C.Text;
+    case OdsTime: {
+        int Minutes = GetTimeMinutes(C.Text);
+        char Text[16];
+        if (Minutes < 0)
+            return C.Text;
+        snprintf(Text, sizeof Text, "%02d:%02d", Minutes / 60, Minutes % 60);
+        return Text;
+    }
+    default:
+        return C.Text;
+    }
 }
 
 static bool CountRecordText(OdsParse *p, const std::string &Column, size_t Len)
