@@ -215,4 +215,27 @@ TEST(OdsPrefixes, AreRefusedWithAMessage)
     }
 }
 
+// The options --ods refuses beside it, each with its message and status 2.
+TEST(OdsCommandLine, OptionsThatDoNotGoWithIt)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> Cases = {
+        {{"--ods", "--csv", "db.gdb"}, "--ods and --csv are two forms: choose one"},
+        {{"--ods", "--xlsx", "db.gdb"}, "--ods and --xlsx are two forms: choose one"},
+        {{"--ods", "--ics", "db.gdb"}, "--ods and --ics are two forms of the export: choose one"},
+        {{"--ods", "-s", "db.gdb"}, "--ods writes or reads the spreadsheet alone: not with -s or -n"},
+        {{"--ods", "-n", "db.gdb"}, "--ods writes or reads the spreadsheet alone: not with -s or -n"},
+        {{"--ods", "-x", "db.gdb", "in.ods", "out.gdb"},
+         "--ods with three names imports: not with -x"},
+        {{"--ods", "--encoding=utf-8", "db.gdb"}, "--ods holds UTF-8: --encoding does not apply"},
+        {{"--ods", "--replace", "db.gdb"}, "--replace is for an import: give three names"},
+        {{"--ods", "--separator=;", "db.gdb"}, "--separator is for --csv"},
+    };
+    ScratchDir Dir;
+    for (const auto &Case : Cases) {
+        RunResult r = RunLxportProcess(Dir, Case.first);
+        EXPECT_EQ(r.Status, 2) << Case.second;
+        EXPECT_EQ(r.Err, "lxport: " + Case.second + "\n" + UnixUsageText);
+    }
+}
+
 }  // namespace
