@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, OdsRefused, ::testing::Values(
                                     "office:value=\"1\"/></table:table-row>");
                 }),
                 "lxport: new.ods:2: column 16385: past the last column a sheet has\n"},
-    RefusedCase{"FormulaWithoutValueAndBadDate",
+    RefusedCase{"FormulaWithoutAValue",
                 Parts([] {
                     return OdsParts("<table:table-row><table:table-cell table:formula=\"of:=1\"/>"
                                     "</table:table-row>");
