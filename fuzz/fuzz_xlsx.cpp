@@ -1,6 +1,7 @@
-// fuzz_xlsx.cpp -- fuzz target: the bytes are a workbook, a zip archive,
-// whose first worksheet lxport imports in place of the records of a copy
-// of a small database with a field of every type.  The run must end with
+// fuzz_xlsx.cpp -- fuzz target: the bytes are a workbook or an
+// OpenDocument spreadsheet, a zip archive, whose first sheet lxport
+// imports in place of the records of a copy of a small database with a
+// field of every type.  The run must end with
 // status 0 or 1 and leave both inputs as they were; a new database it
 // completes must open again and export, and a refusal must leave no file
 // behind.  The mutator changes the XML inside the archive's parts (or

@@ -68,6 +68,38 @@ static void WriteXlsxSeeds(const std::string &Dir)
     Saved.push_back({"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"x\"><!-- a comment -->"
                                           "<?pi data?></cp:coreProperties>"});
     WriteZip(Dir + "/saved.xlsx", Saved, true);
+    // An OpenDocument spreadsheet, which the same import reads by its
+    // content: typed cells, repeated cells and rows, paragraphs, spaces.
+    const char *const Names[] = {"Member", "Paid", "Name", "Phone", "Count", "Price", "Category",
+                                 "Call at", "Since", "Size", "Note", "Lines", "Pick", "Choice",
+                                 "Own"};
+    std::string Row1 = "<table:table-row>";
+    for (const char *pName : Names)
+        Row1 += std::string("<table:table-cell office:value-type=\"string\"><text:p>") + pName
+                + "</text:p></table:table-cell>";
+    Row1 += "</table:table-row>";
+    WriteZip(Dir + "/cells.ods",
+             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+              {"content.xml",
+               "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:"
+               "office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+               "<office:spreadsheet><table:table table:name=\"s\">" + Row1
+                   + "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+                     "office:value-type=\"boolean\" office:boolean-value=\"true\"/>"
+                     "<table:table-cell table:number-columns-repeated=\"2\"/>"
+                     "<table:table-cell office:value-type=\"float\" office:value=\"4711\"/>"
+                     "<table:table-cell office:value-type=\"time\" "
+                     "office:time-value=\"PT09H30M00S\"/><table:table-cell "
+                     "office:value-type=\"date\" office:date-value=\"1995-03-15\"/>"
+                     "<table:table-cell office:value-type=\"string\"><text:p>a<text:s "
+                     "text:c=\"3\"/>b<text:tab/></text:p><text:p>two</text:p>"
+                     "<office:annotation><text:p>not a value</text:p></office:annotation>"
+                     "</table:table-cell></table:table-row>"
+                     "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell/>"
+                     "</table:table-row></table:table></office:spreadsheet></office:body>"
+                     "</office:document-content>"}},
+             true);
 }
 #endif
 

@@ -125,7 +125,9 @@ static void ShowHelp()
           "                   of an appointment book (.ADB), its items, export only\n"
           "  --xlsx           a workbook (.xlsx) instead, both ways: one sheet, the\n"
           "                   heading row, cells typed by field; of an appointment\n"
-          "                   book, its items, export only\n"
+          "                   book, its items, export only; reads an .ods as well\n"
+          "  --ods            an OpenDocument spreadsheet (.ods) instead, as --xlsx;\n"
+          "                   reads an .xlsx as well\n"
           "  --ics            an appointment book (.ADB) as one iCalendar calendar; with\n"
           "                   three names, the book with the calendar's items (INPUT,\n"
           "                   iCalendar) after its own, or in their place with --replace\n"
@@ -177,6 +179,9 @@ static void ShowHelp()
           "  lxport --xlsx phone.gdb > phone.xlsx for a spreadsheet, as a workbook\n"
           "  lxport --xlsx --replace phone.gdb phone.xlsx phone2.gdb\n"
           "                                       the edited workbook, back\n"
+          "  lxport --ods phone.gdb > phone.ods  for LibreOffice, as its own format\n"
+          "  lxport --ods --replace phone.gdb phone.ods phone2.gdb\n"
+          "                                       the edited spreadsheet, back\n"
           "  lxport --csv phone.gdb > phone.csv   for a spreadsheet, as CSV\n"
           "  lxport --csv --replace phone.gdb phone.csv phone2.gdb\n"
           "                                       the edited spreadsheet, back\n"
@@ -195,7 +200,7 @@ static void ShowHelp()
 
 // What an option of the Unix form stands for.
 enum LxportOptId {
-    OptStructure, OptExport, OptNotes, OptCsv, OptXlsx, OptIcs, OptVcf, OptVcardVersion,
+    OptStructure, OptExport, OptNotes, OptCsv, OptXlsx, OptOds, OptIcs, OptVcf, OptVcardVersion,
     OptStrict, OptTimezone, OptEncoding, OptSeparator, OptReplace, OptHelp, OptVersion,
     OptPassword
 };
@@ -208,6 +213,7 @@ static const ProgOpt LxportOptTable[] = {
     {"notes", 'n', false, OptNotes},
     {"csv", 0, false, OptCsv},
     {"xlsx", 0, false, OptXlsx},
+    {"ods", 0, false, OptOds},
     {"ics", 0, false, OptIcs},
     {"vcf", 0, false, OptVcf},
     {"vcard-version", 0, true, OptVcardVersion},
@@ -275,6 +281,9 @@ static int TakeOption(const ProgOpt &Opt, const char *pArg, const char *pValue,
         break;
     case OptXlsx:
         pOpts->FormsGiven |= 1u << FormXlsx;
+        break;
+    case OptOds:
+        pOpts->FormsGiven |= 1u << FormOds;
         break;
     case OptIcs:
         pOpts->FormsGiven |= 1u << FormIcs;
@@ -420,7 +429,8 @@ enum {
     GivenXlsx = 1u << FormXlsx,
     GivenIcs = 1u << FormIcs,
     GivenVcf = 1u << FormVcf,
-    GivenStruct = 1u << (FormVcf + 1),
+    GivenOds = 1u << FormOds,
+    GivenStruct = 1u << (FormOds + 1),
     GivenNotes = GivenStruct << 1,
     GivenExport = GivenStruct << 2,     // -x, or one name without -s and -n
     GivenImport = GivenStruct << 3,     // three names
@@ -452,8 +462,15 @@ static const OptsRule CombinedOpts[] = {
      "--xlsx writes or reads the workbook alone: not with -s or -n"},
     {GivenXlsx | GivenImport | GivenExport, 0, 0, "--xlsx with three names imports: not with -x"},
     {GivenXlsx | GivenEncoding, 0, 0, "--xlsx holds UTF-8: --encoding does not apply"},
-    {GivenVcf, GivenCsv | GivenXlsx | GivenIcs, 0,
-     "--vcf and another form (--csv, --xlsx, --ics): choose one"},
+    {GivenOds | GivenCsv, 0, 0, "--ods and --csv are two forms: choose one"},
+    {GivenOds | GivenXlsx, 0, 0, "--ods and --xlsx are two forms: choose one"},
+    {GivenOds | GivenIcs, 0, 0, "--ods and --ics are two forms of the export: choose one"},
+    {GivenOds, GivenStruct | GivenNotes, 0,
+     "--ods writes or reads the spreadsheet alone: not with -s or -n"},
+    {GivenOds | GivenImport | GivenExport, 0, 0, "--ods with three names imports: not with -x"},
+    {GivenOds | GivenEncoding, 0, 0, "--ods holds UTF-8: --encoding does not apply"},
+    {GivenVcf, GivenCsv | GivenXlsx | GivenOds | GivenIcs, 0,
+     "--vcf and another form (--csv, --xlsx, --ods, --ics): choose one"},
     {GivenVcf, GivenStruct | GivenNotes, 0,
      "--vcf writes or reads the contacts alone: not with -s or -n"},
     {GivenVcf | GivenImport | GivenExport, 0, 0, "--vcf with three names imports: not with -x"},
@@ -502,7 +519,7 @@ static unsigned GetGivenOpts(const LxportOpts &Opts)
 // none.  CombinedOpts lets at most one through.
 static LxportForm GetFormGiven(unsigned FormsGiven)
 {
-    for (LxportForm Form : {FormCsv, FormXlsx, FormIcs, FormVcf})
+    for (LxportForm Form : {FormCsv, FormXlsx, FormOds, FormIcs, FormVcf})
         if (FormsGiven & (1u << Form))
             return Form;
     return FormCdf;

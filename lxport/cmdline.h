@@ -14,7 +14,8 @@ enum LxportForm {
     FormCsv,     // spreadsheet CSV
     FormXlsx,    // a workbook
     FormIcs,     // an appointment book as iCalendar
-    FormVcf      // contacts as vCards
+    FormVcf,     // contacts as vCards
+    FormOds      // an OpenDocument spreadsheet
 };
 
 // What the command line asks for: the form, and what the run does in

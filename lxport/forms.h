@@ -1,5 +1,5 @@
 // forms.h -- the forms whose libraries not every lxport links: the
-// workbook both ways (minizip with zlib, expat) and a calendar read
+// workbook and the OpenDocument spreadsheet both ways (minizip with zlib, expat) and a calendar read
 // into a book (libical).  Two files give these functions, and the build
 // links one: formslib.cpp calls the xlsx and ics layers (lxport-forms,
 // the tests, the fuzz targets); formshandover.cpp hands such a command
@@ -27,10 +27,13 @@ bool IsKnownZone(const char *pZone);
 // True when this program reads iCalendar (it was built with libical).
 bool CanReadIcs();
 
-// The workbook of pDb, named pDbName, to standard output: a database's
-// records, or a book's items (warnings through *pReport).
-void ExportWorkbook(Gdb *pDb, const char *pDbName, bool IsBook, const MsgReport *pReport);
-// The first worksheet of the workbook pIn into *pNew, as ImportXlsx does.
+// The workbook of pDb, named pDbName, to standard output in Form
+// (FormXlsx or FormOds): a database's records, or a book's items
+// (warnings through *pReport).
+void ExportWorkbook(Gdb *pDb, const char *pDbName, bool IsBook, LxportForm Form,
+                    const MsgReport *pReport);
+// The first sheet of the workbook or OpenDocument spreadsheet pIn, as its
+// content shows it to be, into *pNew, as ImportXlsx does.
 void ImportWorkbook(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport);
 // The calendar pIn into a new book OutName, as ImportIcs does.
 void ImportCalendar(Gdb *pDb, const char *pDbName, FILE *pIn, const char *OutName,

@@ -40,7 +40,7 @@ static std::string GetOwnFolder()
 
 static bool IsHandedOver(const LxportOpts &Opts)
 {
-    return (Opts.FormsGiven & (1u << FormXlsx))
+    return (Opts.FormsGiven & (1u << FormXlsx)) || (Opts.FormsGiven & (1u << FormOds))
            || ((Opts.FormsGiven & (1u << FormIcs)) && Opts.ImportOpt);
 }
 
@@ -101,7 +101,7 @@ bool CanReadIcs()
     return false;
 }
 
-void ExportWorkbook(Gdb *, const char *, bool, const MsgReport *)
+void ExportWorkbook(Gdb *, const char *, bool, LxportForm, const MsgReport *)
 {
     RefuseForm();
 }

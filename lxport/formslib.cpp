@@ -5,6 +5,7 @@
 
 #include "forms.h"
 #ifdef LXPORT_XLSX
+#include "ods/ods.h"
 #include "xlsx/xlsx.h"
 #endif
 
@@ -19,9 +20,12 @@ void HandOverForms(const LxportOpts &, char **)
 }
 
 #ifdef LXPORT_XLSX
-void ExportWorkbook(Gdb *pDb, const char *pDbName, bool IsBook, const MsgReport *pReport)
+void ExportWorkbook(Gdb *pDb, const char *pDbName, bool IsBook, LxportForm Form,
+                    const MsgReport *pReport)
 {
-    if (IsBook)
+    if (Form == FormOds)
+        ExportOds(pDb, pDbName, IsBook, pReport);
+    else if (IsBook)
         ExportAdbXlsx(pDb, pDbName, pReport);
     else
         ExportXlsx(pDb, pDbName);
@@ -29,12 +33,13 @@ void ExportWorkbook(Gdb *pDb, const char *pDbName, bool IsBook, const MsgReport 
 
 void ImportWorkbook(Gdb *pDb, FILE *pIn, NewDbFile *pNew, bool ReplaceOpt, MsgReport *pReport)
 {
-    ImportXlsx(pDb, pIn, pNew, ReplaceOpt, pReport);
+    ImportSpreadsheet(pDb, pIn, pNew, ReplaceOpt, pReport);
 }
 #else
-void ExportWorkbook(Gdb *, const char *, bool, const MsgReport *)
+void ExportWorkbook(Gdb *, const char *, bool, LxportForm Form, const MsgReport *)
 {
-    FatalAbout(AboutNone, "--xlsx: this lxport is built without the workbook form");
+    FatalAbout(AboutNone, "%s: this lxport is built without the workbook form",
+               Form == FormOds ? "--ods" : "--xlsx");
 }
 
 void ImportWorkbook(Gdb *, FILE *, NewDbFile *, bool, MsgReport *)

@@ -133,7 +133,8 @@ static void RunBookSteps(const LxportOpts &Opts, Gdb *pDb, MsgReport *pReport)
         ExportIcs(pDb, stdout, pReport);
         break;
     case FormXlsx:
-        ExportWorkbook(pDb, Opts.pDbName, true, pReport);
+    case FormOds:
+        ExportWorkbook(pDb, Opts.pDbName, true, Opts.Form, pReport);
         break;
     case FormCsv:
         ExportAdbCsv(pDb, GetCsvFormat(Opts), stdout, pReport);
@@ -157,7 +158,8 @@ static void ExportRecords(Gdb *pDb, const LxportOpts &Opts, const MsgReport *pRe
         OutputCsv(pDb, GetCsvFormat(Opts), stdout);
         break;
     case FormXlsx:
-        ExportWorkbook(pDb, Opts.pDbName, false, pReport);
+    case FormOds:
+        ExportWorkbook(pDb, Opts.pDbName, false, Opts.Form, pReport);
         break;
     case FormVcf:
         ExportVcf(pDb, Opts.pDbName, Opts.VcardVersion ? Opts.VcardVersion : Vcard30, stdout,
@@ -180,6 +182,7 @@ static void ImportRecords(Gdb *pDb, FILE *pIn, NewDbFile *pNew, const LxportOpts
         ImportCsv(pDb, pIn, pNew, GetImportOpts(Opts), pReport);
         break;
     case FormXlsx:
+    case FormOds:
         ImportWorkbook(pDb, pIn, pNew, Opts.ReplaceOpt, pReport);
         break;
     case FormVcf: {

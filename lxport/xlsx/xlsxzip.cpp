@@ -3,6 +3,7 @@
 // is bounded however the parts are made.
 #include "xlsx/xlsxzip.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -65,6 +66,29 @@ static FILE *GetSeekableInput(FILE *pIn, WorkbookZip *pZip)
     return pZip->pCopy;
 }
 
+// True when the archive f, of Size bytes, ends with its end record whole:
+// its 22 bytes and the comment its length names.  minizip takes an end
+// record cut short (a file that lost its last bytes) as if the missing
+// bytes were zeros.
+static bool HasWholeEndRecord(FILE *f, uint64_t Size)
+{
+    const size_t RecordSize = 22, CommentLenOff = 20;
+    size_t TailCnt = size_t(std::min<uint64_t>(Size, RecordSize + 0xFFFF));
+    std::vector<unsigned char> Tail(TailCnt);
+    if (fseeko(f, off_t(Size - TailCnt), SEEK_SET) != 0
+        || fread(Tail.data(), 1, TailCnt, f) != TailCnt || fseeko(f, 0, SEEK_SET) != 0)
+        FatalSys(AboutInput, errno, "Error reading import file");
+    for (size_t At = TailCnt >= RecordSize ? TailCnt - RecordSize + 1 : 0; At-- > 0;) {
+        const unsigned char *p = Tail.data() + At;
+        if (p[0] != 'P' || p[1] != 'K' || p[2] != 5 || p[3] != 6)
+            continue;
+        size_t CommentLen = size_t(p[CommentLenOff]) | size_t(p[CommentLenOff + 1]) << 8;
+        if (CommentLen <= TailCnt - At - RecordSize)
+            return true;
+    }
+    return false;
+}
+
 // A part's name as lookups compare it: parts are named without regard
 // to the case of ASCII letters.
 static std::string GetNameKey(const std::string &Name)
@@ -114,8 +138,15 @@ static void ReadDirectory(unzFile Zip, PartPlaces *pPlaces)
 void OpenWorkbookZip(FILE *pIn, WorkbookZip *pZip)
 {
     zlib_filefunc64_def Funcs;
-    SetZipStream(&Funcs, GetSeekableInput(pIn, pZip));
-    pZip->Zip = unzOpen2_64("workbook", &Funcs);
+    FILE *f = GetSeekableInput(pIn, pZip);
+    if (fseeko(f, 0, SEEK_END) != 0)
+        FatalSys(AboutInput, errno, "Error reading import file");
+    off_t Size = ftello(f);
+    if (Size < 0)
+        FatalSys(AboutInput, errno, "Error reading import file");
+    SetZipStream(&Funcs, f);
+    if (HasWholeEndRecord(f, uint64_t(Size)))
+        pZip->Zip = unzOpen2_64("workbook", &Funcs);
     if (!pZip->Zip)
         FatalAbout(AboutInput, "not a workbook: not a zip archive, or a damaged one");
     ReadDirectory(pZip->Zip, &pZip->Places);
