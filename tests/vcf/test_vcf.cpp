@@ -627,9 +627,9 @@ TEST_P(VcfUsage, IsAUsageError)
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, VcfUsage, ::testing::Values(
     UsageCase{"WithCsv", {"--vcf", "--csv", "db"},
-              "--vcf and another form (--csv, --xlsx, --ics): choose one"},
+              "--vcf and another form (--csv, --xlsx, --ods, --ics): choose one"},
     UsageCase{"WithIcs", {"--ics", "--vcf", "db"},
-              "--vcf and another form (--csv, --xlsx, --ics): choose one"},
+              "--vcf and another form (--csv, --xlsx, --ods, --ics): choose one"},
     UsageCase{"WithStructure", {"--vcf", "-s", "db"},
               "--vcf writes or reads the contacts alone: not with -s or -n"},
     UsageCase{"ExportAndImport", {"--vcf", "-x", "db", "in", "out"},
