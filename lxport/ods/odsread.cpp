@@ -155,8 +155,9 @@ static void StartCell(OdsParse *p, const XML_Char **ppAttrs)
     if (Value.size() > 64)
         Value.resize(64);
     if (p->Current.Kind == OdsBool) {
-        p->Current.Number = Value == "true" || Value == "1";
-        if (!p->Current.Number && Value != "false" && Value != "0")
+        bool True = Value == "true" || Value == "1";
+        p->Current.Number = True ? 1 : 0;
+        if (!True && Value != "false" && Value != "0")
             p->Current.Kind = OdsNoValue;
     } else if (p->Current.Kind == OdsNumber) {
         char *pEnd = nullptr;
