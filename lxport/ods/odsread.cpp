@@ -83,13 +83,6 @@ struct OdsParse {
     OdsCell Current;
 };
 
-static std::string GetShortestText(double Number)
-{
-    char Buf[64];
-    std::to_chars_result Res = std::to_chars(Buf, Buf + sizeof Buf, Number);
-    return std::string(Buf, Res.ptr);
-}
-
 // A repetition count: decimal digits alone, from 1, at most MaxRows;
 // anything else is a fault of the part.
 static size_t GetRepeat(OdsParse *p, const char *pText)

@@ -399,7 +399,7 @@ struct SheetParse {
 
 // The shortest decimal text that reads back as Number: 4711, not 4711.0.
 #ifdef __cpp_lib_to_chars
-static std::string GetShortestText(double Number)
+std::string GetShortestText(double Number)
 {
     char Buf[64];
     std::to_chars_result Res = std::to_chars(Buf, Buf + sizeof Buf, Number);
@@ -410,7 +410,7 @@ static std::string GetShortestText(double Number)
 // page): the same text, made as to_chars makes it, from the fewest
 // significant digits that read back as Number, in the fixed or the
 // scientific form, whichever is shorter, the fixed one on a tie.
-static std::string GetShortestText(double Number)
+std::string GetShortestText(double Number)
 {
     if (Number == 0)
         return std::signbit(Number) ? "-0" : "0";

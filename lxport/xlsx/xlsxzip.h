@@ -76,4 +76,8 @@ ParserHandle NewParser(XmlState *pState);
 // not well-formed XML ends the run.
 bool ParsePart(WorkbookZip *pZip, const std::string &Name, XmlState *pState);
 
+// The shortest decimal text that reads back as Number: 4711, not 4711.0,
+// as a cell's number becomes a text.
+std::string GetShortestText(double Number);
+
 #endif
