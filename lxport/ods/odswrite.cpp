@@ -322,29 +322,11 @@ static void AddValueList(OdsOut *pOut, size_t Col, const std::vector<std::string
     pOut->Lists[Col] = Name;
 }
 
-// The category list of a category column and the numbers of a radio
-// column's buttons, with 0 for none, as lists.
+// The drop-down lists of the category and radio columns.
 static void AddFieldLists(Gdb *pDb, OdsOut *pOut)
 {
-    std::vector<std::string> Categories;
-    bool HasCategories = GetCategoryNames(pDb, &Categories);
-    for (std::string &Name : Categories) {
-        std::string Utf8;
-        AppendUtf8FromCp850(&Utf8, Name.data(), Name.size());
-        Name.swap(Utf8);
-    }
-    for (size_t c = 0; c < pDb->DataFlds.size(); c++) {
-        const FieldDef *pFld = pDb->DataFlds[c];
-        if (pFld->FieldType == FtCategory && HasCategories)
-            AddValueList(pOut, c, Categories, false);
-        if (pFld->FieldType != FtRadio)
-            continue;
-        std::vector<std::string> Values;
-        for (const FieldDef &Other : pDb->Fld)
-            if (IsRadioOfColumn(&Other, pFld))
-                Values.push_back(std::to_string(Other.Reserved));
-        AddValueList(pOut, c, Values, true);
-    }
+    for (const ColumnList &List : GetColumnLists(pDb))
+        AddValueList(pOut, List.Col, List.Values, List.Strict);
 }
 
 static zip_fileinfo GetPartInfo()

@@ -1,5 +1,8 @@
-// cells.cpp -- a data record read for its spreadsheet cells, and the
-// category list's names.
+// cells.cpp -- a data record read for its spreadsheet cells, the
+// category list's names, and the drop-down lists of a sheet's columns.
+#include <algorithm>
+
+#include "text/cp850.h"
 #include "values/cells.h"
 #include "values/values.h"
 
@@ -76,4 +79,31 @@ bool GetCategoryNames(Gdb *pDb, std::vector<std::string> *pNames)
         }
     }
     return true;
+}
+
+std::vector<ColumnList> GetColumnLists(Gdb *pDb)
+{
+    std::vector<ColumnList> Lists;
+    std::vector<std::string> Categories;
+    bool HasCategories = GetCategoryNames(pDb, &Categories);
+    for (std::string &Name : Categories) {
+        std::string Utf8;
+        AppendUtf8FromCp850(&Utf8, Name.data(), Name.size());
+        Name.swap(Utf8);
+    }
+    for (size_t c = 0; c < pDb->DataFlds.size(); c++) {
+        const FieldDef *pFld = pDb->DataFlds[c];
+        if (pFld->FieldType == FtCategory && HasCategories)
+            Lists.push_back({c, Categories, false});
+        if (pFld->FieldType != FtRadio)
+            continue;
+        std::vector<std::string> Values;
+        for (const FieldDef &Other : pDb->Fld)
+            if (IsRadioOfColumn(&Other, pFld))
+                Values.push_back(std::to_string(Other.Reserved));
+        if (std::find(Values.begin(), Values.end(), "0") == Values.end())
+            Values.push_back("0");
+        Lists.push_back({c, Values, true});
+    }
+    return Lists;
 }

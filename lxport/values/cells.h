@@ -35,4 +35,16 @@ void GetCellText(Gdb *pDb, size_t k, RecordCells *pCells, const char **pp, size_
 // database has none.
 bool GetCategoryNames(Gdb *pDb, std::vector<std::string> *pNames);
 
+// The values a column's drop-down offers, for any writer of sheets: a
+// category column's names of the category list, in UTF-8 (not Strict:
+// other names are taken too), and a radio column's, every value the
+// import takes by number: each button's, and 0 (or the empty cell) for
+// none (Strict).
+struct ColumnList {
+    size_t Col;
+    std::vector<std::string> Values;
+    bool Strict;
+};
+std::vector<ColumnList> GetColumnLists(Gdb *pDb);
+
 #endif

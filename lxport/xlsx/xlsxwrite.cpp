@@ -789,33 +789,11 @@ static void FinishWorkbook(SheetOut *pOut, const char *pDbName)
     CopyToStdout(Book.get());
 }
 
-// The category list of a category column and the values of a radio
-// column, as drop-down lists.
+// The drop-down lists of the category and radio columns.
 static void AddFieldLists(Gdb *pDb, SheetOut *pOut)
 {
-    std::vector<std::string> Categories;
-    bool HasCategories = GetCategoryNames(pDb, &Categories);
-    for (std::string &Name : Categories) {
-        std::string Utf8;
-        AppendUtf8FromCp850(&Utf8, Name.data(), Name.size());
-        Name.swap(Utf8);
-    }
-    for (size_t c = 0; c < pDb->DataFlds.size(); c++) {
-        const FieldDef *pFld = pDb->DataFlds[c];
-        if (pFld->FieldType == FtCategory && HasCategories)
-            AddValueList(pOut, c, Categories, false);
-        if (pFld->FieldType != FtRadio)
-            continue;
-        // Every value the import takes by number: each button's, and 0
-        // (or the empty cell) for none.
-        std::vector<std::string> Values;
-        for (const FieldDef &Other : pDb->Fld)
-            if (IsRadioOfColumn(&Other, pFld))
-                Values.push_back(std::to_string(Other.Reserved));
-        if (std::find(Values.begin(), Values.end(), "0") == Values.end())
-            Values.push_back("0");
-        AddValueList(pOut, c, Values, true);
-    }
+    for (const ColumnList &List : GetColumnLists(pDb))
+        AddValueList(pOut, List.Col, List.Values, List.Strict);
 }
 
 static void CheckNotTerminal()
