@@ -32,12 +32,8 @@ static const size_t MaxColumns = 16384;
 static const size_t MaxRows = 1048576;
 // A cell's text past this is no cell's: it is kept as its length.
 static const size_t MaxValueBytes = size_t(1) << 18;
-// A record's texts and its note each take less than 64 KB in code page
-// 850, three bytes of UTF-8 at most for each; a row holds no more text
-// than a database's 16 MB either.
-static const size_t MaxRecordText = size_t(6) << 16;
+// A row holds no more text than a database's 16 MB.
 static const size_t MaxRowText = size_t(16) << 20;
-static const size_t MaxTextBytes = size_t(64) << 20;
 // The elements of a sheet, by their names as the parser gives them.
 static const char TableNs[] = "urn:oasis:names:tc:opendocument:xmlns:table:1.0|";
 // A heading longer than this names no field; it is kept cut.
@@ -65,7 +61,7 @@ struct OdsParse {
     int TableDepth = 0;            // tables open: 1 inside the first sheet
     bool SheetDone = false;        // the first sheet has ended
     size_t RecordCnt = 0;
-    size_t TextBytes = 0;
+    SheetTextCount Texts;          // of the values given to fields
     // The row being read.
     size_t RowNum = 1;             // of the row being read, from 1
     size_t RowRepeat = 1;
@@ -73,7 +69,6 @@ struct OdsParse {
     size_t RowText = 0;            // bytes of its cells' texts
     std::vector<OdsCell> Cells;    // its cells that hold a value
     bool RowHasValue = false;      // a record is being filled
-    size_t RecordText = 0;
     // The cell being read.
     bool InCell = false;
     int ParaCnt = 0;               // its paragraphs so far
@@ -201,24 +196,6 @@ static std::string GetCellText(const OdsCell &C)
     }
 }
 
-static bool CountRecordText(OdsParse *p, const std::string &Column, size_t Len)
-{
-    if (Len > MaxRecordText) {
-        AddInputFault(&p->Faults, p->RowNum, "%s: a text of %zu bytes, more than a record holds",
-                      Column.c_str(), Len);
-        return false;
-    }
-    if (p->TextBytes + Len > MaxTextBytes)
-        FatalLine(p->RowNum, "the sheet's texts take more than %zu MB, more than a database "
-                  "holds: refused", MaxTextBytes >> 20);
-    p->TextBytes += Len;
-    p->RecordText += Len;
-    if (p->RecordText <= MaxRecordText)
-        return true;
-    AddInputFault(&p->Faults, p->RowNum, "new record too long");
-    return false;
-}
-
 // A date cell in a date field: its day; a time of day it may hold is
 // dropped.
 static void ImportDateCell(OdsParse *p, const std::string &Column, const OdsCell &C,
@@ -288,7 +265,7 @@ static void ImportCell(OdsParse *p, const OdsCell &C, size_t c)
     } else if (Kind == KindBool
                && (C.Kind == OdsBool || (C.Kind == OdsNumber && (C.Number == 0 || C.Number == 1))))
         pData->boolean = C.Number != 0;
-    else if (CountRecordText(p, Column, Text.size()))
+    else if (CountRecordText(&p->Texts, &p->Faults, p->RowNum, "sheet", Column, Text.size()))
         ImportSheetValue(p->pDb, &p->Cols, c, Text, p->RowNum, pDataArray, &p->Faults);
 }
 
@@ -298,7 +275,7 @@ static void StartRecord(OdsParse *p)
         FatalLine(p->RowNum, "more than %d rows of records, more than a database holds: refused",
                   MaxLookupEntries);
     p->RecordCnt++;
-    p->RecordText = 0;
+    p->Texts.Row = 0;
     FieldData *pDataArray = p->pRun->DataArray.data();
     for (int16_t k = 0; k < p->pDb->DataFldCnt; k++)
         DefaultData(p->pDb->DataFlds[size_t(k)], &pDataArray[k]);

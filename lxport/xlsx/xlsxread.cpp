@@ -45,9 +45,6 @@ static const size_t MaxTextBytes = size_t(64) << 20;
 // A cell holds at most 32 767 characters, each at most seven bytes as
 // the workbook's escape _xHHHH_: a longer value is kept as its length.
 static const size_t MaxValueBytes = size_t(1) << 18;
-// A record's texts and its note each take less than 64 KB in code page
-// 850, three bytes of UTF-8 at most for each.
-static const size_t MaxRecordText = size_t(6) << 16;
 // A heading longer than this names no field; it is kept cut, for the
 // message that says so.
 static const size_t MaxHeadingBytes = 256;
@@ -374,13 +371,12 @@ struct SheetParse {
     std::vector<bool> RowTaken;      // by number: a row of that number had a cell
     size_t CellCnt = 0;
     size_t RecordCnt = 0;            // rows read as records
-    size_t TextBytes = 0;            // of the values given to fields so far
+    SheetTextCount Texts;            // of the values given to fields
     // The row being read.
     size_t RowNum = 0;               // from 1
     bool RowNumbered = false;        // by its own attribute
     bool RowHasCell = false;
     bool RowHasValue = false;
-    size_t RowTextBytes = 0;         // of the values given to its fields
     size_t NextCol = 0;              // of a cell without its reference
     std::vector<size_t> ColRow;      // by column: the last row that had a cell there, + 1
     // The cell being read.
@@ -583,7 +579,7 @@ static void StartRow(SheetParse *p, const XML_Char **ppAttrs)
     p->RowNumbered = pRow && ParseCount(TrimSpace(pRow), &Num) && Num > 0;
     p->RowNum = p->RowNumbered ? Num : p->RowNum + 1;
     p->RowHasCell = p->RowHasValue = false;
-    p->RowTextBytes = 0;
+    p->Texts.Row = 0;
     p->NextCol = 0;
 }
 
@@ -759,27 +755,6 @@ static void ImportTimeNumber(SheetParse *p, const std::string &Column, double Nu
         pData->word = uint16_t(Minutes);
 }
 
-// A text for field Column that the record could not hold, alone or with
-// the row's others, is a fault; so are the texts past what a database
-// holds.  True when the text may go into the record.
-static bool CountRecordText(SheetParse *p, const std::string &Column, size_t Len)
-{
-    if (Len > MaxRecordText) {
-        AddInputFault(&p->Faults, p->RowNum, "%s: a text of %zu bytes, more than a record holds",
-                      Column.c_str(), Len);
-        return false;
-    }
-    if (p->TextBytes + Len > MaxTextBytes)
-        FatalLine(p->RowNum, "the worksheet's texts take more than %zu MB, more than a database "
-                  "holds: refused", MaxTextBytes >> 20);
-    p->TextBytes += Len;
-    p->RowTextBytes += Len;
-    if (p->RowTextBytes <= MaxRecordText)
-        return true;
-    AddInputFault(&p->Faults, p->RowNum, "new record too long");
-    return false;
-}
-
 // A data row's values start as their fields' defaults, once the row
 // shows a value.
 static void StartRecord(SheetParse *p)
@@ -844,7 +819,7 @@ static void ImportCell(SheetParse *p, const Cell &C)
     else if ((C.Kind == CellBool || (C.Kind == CellNumber && (C.Number == 0 || C.Number == 1)))
              && Kind == KindBool)
         pData->boolean = C.Number != 0;
-    else if (CountRecordText(p, Column, Value.size())) {
+    else if (CountRecordText(&p->Texts, &p->Faults, p->RowNum, "worksheet", Column, Value.size())) {
         ImportSheetValue(p->pDb, &p->Cols, c, Value, p->RowNum, pDataArray, &p->Faults);
         if (C.Kind == CellNumber && p->pDb->DataFlds[size_t(k)]->FieldType == FtPhone)
             WarnPhoneNumber(p, Column, Value);

@@ -375,3 +375,28 @@ bool ParsePart(WorkbookZip *pZip, const std::string &Name, XmlState *pState)
             return true;
     }
 }
+
+// A record's texts and its note each take less than 64 KB in code page
+// 850, three bytes of UTF-8 at most for each; its records lie within
+// 16 MB, so no sheet of one holds more than 64 MB of text.
+static const size_t MaxRecordText = size_t(6) << 16;
+static const size_t MaxSheetText = size_t(64) << 20;
+
+bool CountRecordText(SheetTextCount *pCount, InputFaults *pFaults, size_t RowNum,
+                     const char *pSheet, const std::string &Column, size_t Len)
+{
+    if (Len > MaxRecordText) {
+        AddInputFault(pFaults, RowNum, "%s: a text of %zu bytes, more than a record holds",
+                      Column.c_str(), Len);
+        return false;
+    }
+    if (pCount->Total + Len > MaxSheetText)
+        FatalLine(RowNum, "the %s's texts take more than %zu MB, more than a database holds: refused",
+                  pSheet, MaxSheetText >> 20);
+    pCount->Total += Len;
+    pCount->Row += Len;
+    if (pCount->Row <= MaxRecordText)
+        return true;
+    AddInputFault(pFaults, RowNum, "new record too long");
+    return false;
+}

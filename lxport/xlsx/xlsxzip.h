@@ -15,6 +15,8 @@
 #include <expat.h>
 #include <unzip.h>
 
+#include "import/import.h"
+
 // No workbook is read that is larger than this, from a file or a pipe;
 // no part of it is taken that unpacks to more.  A worksheet of the
 // largest database needs a tenth of it.
@@ -79,5 +81,19 @@ bool ParsePart(WorkbookZip *pZip, const std::string &Name, XmlState *pState);
 // The shortest decimal text that reads back as Number: 4711, not 4711.0,
 // as a cell's number becomes a text.
 std::string GetShortestText(double Number);
+
+// The texts a sheet's rows give their fields, so far and in the row
+// being read; Row starts again at 0 with each row.
+struct SheetTextCount {
+    size_t Total = 0;
+    size_t Row = 0;
+};
+// Counts the Len bytes of a text for field Column on row RowNum.  A text
+// the record could not hold, alone or with the row's others, is a fault
+// added to *pFaults; texts past what a database holds end the run, in the
+// words of pSheet ("sheet", "worksheet").  True when the text may go into
+// the record.
+bool CountRecordText(SheetTextCount *pCount, InputFaults *pFaults, size_t RowNum,
+                     const char *pSheet, const std::string &Column, size_t Len);
 
 #endif
